@@ -1,0 +1,42 @@
+// DosOpen / DosRead / DosWrite / DosClose with OS/2 share modes. A deny-read or deny-write
+// share mode is honoured against other processes: when another process has the file open,
+// the open fails with ERROR_SHARING_VIOLATION (a real test of the live system: a write lease,
+// else the open files of /proc/*/fd).
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/errors.h"
+
+using HFILE = int;
+
+// open flags (fsOpenFlags)
+constexpr uint32_t OPEN_ACTION_FAIL_IF_EXISTS = 0x0000;
+constexpr uint32_t OPEN_ACTION_OPEN_IF_EXISTS = 0x0001;
+constexpr uint32_t OPEN_ACTION_REPLACE_IF_EXISTS = 0x0002;
+constexpr uint32_t OPEN_ACTION_FAIL_IF_NEW = 0x0000;
+constexpr uint32_t OPEN_ACTION_CREATE_IF_NEW = 0x0010;
+// open mode (fsOpenMode)
+constexpr uint32_t OPEN_ACCESS_READONLY = 0x0000;
+constexpr uint32_t OPEN_ACCESS_WRITEONLY = 0x0001;
+constexpr uint32_t OPEN_ACCESS_READWRITE = 0x0002;
+constexpr uint32_t OPEN_SHARE_DENYREADWRITE = 0x0010;
+constexpr uint32_t OPEN_SHARE_DENYWRITE = 0x0020;
+constexpr uint32_t OPEN_SHARE_DENYREAD = 0x0030;
+constexpr uint32_t OPEN_SHARE_DENYNONE = 0x0040;
+constexpr uint32_t OPEN_FLAGS_NO_CACHE = 0x1000;
+constexpr uint32_t OPEN_FLAGS_FAIL_ON_ERROR = 0x2000;
+
+// action results
+constexpr uint32_t FILE_EXISTED = 1;
+constexpr uint32_t FILE_CREATED = 2;
+constexpr uint32_t FILE_TRUNCATED = 3;
+
+APIRET DosOpen(const std::string& os2Path, HFILE* phf, uint32_t* action, uint64_t initialSize,
+               uint32_t attribute, uint32_t openFlags, uint32_t openMode);
+APIRET DosRead(HFILE hf, void* buffer, uint32_t length, uint32_t* actual);
+APIRET DosWrite(HFILE hf, const void* buffer, uint32_t length, uint32_t* actual);
+APIRET DosClose(HFILE hf);
+
+// True when some process other than this one has the host file open.
+bool IsOpenElsewhere(const std::string& hostPath);

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs, with apt-get, whatever the build and the tests need and the machine lacks.
+set -euo pipefail
+PKGS=(
+  build-essential cmake ninja-build pkg-config git
+  libgtest-dev googletest libbenchmark-dev
+  cups-daemon cups-client libcups2-dev
+  qt6-base-dev libx11-dev libblkid-dev
+  xvfb xauth openbox wmctrl xdotool x11-utils fonts-dejavu-core
+  attr dosfstools util-linux procps
+  clang libclang-rt-14-dev
+)
+missing=()
+for p in "${PKGS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq -o DPkg::Lock::Timeout=300
+  apt-get install -y -qq -o DPkg::Lock::Timeout=300 --no-install-recommends "${missing[@]}"
+fi
