@@ -1,0 +1,30 @@
+// CONFIG.SYS: the boot drive's own config.sys when there is one, else a text composed from the
+// live system, and the swap file that text names.
+//
+// The composed text has a "SWAPPATH=" line for the system's swap space (the drive and
+// directory of the first swap file, the boot drive's root for a swap partition) and a
+// "DEVICE=" line naming THESEUS2.SYS when the Theseus0 library is installed (FindModuleFile of
+// modules.h: KORVANE_THESEUS, ../lib next to the program, the install libdir). Lines end in
+// "\n" alone.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/errors.h"
+#include "platform/fileinfo.h"
+
+// The CONFIG.SYS text: "<boot drive>:\config.sys" (found without regard to case) when it
+// exists and can be read, else ComposeConfigSys(). Always NO_ERROR unless the boot drive's
+// file exists and cannot be read (its error is returned and text is the composed one).
+APIRET QueryConfigSysText(std::string& text);
+// The text composed from the live system (no file is read but /proc and the module search).
+std::string ComposeConfigSys();
+
+// The OS/2 path of the swap file the composed SWAPPATH line leads to ("C:\SWAPPER.DAT"),
+// upper-cased, or "" when the system has no swap space.
+std::string ComposedSwapFilePath();
+// DosQueryPathInfo for the swap file: a path equal (without regard to case) to
+// ComposedSwapFilePath() answers with size = the swap space in use, allocated size = the
+// swap space's total, attributes hidden and system, dates now; any other path is
+// DosQueryPathInfo's. Only FIL_STANDARD for the composed file.
+APIRET QuerySwapFileInfo(const std::string& os2Path, uint32_t level, FileStatus& out);
