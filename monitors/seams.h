@@ -1,0 +1,30 @@
+// Where the monitors meet the window system and the clock: a message sink (the GUI shows the
+// boxes), an alarm sink (the GUI beeps) and a settable time source, so that the monitors run
+// and are tested without a display and at any fixed time.
+#pragma once
+#include <cstdint>
+#include <ctime>
+
+#include "platform/errors.h"
+#include "shell/appstate.h"
+
+// An error box: owner window (0 = desktop), return code (0 = none, only the text) and the text.
+using MessageSink = void (*)(GuiHandle owner, APIRET rc, const char* text);
+// Replaces the sink; nullptr restores the default, which writes the message to stderr.
+void SetMessageSink(MessageSink sink);
+// Formats the caller's text and hands it to the sink.
+void MonitorShowError(GuiHandle owner, APIRET rc, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// The quarter-hour chime; nullptr (the default) sounds nothing.
+using AlarmSink = void (*)();
+void SetAlarmSink(AlarmSink sink);
+void SoundAlarm();
+
+// The wall clock and the time since boot; nullptr restores the system's own.
+using WallClock = time_t (*)();
+using BootClock = uint64_t (*)(); // milliseconds since the system started, 64-bit
+void SetWallClock(WallClock clock);
+void SetBootClock(BootClock clock);
+time_t WallClockNow();
+uint64_t BootClockMs();

@@ -1,0 +1,164 @@
+#include "monitors/spool.h"
+
+#include <cstring>
+#include <memory>
+#include <strings.h>
+
+#include "monitors/seams.h"
+#include "platform/spooler.h"
+
+namespace {
+
+// Kept for the whole run; grown (never shrunk) when the queue list outgrows it.
+std::unique_ptr<PRQINFO6[]> g_spoolBuffer;
+uint32_t g_spoolBufferSize = 0;
+constexpr uint32_t SpoolBufferStart = 4096;
+
+uint32_t RecordsFor(uint32_t bytes) {
+    return static_cast<uint32_t>((bytes + sizeof(PRQINFO6) - 1) / sizeof(PRQINFO6));
+}
+
+bool IsTooSmall(APIRET rc) {
+    return rc == ERROR_MORE_DATA || rc == NERR_BufTooSmall;
+}
+
+APIRET EnumSpoolQueues(const char* computer, uint32_t& count) {
+    if (!g_spoolBuffer) {
+        g_spoolBuffer.reset(new PRQINFO6[RecordsFor(SpoolBufferStart)]);
+        g_spoolBufferSize = RecordsFor(SpoolBufferStart) * sizeof(PRQINFO6);
+    }
+    uint32_t total = 0, needed = 0;
+    count = 0;
+    APIRET rc = SplEnumQueue(computer, 6, g_spoolBuffer.get(), g_spoolBufferSize, &count, &total,
+                             &needed, nullptr);
+    if (IsTooSmall(rc) && needed > g_spoolBufferSize) {
+        g_spoolBuffer.reset(new PRQINFO6[RecordsFor(needed)]);
+        g_spoolBufferSize = RecordsFor(needed) * sizeof(PRQINFO6);
+        rc = SplEnumQueue(computer, 6, g_spoolBuffer.get(), g_spoolBufferSize, &count, &total,
+                          &needed, nullptr);
+    }
+    return rc;
+}
+
+// A buffer sized by the spooler's first answer, for one enumeration.
+struct SizedBuffer {
+    std::unique_ptr<PRQINFO6[]> records; // PRQINFO6 has the strictest alignment of the records
+    uint32_t size = 0;
+    void Reserve(uint32_t bytes) {
+        records.reset(new PRQINFO6[RecordsFor(bytes ? bytes : 1)]);
+        size = bytes;
+    }
+};
+
+// Two-call sizing: the size reported by the first call, whatever it returns.
+APIRET EnumLocalQueues(SizedBuffer& buffer, uint32_t& count) {
+    uint32_t total = 0, needed = 0;
+    count = 0;
+    SplEnumQueue(nullptr, 6, nullptr, 0, &count, &total, &needed, nullptr);
+    buffer.Reserve(needed);
+    return SplEnumQueue(nullptr, 6, buffer.records.get(), buffer.size, &count, &total, &needed,
+                        nullptr);
+}
+
+// The queue's port: the logical address of its (first) printer, empty when it has none.
+std::string QueuePort(const PRQINFO6& queue) {
+    std::string printer = queue.pszPrinters ? queue.pszPrinters : "";
+    printer = printer.substr(0, printer.find(','));
+    uint32_t needed = 0;
+    SplQueryDevice(nullptr, printer.c_str(), 3, nullptr, 0, &needed);
+    SizedBuffer buffer;
+    buffer.Reserve(needed);
+    if (SplQueryDevice(nullptr, printer.c_str(), 3, buffer.records.get(), buffer.size, &needed) !=
+        0)
+        return "";
+    const auto* device = reinterpret_cast<const PRDINFO3*>(buffer.records.get());
+    return device->pszLogAddr ? device->pszLogAddr : "";
+}
+
+} // namespace
+
+void UpdateSpoolMonitor() {
+    if (!MonitorIsOn(MonSpool))
+        return;
+    char text[SlotSize];
+    FormatText(text, sizeof text, "Spl: ");
+
+    const char* computer = nullptr;
+    const char* configured = AppState.Settings.SpoolComputer;
+    if (configured[0] && strcasecmp(configured, "Local") != 0)
+        computer = configured;
+
+    uint32_t count = 0;
+    APIRET rc = EnumSpoolQueues(computer, count);
+    const PRQINFO6* queues = g_spoolBuffer.get();
+    if (rc != 0 || count == 0) {
+        AppendText(text, sizeof text, "?");
+    } else if (AppState.Settings.TotalAllQueues) {
+        uint32_t sum = 0;
+        for (uint32_t i = 0; i < count; ++i)
+            sum += queues[i].cJobs;
+        AppendText(text, sizeof text, "%u", sum);
+    } else {
+        char all[512] = "Spl: ";
+        for (uint32_t i = 0; i < count; ++i)
+            AppendText(all, sizeof all, i ? "/%hu" : "%hu", queues[i].cJobs);
+        // Too many queues for the slot: keep whole counts and end in "/+" for the rest.
+        if (std::strlen(all) > SlotSize - 1) {
+            size_t cut = SlotSize - 3;
+            while (cut > 5 && all[cut] != '/')
+                --cut;
+            all[cut + 1] = '+';
+            all[cut + 2] = 0;
+        }
+        CopyText(text, sizeof text, all);
+    }
+    CopyText(AppState.SpoolText, sizeof AppState.SpoolText, text);
+}
+
+APIRET FillQueueMenu(uint32_t itemId, uint32_t firstId, std::vector<QueueMenuEntry>& entries) {
+    entries.clear();
+    SizedBuffer buffer;
+    uint32_t count = 0;
+    APIRET rc = EnumLocalQueues(buffer, count);
+    if (rc != 0)
+        return rc;
+    const bool queueCommand =
+        itemId == IDM_PURGEQUEUE || itemId == IDM_RELEASEQUEUE || itemId == IDM_HOLDQUEUE;
+    const PRQINFO6* queues = buffer.records.get();
+    for (uint32_t i = 0; i < count && i < QueueMenuEntries; ++i) {
+        QueueMenuEntry entry;
+        std::string port = QueuePort(queues[i]);
+        entry.id = firstId + i;
+        entry.disabled = queueCommand && port.empty();
+        entry.label = (port.empty() ? std::string("LAN") : port) + ": " +
+                      (queues[i].pszComment ? queues[i].pszComment : "");
+        entry.queueName = queues[i].pszName ? queues[i].pszName : "";
+        entries.push_back(std::move(entry));
+    }
+    return 0;
+}
+
+APIRET ActOnQueue(GuiHandle window, const std::vector<QueueMenuEntry>& entries, uint32_t id,
+                  uint32_t action) {
+    for (const QueueMenuEntry& entry : entries) {
+        if (entry.id != id)
+            continue;
+        const char* name = entry.queueName.c_str();
+        APIRET rc;
+        const char* what;
+        if (action == IDM_PURGEQUEUE) {
+            rc = SplPurgeQueue(nullptr, name);
+            what = "Purging";
+        } else if (action == IDM_RELEASEQUEUE) {
+            rc = SplReleaseQueue(nullptr, name);
+            what = "Releasing";
+        } else {
+            rc = SplHoldQueue(nullptr, name);
+            what = "Holding";
+        }
+        if (rc != 0)
+            MonitorShowError(window, rc, "%s Queue: %s", what, name);
+        return rc;
+    }
+    return 0;
+}
