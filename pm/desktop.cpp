@@ -1,0 +1,132 @@
+#include "pm/desktop.h"
+
+#include <QCursor>
+#include <QWidget>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/codepage.h"
+#include "pm/window.h"
+#include "pm/x11desktop.h"
+
+namespace {
+
+std::mutex Lock;
+struct Entry {
+    int fd;
+    std::string path;
+};
+std::map<HSWITCH, Entry> Entries;
+HSWITCH NextEntry = 1;
+
+std::string SwitchDir() {
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    std::string dir = runtime && *runtime ? std::string(runtime) + "/korvane-switch"
+                                          : "/tmp/korvane-switch-" + std::to_string(getuid());
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        return "";
+    struct stat st{};
+    // Only a directory of our own, that nobody else may write into, is our switch list.
+    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
+        (st.st_mode & 022))
+        return "";
+    return dir;
+}
+
+std::vector<std::string> FileSwitchTitles() {
+    std::vector<std::string> titles;
+    std::string dir = SwitchDir();
+    DIR* d = dir.empty() ? nullptr : opendir(dir.c_str());
+    if (!d)
+        return titles;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.')
+            continue;
+        std::string path = dir + "/" + e->d_name;
+        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        bool ours = false;
+        {
+            std::lock_guard<std::mutex> g(Lock);
+            for (const auto& [h, entry] : Entries)
+                ours = ours || entry.path == path;
+        }
+        if (!ours && flock(fd, LOCK_SH | LOCK_NB) == 0) {
+            // Nobody holds it: its process has ended.
+            unlink(path.c_str());
+            close(fd);
+            continue;
+        }
+        char title[512];
+        ssize_t n = read(fd, title, sizeof title - 1);
+        close(fd);
+        if (n > 0)
+            titles.emplace_back(title, size_t(n));
+    }
+    closedir(d);
+    return titles;
+}
+
+} // namespace
+
+bool OnX11Display() { return QtXDisplay() != nullptr; }
+
+std::vector<std::string> WinQuerySwitchTitles() {
+    std::vector<std::string> titles;
+    if (X11ClientTitles(QtXDisplay(), titles))
+        return titles;
+    return FileSwitchTitles();
+}
+
+HSWITCH WinAddSwitchEntry(HWND window, const char* title) {
+    std::string utf8 = Cp437ToUtf8(title ? title : "");
+    if (auto* w = qobject_cast<QWidget*>(ObjectOfHandle(window)))
+        w->window()->setWindowIconText(QString::fromStdString(utf8));
+    if (OnX11Display()) {
+        std::lock_guard<std::mutex> g(Lock);
+        Entries[NextEntry] = Entry{-1, ""};
+        return NextEntry++;
+    }
+    std::string dir = SwitchDir();
+    if (dir.empty())
+        return 0;
+    std::lock_guard<std::mutex> g(Lock);
+    HSWITCH h = NextEntry++;
+    std::string path = dir + "/" + std::to_string(getpid()) + "." + std::to_string(h);
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return 0;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+        write(fd, utf8.data(), utf8.size()) != ssize_t(utf8.size())) {
+        close(fd);
+        unlink(path.c_str());
+        return 0;
+    }
+    Entries[h] = Entry{fd, path};
+    return h;
+}
+
+bool WinRemoveSwitchEntry(HSWITCH entry) {
+    std::lock_guard<std::mutex> g(Lock);
+    auto it = Entries.find(entry);
+    if (it == Entries.end())
+        return false;
+    if (it->second.fd >= 0) {
+        unlink(it->second.path.c_str());
+        close(it->second.fd);
+    }
+    Entries.erase(it);
+    return true;
+}
+
+QPoint WinQueryPointerPos() { return QCursor::pos(); }

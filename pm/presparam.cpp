@@ -1,0 +1,104 @@
+#include "pm/presparam.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QPalette>
+#include <QScreen>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool IsTextModeFace(const QString& face) {
+    return face.compare("System VIO", Qt::CaseInsensitive) == 0 ||
+           face.compare("System Monospaced", Qt::CaseInsensitive) == 0;
+}
+
+QFont FixedFont() {
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setStyleHint(QFont::Monospace);
+    f.setFixedPitch(true);
+    return f;
+}
+
+} // namespace
+
+bool IsFontPresParam(const char* text) {
+    if (!text || !isdigit(static_cast<unsigned char>(*text)))
+        return false;
+    const char* p = text;
+    while (isdigit(static_cast<unsigned char>(*p)))
+        ++p;
+    return *p == '.' && p[1] != 0 && p - text <= 5;
+}
+
+QFont FontFromPresParam(const char* text) {
+    if (!IsFontPresParam(text))
+        return QApplication::font();
+    int size = atoi(text);
+    QString face = QString::fromUtf8(strchr(text, '.') + 1).trimmed();
+    if (IsTextModeFace(face)) {
+        QFont f = FixedFont();
+        int cells = size < 1 ? 1 : size > 18 ? 18 : size;
+        f.setPixelSize(10 + (cells - 1) * 8 / 17);
+        return f;
+    }
+    QFont f(face);
+    if (size > 0)
+        f.setPointSize(size);
+    if (!QFontInfo(f).exactMatch() &&
+        QFontInfo(f).family().compare(face, Qt::CaseInsensitive) != 0) {
+        // A face the system lacks: keep the size, take the fixed-width face.
+        QFont fixed = FixedFont();
+        if (size > 0)
+            fixed.setPointSize(size);
+        return fixed;
+    }
+    return f;
+}
+
+std::string FontToPresParam(const QFont& font) {
+    int points = font.pointSize() > 0 ? font.pointSize()
+                                      : int(QFontInfo(font).pointSizeF() + 0.5);
+    char text[64];
+    snprintf(text, sizeof text, "%hu.%s", static_cast<unsigned short>(points),
+             font.family().toUtf8().constData());
+    return text;
+}
+
+int32_t RgbFromColor(const QColor& color) {
+    return int32_t((color.red() << 16) | (color.green() << 8) | color.blue());
+}
+
+QColor ColorFromRgb(int32_t rgb) {
+    return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+int32_t WinQuerySysColor(int32_t index) {
+    QPalette p = QApplication::palette();
+    switch (index) {
+    case SYSCLR_WINDOW:
+        return RgbFromColor(p.color(QPalette::Active, QPalette::Base));
+    case SYSCLR_WINDOWTEXT:
+        return RgbFromColor(p.color(QPalette::Active, QPalette::Text));
+    default:
+        return 0;
+    }
+}
+
+int32_t WinQuerySysValue(int32_t index) {
+    QScreen* s = QGuiApplication::primaryScreen();
+    if (!s)
+        return 0;
+    switch (index) {
+    case SV_CXSCREEN:
+        return s->geometry().width();
+    case SV_CYSCREEN:
+        return s->geometry().height();
+    default:
+        return 0;
+    }
+}
