@@ -12,6 +12,7 @@
 
 #include "platform/errors.h"
 #include "platform/fileinfo.h"
+#include "platform/sysinfo.h"
 
 // The CONFIG.SYS text: "<boot drive>:\config.sys" (found without regard to case) when it
 // exists and can be read, else ComposeConfigSys(). Always NO_ERROR unless the boot drive's
@@ -19,12 +20,16 @@
 APIRET QueryConfigSysText(std::string& text);
 // The text composed from the live system (no file is read but /proc and the module search).
 std::string ComposeConfigSys();
+// The same from given swap figures and Theseus0 library ("" = not installed).
+std::string ComposeConfigSysFrom(const SwapFigures& swap, const std::string& theseusFile);
 
 // The OS/2 path of the swap file the composed SWAPPATH line leads to ("C:\SWAPPER.DAT"),
 // upper-cased, or "" when the system has no swap space.
 std::string ComposedSwapFilePath();
+std::string SwapFilePathFor(const SwapFigures& swap);
 // DosQueryPathInfo for the swap file: a path equal (without regard to case) to
 // ComposedSwapFilePath() answers with size = the swap space in use, allocated size = the
-// swap space's total, attributes hidden and system, dates now; any other path is
+// swap space's total, attributes hidden and system, created when the swap file was
+// last changed (boot time for a partition), written and read now; any other path is
 // DosQueryPathInfo's. Only FIL_STANDARD for the composed file.
 APIRET QuerySwapFileInfo(const std::string& os2Path, uint32_t level, FileStatus& out);

@@ -59,8 +59,8 @@ APIRET QueryMemoryFigures(MemoryFigures& out);
 
 // One active swap area of /proc/swaps.
 struct SwapArea {
-    std::string hostPath;  // "/swapfile", "/dev/sda3" (escapes of /proc/swaps undone)
-    bool isFile = false;   // "file", else a partition
+    std::string hostPath; // "/swapfile", "/dev/sda3" (escapes of /proc/swaps undone)
+    bool isFile = false;  // "file", else a partition
     uint64_t sizeBytes = 0;
     uint64_t usedBytes = 0;
     int priority = 0;
@@ -70,4 +70,7 @@ struct SwapFigures {
     uint64_t totalBytes = 0;     // sum of the areas' sizes
     uint64_t usedBytes = 0;      // swap space in use: SwapTotal - SwapFree
 };
+// Areas and total from /proc/swaps, swap in use from /proc/meminfo.
 APIRET QuerySwapFigures(SwapFigures& out);
+// The areas of a /proc/swaps text (usedBytes = the areas' sum).
+SwapFigures ParseSwapTable(const std::string& procSwapsText);

@@ -1,0 +1,119 @@
+#include "platform/devices.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <strings.h>
+
+#include "platform/keyboard.h"
+#include "platform/power.h"
+
+namespace {
+
+enum class Device { Keyboard, Power };
+
+std::mutex gLock;
+std::map<HDEVICE, Device> gDevices;
+HDEVICE gNext = 1;
+std::string gSysfsRoot; // set by SetSysfsRoot; empty = environment or /sys
+bool gSysfsSet = false;
+
+bool Lookup(HDEVICE h, Device& out) {
+    std::lock_guard<std::mutex> g(gLock);
+    auto it = gDevices.find(h);
+    if (it == gDevices.end())
+        return false;
+    out = it->second;
+    return true;
+}
+
+void PutLength(uint32_t* len, uint32_t v) {
+    if (len)
+        *len = v;
+}
+
+} // namespace
+
+std::string SysfsRoot() {
+    {
+        std::lock_guard<std::mutex> g(gLock);
+        if (gSysfsSet)
+            return gSysfsRoot;
+    }
+    const char* env = getenv("KORVANE_SYSFS");
+    return env && *env ? env : "/sys";
+}
+
+void SetSysfsRoot(const std::string& root) {
+    std::lock_guard<std::mutex> g(gLock);
+    gSysfsRoot = root;
+    gSysfsSet = !root.empty();
+}
+
+APIRET DosOpenDevice(const std::string& name, HDEVICE* handle) {
+    if (!handle)
+        return ERROR_INVALID_PARAMETER;
+    *handle = 0;
+    Device kind;
+    if (strcasecmp(name.c_str(), "KBD$") == 0) {
+        uint16_t state = 0;
+        if (QueryLockKeys(&state) != NO_ERROR)
+            return ERROR_OPEN_FAILED;
+        kind = Device::Keyboard;
+    } else if (strcasecmp(name.c_str(), "APM$") == 0) {
+        if (!BatteryPresent())
+            return ERROR_OPEN_FAILED;
+        kind = Device::Power;
+    } else {
+        return ERROR_FILE_NOT_FOUND;
+    }
+    std::lock_guard<std::mutex> g(gLock);
+    while (gNext == 0 || gDevices.count(gNext))
+        ++gNext;
+    *handle = gNext++;
+    gDevices[*handle] = kind;
+    return NO_ERROR;
+}
+
+APIRET DosCloseDevice(HDEVICE handle) {
+    std::lock_guard<std::mutex> g(gLock);
+    return gDevices.erase(handle) ? NO_ERROR : ERROR_INVALID_HANDLE;
+}
+
+APIRET DosDevIOCtl(HDEVICE handle, uint32_t category, uint32_t function, void* parm,
+                   uint32_t parmMax, uint32_t* parmLen, void* data, uint32_t dataMax,
+                   uint32_t* dataLen) {
+    Device kind;
+    if (!Lookup(handle, kind))
+        return ERROR_INVALID_HANDLE;
+    if (kind == Device::Keyboard) {
+        if (category != IOCTL_KEYBOARD || function != KBD_GETSHIFTSTATE)
+            return ERROR_INVALID_FUNCTION;
+        if (!data || dataMax < 2)
+            return ERROR_INVALID_PARAMETER;
+        uint16_t state = 0;
+        if (APIRET rc = QueryLockKeys(&state))
+            return rc;
+        uint8_t out[4] = {};
+        std::memcpy(out, &state, 2);
+        uint32_t n = dataMax >= 4 ? 4 : 2;
+        std::memcpy(data, out, n);
+        PutLength(dataLen, n);
+        PutLength(parmLen, 0);
+        return NO_ERROR;
+    }
+    if (category != IOCTL_POWER || function != POWER_GETPOWERSTATUS)
+        return ERROR_INVALID_FUNCTION;
+    if (!parm || parmMax < sizeof(POWERSTATUS) || !data || dataMax < 2)
+        return ERROR_INVALID_PARAMETER;
+    POWERSTATUS ps;
+    if (APIRET rc = QueryPowerStatus(ps))
+        return rc;
+    std::memcpy(parm, &ps, sizeof ps);
+    uint16_t status = 0;
+    std::memcpy(data, &status, 2);
+    PutLength(parmLen, sizeof ps);
+    PutLength(dataLen, 2);
+    return NO_ERROR;
+}

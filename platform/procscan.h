@@ -1,0 +1,62 @@
+// The /proc reading behind DosQProcStatus: processes, threads and what each maps.
+//
+// Each process's mappings are kept between scans and read again only when the process is
+// new or its virtual size changed (a library loaded or unloaded changes it), so that a
+// repeated snapshot costs little more than one stat file per process.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+
+// What a mapped file is.
+enum class MappedKind : uint8_t { Other, Shared, PosixSem, PosixShm, SysvShm };
+
+// A file path seen in some process's mappings, interned: its id is stable for the run.
+struct MappedFile {
+    std::string path; // host path; for System V segments "/SYSV<key hex>"
+    MappedKind kind = MappedKind::Other;
+    uint64_t inode = 0;
+    uint32_t id = 0; // stable for the run: the same path keeps its id in every scan
+};
+
+struct MapRef {
+    uint32_t file;    // index into ScanResult::files
+    uint32_t regions; // mapped regions of this file
+    uint64_t bytes;   // mapped bytes
+};
+
+struct ScanThread {
+    TID tid = 0;
+    char state = '?';
+    int32_t nice = 0;
+    uint32_t policy = 0;
+    uint32_t rtPriority = 0;
+    uint32_t processor = 0;
+    uint64_t userMs = 0, sysMs = 0;
+    uint64_t blockId = 0;
+};
+
+struct ScanProcess {
+    PID pid = 0, ppid = 0;
+    uint64_t session = 0;
+    char state = '?';
+    bool kernel = false; // kernel thread
+    bool tty = false;    // has a controlling terminal
+    bool graphical = false;
+    uint32_t uid = 0;
+    uint64_t userMs = 0, sysMs = 0, startMs = 0;
+    std::string program; // executable path, "[name]" for a kernel thread, "" for none
+    std::vector<ScanThread> threads;
+    std::vector<MapRef> maps; // when mappings were asked for
+};
+
+struct ScanResult {
+    std::vector<ScanProcess> processes; // ascending pid
+    std::vector<MappedFile> files;      // referenced by MapRef::file
+};
+
+// threadDetail: read each thread's stat; mappings: read (or reuse) /proc/PID/maps.
+// False when /proc cannot be listed.
+bool ScanProcesses(bool threadDetail, bool mappings, ScanResult& out);

@@ -1,0 +1,222 @@
+#include "platform/queues.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <mqueue.h>
+#include <mutex>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct QueueEntry {
+    mqd_t mq;
+    std::string name; // message queue name, "/NAME"
+    bool owned;       // created here: removed on close
+};
+
+std::mutex gLock;
+std::map<HQUEUE, QueueEntry> gQueues;
+HQUEUE gNext = 1;
+
+constexpr char kPrefix[] = "\\QUEUES\\";
+constexpr size_t kPrefixLen = sizeof kPrefix - 1;
+
+HQUEUE AddQueue(mqd_t mq, std::string name, bool owned) {
+    std::lock_guard<std::mutex> g(gLock);
+    while (gNext == 0 || gQueues.count(gNext))
+        ++gNext;
+    HQUEUE h = gNext++;
+    gQueues[h] = QueueEntry{mq, std::move(name), owned};
+    return h;
+}
+
+bool Lookup(HQUEUE hq, QueueEntry& out) {
+    std::lock_guard<std::mutex> g(gLock);
+    auto it = gQueues.find(hq);
+    if (it == gQueues.end())
+        return false;
+    out = it->second;
+    return true;
+}
+
+// A queue in /dev/mqueue whose name matches without regard to case; "" when none (or when
+// the queue file system is not mounted).
+std::string FindCaseless(const std::string& mqName) {
+    DIR* d = opendir("/dev/mqueue");
+    if (!d)
+        return "";
+    std::string found;
+    while (dirent* e = readdir(d)) {
+        if (strcasecmp(e->d_name, mqName.c_str() + 1) == 0) {
+            found = std::string("/") + e->d_name;
+            break;
+        }
+    }
+    closedir(d);
+    return found;
+}
+
+// Another process holding the queue open: an fd of /proc/*/fd on the same inode.
+PID FindHolder(mqd_t mq) {
+    struct stat mine {};
+    if (fstat(mq, &mine) != 0)
+        return 0;
+    PID self = static_cast<PID>(getpid());
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return 0;
+    PID found = 0;
+    while (!found) {
+        dirent* p = readdir(proc);
+        if (!p)
+            break;
+        if (p->d_name[0] < '1' || p->d_name[0] > '9')
+            continue;
+        PID pid = std::strtoull(p->d_name, nullptr, 10);
+        if (pid == self)
+            continue;
+        std::string fdDir = std::string("/proc/") + p->d_name + "/fd";
+        DIR* fds = opendir(fdDir.c_str());
+        if (!fds)
+            continue;
+        while (dirent* f = readdir(fds)) {
+            if (f->d_name[0] == '.')
+                continue;
+            struct stat st {};
+            if (fstatat(dirfd(fds), f->d_name, &st, 0) == 0 && st.st_dev == mine.st_dev &&
+                st.st_ino == mine.st_ino) {
+                found = pid;
+                break;
+            }
+        }
+        closedir(fds);
+    }
+    closedir(proc);
+    return found;
+}
+
+} // namespace
+
+std::string MessageQueueName(const std::string& os2Name) {
+    if (os2Name.size() <= kPrefixLen || strncasecmp(os2Name.c_str(), kPrefix, kPrefixLen) != 0)
+        return "";
+    std::string rest = os2Name.substr(kPrefixLen);
+    // A message queue name holds no further slash and at most NAME_MAX bytes.
+    if (rest.find('/') != std::string::npos || rest.find('\0') != std::string::npos ||
+        rest.size() > 255)
+        return "";
+    return "/" + rest;
+}
+
+APIRET DosCreateQueue(HQUEUE* phq, uint32_t priority, const std::string& os2Name) {
+    if (!phq)
+        return ERROR_INVALID_PARAMETER;
+    *phq = 0;
+    if (priority != QUE_FIFO && priority != QUE_PRIORITY)
+        return ERROR_INVALID_PARAMETER;
+    std::string name = MessageQueueName(os2Name);
+    if (name.empty())
+        return ERROR_QUE_INVALID_NAME;
+    if (!FindCaseless(name).empty())
+        return ERROR_QUE_DUPLICATE;
+    mqd_t mq =
+        mq_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0600, nullptr);
+    if (mq == static_cast<mqd_t>(-1)) {
+        if (errno == EEXIST)
+            return ERROR_QUE_DUPLICATE;
+        if (errno == EINVAL || errno == ENAMETOOLONG || errno == EACCES)
+            return ERROR_QUE_INVALID_NAME;
+        return ERROR_QUE_NO_MEMORY;
+    }
+    *phq = AddQueue(mq, name, true);
+    return NO_ERROR;
+}
+
+APIRET DosOpenQueue(PID* ownerPid, HQUEUE* phq, const std::string& os2Name) {
+    if (ownerPid)
+        *ownerPid = 0;
+    if (!phq)
+        return ERROR_INVALID_PARAMETER;
+    *phq = 0;
+    std::string name = MessageQueueName(os2Name);
+    if (name.empty())
+        return ERROR_QUE_INVALID_NAME;
+    // Opened for writing only when allowed; O_NONBLOCK so no later call can hang.
+    mqd_t mq = mq_open(name.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (mq == static_cast<mqd_t>(-1) && errno == EACCES)
+        mq = mq_open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (mq == static_cast<mqd_t>(-1) && errno == ENOENT) {
+        std::string other = FindCaseless(name);
+        if (!other.empty()) {
+            name = other;
+            mq = mq_open(name.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        }
+    }
+    if (mq == static_cast<mqd_t>(-1)) {
+        if (errno == ENOENT)
+            return ERROR_QUE_NAME_NOT_EXIST;
+        if (errno == EINVAL || errno == ENAMETOOLONG)
+            return ERROR_QUE_INVALID_NAME;
+        if (errno == EACCES)
+            return ERROR_ACCESS_DENIED;
+        return ERROR_QUE_NO_MEMORY;
+    }
+    if (ownerPid)
+        *ownerPid = FindHolder(mq);
+    *phq = AddQueue(mq, name, false);
+    return NO_ERROR;
+}
+
+APIRET DosQueryQueue(HQUEUE hq, uint32_t* count) {
+    if (!count)
+        return ERROR_INVALID_PARAMETER;
+    *count = 0;
+    QueueEntry e;
+    if (!Lookup(hq, e))
+        return ERROR_QUE_INVALID_HANDLE;
+    mq_attr attr{};
+    if (mq_getattr(e.mq, &attr) != 0)
+        return ERROR_QUE_INVALID_HANDLE;
+    *count = static_cast<uint32_t>(attr.mq_curmsgs);
+    return NO_ERROR;
+}
+
+APIRET DosWriteQueue(HQUEUE hq, uint32_t request, uint32_t length, const void* data,
+                     uint32_t priority) {
+    (void)request;
+    QueueEntry e;
+    if (!Lookup(hq, e))
+        return ERROR_QUE_INVALID_HANDLE;
+    if (length && !data)
+        return ERROR_INVALID_PARAMETER;
+    if (priority > 15)
+        priority = 15;
+    static const char empty = 0;
+    if (mq_send(e.mq, length ? static_cast<const char*>(data) : &empty, length, priority) != 0) {
+        if (errno == EBADF)
+            return ERROR_ACCESS_DENIED; // opened without write access
+        return ERROR_QUE_NO_MEMORY;     // full, or message too long
+    }
+    return NO_ERROR;
+}
+
+APIRET DosCloseQueue(HQUEUE hq) {
+    QueueEntry e;
+    {
+        std::lock_guard<std::mutex> g(gLock);
+        auto it = gQueues.find(hq);
+        if (it == gQueues.end())
+            return ERROR_QUE_INVALID_HANDLE;
+        e = it->second;
+        gQueues.erase(it);
+    }
+    mq_close(e.mq);
+    if (e.owned)
+        mq_unlink(e.name.c_str());
+    return NO_ERROR;
+}
