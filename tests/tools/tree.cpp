@@ -1,0 +1,104 @@
+#include "tree.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+
+void RemoveAt(int dirfd, const char* name) {
+    struct stat st;
+    if (fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    if (S_ISDIR(st.st_mode)) {
+        fchmodat(dirfd, name, 0700, 0);
+        int fd = openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            DIR* d = fdopendir(fd);
+            while (dirent* e = readdir(d)) {
+                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                    RemoveAt(fd, e->d_name);
+            }
+            closedir(d);
+        }
+        unlinkat(dirfd, name, AT_REMOVEDIR);
+    } else {
+        unlinkat(dirfd, name, 0);
+    }
+}
+
+} // namespace
+
+TempDir::TempDir() {
+    char tmpl[] = "/tmp/korvane-tools-XXXXXX";
+    const char* made = mkdtemp(tmpl);
+    EXPECT_NE(made, nullptr);
+    path_ = made ? made : "/nonexistent";
+    // Reachable by the unprivileged runs; only the directories a test locks are closed.
+    chmod(path_.c_str(), 0755);
+}
+
+TempDir::~TempDir() {
+    RemoveTree(path_);
+}
+
+time_t Utc(int year, int month, int day, int hour, int minute) {
+    struct tm t {};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    return timegm(&t);
+}
+
+void SetTimes(const std::string& path, time_t mtime, time_t atime) {
+    timespec ts[2] = {{atime, 0}, {mtime, 0}};
+    EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), ts, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+void MakeDir(const std::string& path, time_t mtime) {
+    EXPECT_EQ(mkdir(path.c_str(), 0755), 0) << path;
+    SetTimes(path, mtime, mtime);
+}
+
+void MakeFile(const std::string& path, uint64_t size, time_t mtime) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << path;
+    EXPECT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
+    close(fd);
+    SetTimes(path, mtime, mtime);
+}
+
+void WriteFile(const std::string& path, const std::string& content, time_t mtime) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << path;
+    EXPECT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    fsync(fd);
+    close(fd);
+    SetTimes(path, mtime, mtime);
+}
+
+void SetDosAttrib(const std::string& path, const char* text) {
+    EXPECT_EQ(setxattr(path.c_str(), "user.DOSATTRIB", text, std::strlen(text), 0), 0) << path;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+void RemoveTree(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+    int fd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    RemoveAt(fd, path.c_str() + slash + 1);
+    close(fd);
+}

@@ -1,0 +1,268 @@
+// TWINDLE, the built binary, on trees made for each test. Copies of a name sit in different
+// directories, one below the other, so that walk order is fixed by the tree itself.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "output.h"
+#include "platform/drives.h"
+#include "tool_runner.h"
+#include "tools/twindle/twindle_main.h"
+#include "tree.h"
+
+namespace {
+
+const std::string kBanner = "TWINDLE 2.2, by Dremmox (?=help)\n\n";
+
+std::string Twin(const char* attrs, uint64_t size, const std::string& path,
+                 const char* date = kDefaultStamp) {
+    char head[64];
+    std::snprintf(head, sizeof head, "%s %s %8llu  ", attrs, date,
+                  static_cast<unsigned long long>(size));
+    return head + path + "\n";
+}
+
+std::string Count(int n) {
+    return "Duplicate files: " + std::to_string(n) + "\n\n";
+}
+
+class TwindleTest : public ::testing::Test {
+  protected:
+    TempDir c;
+    ToolResult Twindle(std::vector<std::string> args, bool unprivileged = false) {
+        ToolCall call;
+        call.program = ToolPath("twindle");
+        call.args = std::move(args);
+        call.cwd = c.path();
+        call.drives = "C=" + c.path();
+        call.unprivileged = unprivileged;
+        return RunTool(call);
+    }
+    // a/ and a/b/ below the root, plus a file in every directory that has no twin.
+    void Chain() {
+        MakeDir(c / "a");
+        MakeDir(c / "a/b");
+        MakeFile(c / "unique0.txt");
+        MakeFile(c / "a/unique1.txt");
+        MakeFile(c / "a/b/unique2.txt");
+    }
+};
+
+TEST_F(TwindleTest, UsageText) {
+    ToolResult r = Twindle({"/S", "?"});
+    EXPECT_EQ(r.out, kBanner + "Usage: <filespec> [/S, /D, /A, /I]\n"
+                               "\t/S    include size comparison\n"
+                               "\t/D    include date comparison\n"
+                               "\t/A    search all drives\n"
+                               "\t/I    run at idle time\n"
+                               "\t?     help\n");
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+// Each group: the later copies in walk order, then the first copy, then an empty line;
+// groups in the order of their first copies.
+TEST_F(TwindleTest, ThreeCopiesFirstCopyLast) {
+    Chain();
+    MakeFile(c / "X.TXT", 1);
+    MakeFile(c / "a/x.txt", 2);
+    MakeFile(c / "a/b/x.Txt", 3);
+    MakeFile(c / "a/q.dat", 4);
+    MakeFile(c / "a/b/Q.DAT", 4);
+    SetDosAttrib(c / "a/b/Q.DAT", "0x27");
+    chmod((c / "a/b/Q.DAT").c_str(), 0444);
+    for (const char* idle : {"", "/I"}) {
+        std::vector<std::string> args;
+        if (*idle)
+            args.push_back(idle);
+        ToolResult r = Twindle(args);
+        EXPECT_EQ(r.out, kBanner + Twin("....", 2, "C:\\a\\x.txt") +
+                             Twin("....", 3, "C:\\a\\b\\x.Txt") + Twin("....", 1, "C:\\X.TXT") +
+                             "\n" + Twin("HSRA", 4, "C:\\a\\b\\Q.DAT") +
+                             Twin("....", 4, "C:\\a\\q.dat") + "\n" + Count(5));
+        EXPECT_EQ(r.exitCode, 0);
+    }
+}
+
+TEST_F(TwindleTest, SizeAndDateComparisons) {
+    Chain();
+    MakeFile(c / "s.txt", 5);
+    MakeFile(c / "a/S.TXT", 5);
+    MakeFile(c / "a/b/s.txt", 6);
+    // Same day at other hours is the same date; the next day is not.
+    MakeFile(c / "d.txt", 0, Utc(2021, 3, 4, 1, 0));
+    MakeFile(c / "a/D.txt", 0, Utc(2021, 3, 4, 23, 0));
+    MakeFile(c / "a/b/d.txt", 0, Utc(2021, 3, 5, 12, 0));
+    const std::string s3 = Twin("....", 5, "C:\\a\\S.TXT") + Twin("....", 6, "C:\\a\\b\\s.txt") +
+                           Twin("....", 5, "C:\\s.txt") + "\n";
+    const std::string s2 = Twin("....", 5, "C:\\a\\S.TXT") + Twin("....", 5, "C:\\s.txt") + "\n";
+    const std::string d3 = Twin("....", 0, "C:\\a\\D.txt") +
+                           Twin("....", 0, "C:\\a\\b\\d.txt", "03/05/21") +
+                           Twin("....", 0, "C:\\d.txt") + "\n";
+    const std::string d2 = Twin("....", 0, "C:\\a\\D.txt") + Twin("....", 0, "C:\\d.txt") + "\n";
+    // The root's two files come in the file system's order, so each group is checked alone.
+    struct Case {
+        std::vector<std::string> args;
+        std::string sizeGroup, dateGroup;
+        int count;
+    } cases[] = {
+        {{}, s3, d3, 6},
+        {{"/S"}, s2, d3, 5},
+        {{"-d"}, s3, d2, 5},
+        {{"/s", "/D"}, s2, d2, 4},
+    };
+    for (const Case& k : cases) {
+        ToolResult r = Twindle(k.args);
+        EXPECT_TRUE(r.out == kBanner + k.sizeGroup + k.dateGroup + Count(k.count) ||
+                    r.out == kBanner + k.dateGroup + k.sizeGroup + Count(k.count))
+            << r.out;
+    }
+}
+
+TEST_F(TwindleTest, NoRepeatedNamesPrintsBannerAndOneEmptyLine) {
+    Chain();
+    EXPECT_EQ(Twindle({}).out, kBanner + "\n");
+}
+
+TEST_F(TwindleTest, EmptyTree) {
+    EXPECT_EQ(Twindle({}).out, kBanner + "\n");
+}
+
+TEST_F(TwindleTest, PatternChoosesTheCollectedFiles) {
+    Chain();
+    MakeFile(c / "n.txt");
+    MakeFile(c / "n.dat");
+    MakeFile(c / "a/N.TXT");
+    MakeFile(c / "a/N.DAT");
+    EXPECT_EQ(Twindle({"*.txt"}).out, kBanner + Twin("....", 0, "C:\\a\\N.TXT") +
+                                          Twin("....", 0, "C:\\n.txt") + "\n" + Count(2));
+}
+
+TEST_F(TwindleTest, AllDrivesFindCopiesAcrossDrives) {
+    TempDir d;
+    MakeFile(c / "same.txt", 1);
+    MakeDir(d / "sub");
+    MakeFile(d / "sub/SAME.TXT", 2);
+    ToolCall call;
+    call.program = ToolPath("twindle");
+    call.args = {"/A"};
+    call.cwd = c.path();
+    call.drives = "C=" + c.path() + ";D=" + d.path() + ";E=/nonexistent/korvane";
+    ToolResult r = RunTool(call);
+    EXPECT_EQ(r.out, kBanner + Twin("....", 2, "D:\\sub\\SAME.TXT") +
+                         Twin("....", 1, "C:\\same.txt") + "\n" + Count(2));
+    // Without /A only the current drive.
+    call.args = {};
+    EXPECT_EQ(RunTool(call).out, kBanner + "\n");
+}
+
+// A link to a directory is a file named like the link; the tree behind it is not read twice.
+TEST_F(TwindleTest, SymbolicLinksAreNotFollowed) {
+    MakeDir(c / "real");
+    MakeFile(c / "real/inside.txt");
+    MakeDir(c / "a");
+    ASSERT_EQ(symlink("real", (c / "link").c_str()), 0);
+    ASSERT_EQ(symlink("../real", (c / "a/Link").c_str()), 0);
+    SetTimes(c / "link", Utc(2021, 3, 4), Utc(2021, 3, 4));
+    SetTimes(c / "a/Link", Utc(2021, 3, 4), Utc(2021, 3, 4));
+    struct stat st {};
+    lstat((c / "link").c_str(), &st);
+    const uint64_t rootLink = static_cast<uint64_t>(st.st_size);
+    lstat((c / "a/Link").c_str(), &st);
+    const uint64_t innerLink = static_cast<uint64_t>(st.st_size);
+    EXPECT_EQ(Twindle({}).out, kBanner + Twin("....", innerLink, "C:\\a\\Link") +
+                                   Twin("....", rootLink, "C:\\link") + "\n" + Count(2));
+}
+
+TEST_F(TwindleTest, SizesBeyondFourGigabytes) {
+    MakeFile(c / "big.img", 3ULL << 30);
+    MakeDir(c / "a");
+    MakeFile(c / "a/big.img", 3ULL << 30);
+    EXPECT_EQ(Twindle({"/S"}).out, kBanner + Twin("....", 3ULL << 30, "C:\\a\\big.img") +
+                                       Twin("....", 3ULL << 30, "C:\\big.img") + "\n" + Count(2));
+}
+
+TEST_F(TwindleTest, AwkwardNamesAndDeepTrees) {
+    const std::string odd = "tab\there\nnew \xff";
+    MakeFile(c / odd);
+    // A chain of directories whose path is longer than PATH_MAX, with a copy at the bottom.
+    const std::string part(120, 'q');
+    int fd = open(c.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string os2 = "C:";
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(mkdirat(fd, part.c_str(), 0755), 0);
+        int next = openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(fd);
+        fd = next;
+        os2 += "\\" + part;
+    }
+    int file = openat(fd, odd.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    timespec ts[2] = {{Utc(2021, 3, 4), 0}, {Utc(2021, 3, 4), 0}};
+    futimens(file, ts);
+    close(file);
+    close(fd);
+    ToolResult r = Twindle({});
+    EXPECT_EQ(r.out, kBanner + Twin("....", 0, os2 + "\\" + odd) + Twin("....", 0, "C:\\" + odd) +
+                         "\n" + Count(2));
+}
+
+TEST_F(TwindleTest, DirectoryThatCannotBeEnteredIsLeftOutSilently) {
+    if (!CanRunUnprivileged())
+        GTEST_SKIP() << "needs root to run the tool as uid 65534";
+    MakeFile(c / "x.txt");
+    MakeDir(c / "locked");
+    MakeFile(c / "locked/x.txt");
+    chmod((c / "locked").c_str(), 0700);
+    MakeDir(c / "open");
+    MakeFile(c / "open/y.txt");
+    MakeDir(c / "open/deeper");
+    MakeFile(c / "open/deeper/Y.TXT");
+    ToolResult r = Twindle({}, true);
+    EXPECT_EQ(r.out, kBanner + Twin("....", 0, "C:\\open\\deeper\\Y.TXT") +
+                         Twin("....", 0, "C:\\open\\y.txt") + "\n" + Count(2));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST_F(TwindleTest, OutsideEveryDriveIsReported) {
+    TempDir elsewhere;
+    ToolCall call;
+    call.program = ToolPath("twindle");
+    call.cwd = elsewhere.path();
+    call.drives = "C=" + c.path();
+    ToolResult r = RunTool(call);
+    EXPECT_EQ(r.out, kBanner + "TWINDLE error: get current disk (rc=15)\n");
+    EXPECT_EQ(r.exitCode, 1);
+}
+
+// Run in-process in a child, which reports whether it stands where it started.
+TEST_F(TwindleTest, LeavesTheCurrentDriveAndDirectoryAsFound) {
+    TempDir d;
+    MakeDir(c / "x");
+    MakeDir(c / "x/y");
+    MakeFile(c / "x/y/f.txt");
+    MakeFile(d / "f.txt");
+    for (const char* mode : {"", "/A"}) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            setenv("KORVANE_DRIVES", ("C=" + c.path() + ";D=" + d.path()).c_str(), 1);
+            ReloadDriveMap();
+            if (chdir((c / "x/y").c_str()) != 0)
+                _exit(2);
+            std::string arg = mode;
+            char name[] = "twindle";
+            char* argv[] = {name, arg.data(), nullptr};
+            TwindleMain(arg.empty() ? 1 : 2, argv);
+            char* cwd = getcwd(nullptr, 0);
+            _exit(cwd && std::string(cwd) == c / "x/y" ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << mode;
+    }
+}
+
+} // namespace

@@ -1,0 +1,59 @@
+#include "tools/quibb/quibb_entry.h"
+
+#include <cinttypes>
+
+#include "platform/fileinfo.h"
+#include "tools/quibb/quibb_walk.h"
+
+void PrintEntry(FILE* out, char drive, const std::string& path, const FileFindBuf& entry) {
+    uint32_t a = entry.attrFile;
+    FDATE d = entry.fdateLastWrite;
+    FTIME t = entry.ftimeLastWrite;
+    unsigned hour = t.Hours();
+    char half = hour < 12 ? 'a' : 'p';
+    if (hour > 12)
+        hour -= 12;
+    char head[96];
+    int n = std::snprintf(
+        head, sizeof head,
+        "%c%c%c%c%c %02u/%02u/%02u %02u:%02u%c %8" PRIu64 "  %c:", (a & FILE_HIDDEN) ? 'H' : '.',
+        (a & FILE_SYSTEM) ? 'S' : '.', (a & FILE_READONLY) ? 'R' : '.',
+        (a & FILE_ARCHIVED) ? 'A' : '.', (a & FILE_DIRECTORY) ? 'D' : '.', d.Month(), d.Day(),
+        (d.YearOffset() + 80) % 100, hour, t.Minutes(), half, entry.cbFile, drive);
+    std::fwrite(head, 1, static_cast<size_t>(n), out);
+    std::fwrite(path.data(), 1, path.size(), out);
+    if (path.size() > 1)
+        std::fputc('\\', out);
+    // Names go out byte for byte, whatever they hold.
+    std::fwrite(entry.achName.data(), 1, entry.achName.size(), out);
+    std::fputc('\n', out);
+}
+
+void EraseEntry(FILE* out, const FileFindBuf& entry) {
+    if (entry.attrFile & FILE_DIRECTORY)
+        return;
+    const std::string& name = entry.achName;
+    if (entry.attrFile & FILE_READONLY) {
+        FileStatus status;
+        APIRET rc = DosQueryPathInfo(name, FIL_STANDARD, status);
+        if (rc != NO_ERROR)
+            Fatal("query file info", rc);
+        // Only the read-only state goes, and zero dates leave the file's dates alone.
+        FileStatus writable;
+        writable.attrFile = status.attrFile & ~FILE_READONLY;
+        if (DosSetPathInfo(name, FIL_STANDARD, writable) != NO_ERROR) {
+            std::fputs("\tUnable to delete\n", out);
+            return;
+        }
+        if (DosDelete(name) != NO_ERROR) {
+            std::fputs("\tUnable to delete\n", out);
+            // A file that stays keeps the attributes it had.
+            FileStatus restore;
+            restore.attrFile = status.attrFile;
+            DosSetPathInfo(name, FIL_STANDARD, restore);
+        }
+        return;
+    }
+    if (DosDelete(name) != NO_ERROR)
+        std::fputs("\tUnable to delete\n", out);
+}

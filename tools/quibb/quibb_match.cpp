@@ -1,0 +1,95 @@
+#include "tools/quibb/quibb_match.h"
+
+#include "platform/datetime.h"
+#include "platform/fileio.h"
+
+namespace {
+
+// Length of the valid UTF-8 sequence at s[i], or 0.
+size_t Utf8SequenceAt(std::string_view s, size_t i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t len;
+    uint32_t min;
+    if (c < 0x80)
+        return 1;
+    if ((c & 0xE0) == 0xC0) {
+        len = 2;
+        min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+        len = 3;
+        min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+        len = 4;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size())
+        return 0;
+    uint32_t cp = c & (0x7F >> len);
+    for (size_t k = 1; k < len; ++k) {
+        unsigned char t = static_cast<unsigned char>(s[i + k]);
+        if ((t & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (t & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+
+// Days between a file date and today, as a signed value of the 16-bit count: a date in the
+// future gives a negative age and never passes.
+bool OldEnough(uint16_t today, FDATE date, uint32_t days) {
+    int16_t age = static_cast<int16_t>(static_cast<uint16_t>(today - DayNumberOf(date)));
+    return static_cast<int32_t>(age) >= static_cast<int64_t>(days);
+}
+
+// The file is in use when this process cannot have it alone; a link is never opened, since the
+// open would reach its target.
+bool OpenElsewhere(const FileFindBuf& entry) {
+    if (entry.isSymlink)
+        return false;
+    HFILE hf;
+    uint32_t action;
+    APIRET rc = DosOpen(entry.achName, &hf, &action, 0, FILE_NORMAL,
+                        OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+                        OPEN_ACCESS_READONLY | OPEN_SHARE_DENYREADWRITE | OPEN_FLAGS_NO_CACHE);
+    if (rc != NO_ERROR)
+        return true;
+    DosClose(hf);
+    return false;
+}
+
+} // namespace
+
+size_t NameLength(std::string_view name) {
+    size_t count = 0;
+    for (size_t i = 0; i < name.size(); ++count) {
+        size_t len = Utf8SequenceAt(name, i);
+        i += len ? len : 1;
+    }
+    return count;
+}
+
+bool MatchEntry(const QuibbOptions& options, uint16_t today, const FileFindBuf& entry) {
+    bool directory = (entry.attrFile & FILE_DIRECTORY) != 0;
+    if (options.attributeMask != 0 && (entry.attrFile & options.attributeMask) == 0)
+        return false;
+    if (options.daysSinceWrite != 0 &&
+        (directory || !OldEnough(today, entry.fdateLastWrite, options.daysSinceWrite)))
+        return false;
+    if (options.daysSinceAccess != 0 &&
+        (directory || !OldEnough(today, entry.fdateLastAccess, options.daysSinceAccess)))
+        return false;
+    if (options.minimumSize != 0 && (directory || entry.cbFile < options.minimumSize))
+        return false;
+    // The name tests come before the open test: they are free, and the result is the same.
+    if (options.longNamesOnly && NameLength(entry.achName) < 13)
+        return false;
+    if (options.shortNamesOnly && NameLength(entry.achName) > 12)
+        return false;
+    if (options.openOnly && (directory || !OpenElsewhere(entry)))
+        return false;
+    return true;
+}

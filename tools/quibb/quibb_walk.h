@@ -1,0 +1,33 @@
+// The walk of one drive from its root: listing, totals and erasing.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform/errors.h"
+#include "platform/find.h"
+#include "tools/quibb/quibb_options.h"
+
+struct QuibbRun {
+    const QuibbOptions* options = nullptr;
+    uint16_t today = 0;
+    char drive = 'C';
+    std::string path;   // of the current directory from the drive's root, "\" at the root
+    uint64_t files = 0; // listed entries
+    uint64_t bytes = 0; // sum of their sizes
+    uint64_t slack = 0; // sum of allocated minus size
+    FILE* out = stdout;
+};
+
+// Lists the tree under the current drive's root (and erases when asked).
+void WalkDrive(QuibbRun& run);
+
+// "\nFiles: ...  Bytes: ... (... slack)\n"
+void PrintTotals(const QuibbRun& run);
+
+// Prints "QUIBB error: STEP (rc=N)" and ends the process with the return code.
+[[noreturn]] void Fatal(const char* step, APIRET rc);
+
+// The process exit status for a return code: the shell sees 8 bits, and a code whose low byte
+// is 0 must not read as success.
+int ExitStatusOf(APIRET rc);

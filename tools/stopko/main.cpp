@@ -1,0 +1,39 @@
+// STOPKO: ends one process given its id in hexadecimal.
+#include <cinttypes>
+#include <cstdio>
+
+#include "platform/process.h"
+#include "tools/stopko/stopko_pid.h"
+
+namespace {
+
+// The shell sees 8 bits of the status; a code whose low byte is 0 must not read as success.
+int ExitStatusOf(APIRET rc) {
+    int low = static_cast<int>(rc & 0xFF);
+    return rc == NO_ERROR ? 0 : (low != 0 ? low : 255);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs("STOPKO v2.0, by Dremmox\n", stdout);
+        std::fputs("Parms: pid (hex)\n", stdout);
+        return 1;
+    }
+    HexId id = ParseHexId(argv[1]);
+    APIRET rc;
+    if (!id.hasDigits) {
+        // No id at all: nothing is killed (0xFFFF would name a real process here).
+        std::fputs("Invalid PID xffff\n", stdout);
+        rc = ERROR_INVALID_PROCID;
+    } else if (!id.fits) {
+        std::printf("Invalid PID x%s\n", id.text.c_str());
+        rc = ERROR_INVALID_PROCID;
+    } else {
+        rc = DosKillProcess(DKP_PROCESS, id.value);
+        if (rc != NO_ERROR)
+            std::printf("Invalid PID x%" PRIx64 "\n", id.value);
+    }
+    return ExitStatusOf(rc);
+}

@@ -1,0 +1,46 @@
+#include "tools/stopko/stopko_pid.h"
+
+#include <cctype>
+
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+HexId ParseHexId(const char* s) {
+    HexId id;
+    while (std::isspace(static_cast<unsigned char>(*s)))
+        ++s;
+    bool negative = false;
+    if (*s == '+' || *s == '-')
+        negative = *s++ == '-';
+    if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X') && HexValue(s[2]) >= 0)
+        s += 2;
+    std::string digits;
+    bool overflow = false;
+    for (int v; (v = HexValue(*s)) >= 0; ++s) {
+        id.hasDigits = true;
+        if (digits.empty() && v == 0)
+            continue; // leading zeros
+        digits += "0123456789abcdef"[v];
+        if (id.value >> 60)
+            overflow = true;
+        id.value = (id.value << 4) | static_cast<uint64_t>(v);
+    }
+    if (!id.hasDigits)
+        return id;
+    if (digits.empty())
+        digits.assign(1, '0');
+    id.fits = !overflow && !negative;
+    id.text = (negative ? "-" : "") + digits;
+    return id;
+}

@@ -1,0 +1,5 @@
+#include "tools/twindle/twindle_main.h"
+
+int main(int argc, char** argv) {
+    return TwindleMain(argc, argv);
+}

@@ -1,0 +1,77 @@
+#include "tools/twindle/twindle_main.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <new>
+
+#include "platform/harderror.h"
+#include "platform/paths.h"
+#include "tools/twindle/twindle_options.h"
+#include "tools/twindle/twindle_report.h"
+#include "tools/twindle/twindle_tree.h"
+
+namespace {
+
+void ScanAllDrives(Tree& tree, const TwindleOptions& options) {
+    for (uint32_t n = 1; n <= 26; ++n) {
+        if (DosSetDefaultDisk(n) != NO_ERROR)
+            continue;
+        DosError(FERR_DISABLEHARDERR);
+        APIRET rc = DosSetCurrentDir("\\");
+        DosError(FERR_ENABLEHARDERR);
+        if (rc == NO_ERROR)
+            ScanDrive(tree, static_cast<char>('A' + n - 1), options.pattern);
+    }
+}
+
+int Run(int argc, char** argv) {
+    TwindleOptions options;
+    for (int i = 1; i < argc; ++i)
+        if (ParseSwitch(argv[i], options) == ParseOutcome::UsagePrinted)
+            return 0;
+
+    uint32_t drive, map;
+    APIRET rc = DosQueryCurrentDisk(&drive, &map);
+    std::string dir;
+    if (rc == NO_ERROR)
+        rc = DosQueryCurrentDir(0, dir);
+    if (rc != NO_ERROR) {
+        // Outside every drive there is no tree to read and no place to come back to.
+        std::printf("TWINDLE error: get current disk (rc=%lu)\n", static_cast<unsigned long>(rc));
+        return 1;
+    }
+    dir.insert(dir.begin(), '\\');
+
+    uint64_t printed;
+    {
+        Tree tree;
+        if (options.allDrives) {
+            ScanAllDrives(tree, options);
+        } else {
+            DosSetCurrentDir("\\");
+            ScanDrive(tree, static_cast<char>('A' + drive - 1), options.pattern);
+        }
+        printed = ReportTwins(tree, options, stdout);
+    }
+    if (printed != 0)
+        std::printf("Duplicate files: %" PRIu64 "\n", printed);
+    std::fputs("\n", stdout);
+    DosSetDefaultDisk(drive);
+    DosSetCurrentDir(dir);
+    return 0;
+}
+
+} // namespace
+
+int TwindleMain(int argc, char** argv) {
+    std::fputs("TWINDLE 2.2, by Dremmox (?=help)\n\n", stdout);
+    int status;
+    try {
+        status = Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("Memory exhausted.\n", stdout);
+        status = 1;
+    }
+    std::fflush(stdout);
+    return status;
+}

@@ -1,0 +1,30 @@
+// The directory tree held in memory: directories and their collected files, in walk order.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/datetime.h"
+
+struct DirNode {
+    char drive = 'C';
+    std::string path; // from the drive's root, "\" for the root
+};
+
+struct FileNode {
+    std::string name;
+    uint64_t size = 0;
+    FDATE date; // last write
+    uint32_t attributes = 0;
+    uint32_t dir = 0; // index of its DirNode
+};
+
+// Files are appended directory by directory as the walk collects them, so the order of `files`
+// is the walk order: every directory's files, directories in the order they were entered.
+struct Tree {
+    std::vector<DirNode> dirs;
+    std::vector<FileNode> files;
+};
+
+// Collects the tree under the current directory, which is the root of `drive`.
+void ScanDrive(Tree& tree, char drive, const std::string& pattern);
