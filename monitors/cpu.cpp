@@ -28,6 +28,14 @@ void BuildBarGraph(char* buffer, double value) {
     buffer[12] = 0;
 }
 
+double CpuRoundedLoad(double raw) {
+    if (raw < 1.0)
+        return 0.0;
+    if (raw > 100.0)
+        return 100.0;
+    return raw + (raw - std::trunc(raw) >= 0.5 ? 1.0 : 0.0);
+}
+
 void UpdateCpuMonitor() {
     if (!MonitorIsOn(MonCpu))
         return;
@@ -37,13 +45,7 @@ void UpdateCpuMonitor() {
     // never ran.
     const double raw = calibration > 0.0 ? 100.0 * (calibration - idle) / calibration : 100.0;
 
-    double value;
-    if (raw < 1.0)
-        value = 0.0;
-    else if (raw > 100.0)
-        value = 100.0;
-    else
-        value = raw + (raw - std::trunc(raw) >= 0.5 ? 1.0 : 0.0);
+    const double value = CpuRoundedLoad(raw);
     const auto sample = static_cast<uint16_t>(value);
 
     CpuHistorySum = static_cast<uint16_t>(CpuHistorySum - CpuHistory[CpuHistoryNext]);

@@ -16,5 +16,9 @@ void ResetCpuHistory();
 // then a blank. value is a percentage, 0 to 100.
 void BuildBarGraph(char* buffer, double value);
 
+// The load shown for a raw percentage: 0 below 1, 100 above 100, else rounded half up (the
+// fraction is kept: the bar graph is drawn from it).
+double CpuRoundedLoad(double raw);
+
 // One sample from CpuCalibration and CpuIdleCount into the history and CpuText.
 void UpdateCpuMonitor();

@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/sysinfo.h"
+
 namespace {
 
 void StderrSink(GuiHandle, APIRET rc, const char* text) {
@@ -17,16 +19,17 @@ time_t SystemWallClock() {
 }
 
 uint64_t SystemBootClock() {
-    // CLOCK_BOOTTIME counts the time spent suspended too, as the system's up-time does.
-    timespec ts{};
-    clock_gettime(CLOCK_BOOTTIME, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+    uint64_t ms = 0;
+    QuerySysInfo64(QSV_MS_COUNT, ms);
+    return ms;
 }
 
 MessageSink g_messageSink = StderrSink;
 AlarmSink g_alarmSink = nullptr;
 WallClock g_wallClock = SystemWallClock;
 BootClock g_bootClock = SystemBootClock;
+NationalTimeSource g_nationalTime = QueryNationalTimeFormat;
+unsigned g_nationalGeneration = 0;
 
 } // namespace
 
@@ -63,4 +66,28 @@ time_t WallClockNow() {
 }
 uint64_t BootClockMs() {
     return g_bootClock();
+}
+
+void SetNationalTimeSource(NationalTimeSource source) {
+    g_nationalTime = source ? source : QueryNationalTimeFormat;
+    ++g_nationalGeneration;
+}
+NationalTimeFormat ReadNationalTimeFormat() {
+    return g_nationalTime();
+}
+unsigned NationalTimeGeneration() {
+    return g_nationalGeneration;
+}
+
+namespace {
+BusySink g_busySink = nullptr;
+} // namespace
+
+void SetBusySink(BusySink sink) {
+    g_busySink = sink;
+}
+
+void ShowBusy(bool busy) {
+    if (g_busySink)
+        g_busySink(busy);
 }

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "platform/errors.h"
+#include "platform/nls.h"
 #include "shell/appstate.h"
 
 // An error box: owner window (0 = desktop), return code (0 = none, only the text) and the text.
@@ -28,3 +29,17 @@ void SetWallClock(WallClock clock);
 void SetBootClock(BootClock clock);
 time_t WallClockNow();
 uint64_t BootClockMs();
+
+// The national time format (PM_National "iTime" and "sTime"); nullptr restores the locale's.
+// Setting a source makes the clock and up-time monitors read the format afresh.
+using NationalTimeSource = NationalTimeFormat (*)();
+void SetNationalTimeSource(NationalTimeSource source);
+NationalTimeFormat ReadNationalTimeFormat();
+// Counts SetNationalTimeSource calls, so that a monitor knows when to read the format again.
+unsigned NationalTimeGeneration();
+
+// The wait pointer around a slow call: true shows it, false puts the previous pointer back.
+// nullptr (the default) shows nothing.
+using BusySink = void (*)(bool busy);
+void SetBusySink(BusySink sink);
+void ShowBusy(bool busy);

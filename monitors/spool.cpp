@@ -77,42 +77,46 @@ std::string QueuePort(const PRQINFO6& queue) {
 
 } // namespace
 
-void UpdateSpoolMonitor() {
-    if (!MonitorIsOn(MonSpool))
-        return;
-    char text[SlotSize];
-    FormatText(text, sizeof text, "Spl: ");
-
-    const char* computer = nullptr;
-    const char* configured = AppState.Settings.SpoolComputer;
-    if (configured[0] && strcasecmp(configured, "Local") != 0)
-        computer = configured;
-
-    uint32_t count = 0;
-    APIRET rc = EnumSpoolQueues(computer, count);
-    const PRQINFO6* queues = g_spoolBuffer.get();
-    if (rc != 0 || count == 0) {
-        AppendText(text, sizeof text, "?");
-    } else if (AppState.Settings.TotalAllQueues) {
+void FormatSpoolText(char* out, size_t size, const uint16_t* jobs, size_t count, bool total) {
+    char all[512] = "Spl: ";
+    if (count == 0) {
+        AppendText(all, sizeof all, "?");
+    } else if (total) {
         uint32_t sum = 0;
-        for (uint32_t i = 0; i < count; ++i)
-            sum += queues[i].cJobs;
-        AppendText(text, sizeof text, "%u", sum);
+        for (size_t i = 0; i < count; ++i)
+            sum += jobs[i];
+        AppendText(all, sizeof all, "%u", sum);
     } else {
-        char all[512] = "Spl: ";
-        for (uint32_t i = 0; i < count; ++i)
-            AppendText(all, sizeof all, i ? "/%hu" : "%hu", queues[i].cJobs);
-        // Too many queues for the slot: keep whole counts and end in "/+" for the rest.
-        if (std::strlen(all) > SlotSize - 1) {
-            size_t cut = SlotSize - 3;
+        for (size_t i = 0; i < count; ++i)
+            AppendText(all, sizeof all, i ? "/%hu" : "%hu", jobs[i]);
+        // Too many queues for the text: keep whole counts and end in "/+" for the rest.
+        if (size >= 8 && std::strlen(all) > size - 1) {
+            size_t cut = size - 3;
             while (cut > 5 && all[cut] != '/')
                 --cut;
             all[cut + 1] = '+';
             all[cut + 2] = 0;
         }
-        CopyText(text, sizeof text, all);
     }
-    CopyText(AppState.SpoolText, sizeof AppState.SpoolText, text);
+    CopyText(out, size, all);
+}
+
+void UpdateSpoolMonitor() {
+    if (!MonitorIsOn(MonSpool))
+        return;
+    const std::string configured = SettingText(AppState.Settings.SpoolComputer);
+    const char* computer = nullptr;
+    if (!configured.empty() && strcasecmp(configured.c_str(), "Local") != 0)
+        computer = configured.c_str();
+
+    uint32_t count = 0;
+    static std::vector<uint16_t> jobs; // kept: a refresh reuses its storage
+    jobs.clear();
+    if (EnumSpoolQueues(computer, count) == 0)
+        for (uint32_t i = 0; i < count; ++i)
+            jobs.push_back(g_spoolBuffer[i].cJobs);
+    FormatSpoolText(AppState.SpoolText, sizeof AppState.SpoolText, jobs.data(), jobs.size(),
+                    AppState.Settings.TotalAllQueues != 0);
 }
 
 APIRET FillQueueMenu(uint32_t itemId, uint32_t firstId, std::vector<QueueMenuEntry>& entries) {

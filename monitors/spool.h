@@ -23,6 +23,10 @@ constexpr size_t QueueMenuEntries = 6;
 // Job counts of the watched computer's print queues into SpoolText.
 void UpdateSpoolMonitor();
 
+// SpoolText's form: "Spl: " then the counts joined by "/" (whole counts only, ending in "/+"
+// when more do not fit), or their sum with total; "?" when count is 0.
+void FormatSpoolText(char* out, size_t size, const uint16_t* jobs, size_t count, bool total);
+
 struct QueueMenuEntry {
     uint32_t id = 0;
     std::string label;     // "%s: %s": the port (or "LAN"), then the queue's description

@@ -4,9 +4,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <mutex>
+#include <string>
 
+#include "platform/devices.h"
 #include "platform/fileio.h"
 
 // ---- The monitor table ----------------------------------------------------------------------
@@ -122,6 +125,11 @@ size_t AppendText(char* buffer, size_t size, const char* format, ...)
 // Copies a terminated text, cut to the buffer.
 size_t CopyText(char* buffer, size_t size, const char* text);
 
+// A string setting up to its terminator, or the whole array when a stored record has none.
+template <size_t N> std::string SettingText(const char (&field)[N]) {
+    return std::string(field, strnlen(field, N));
+}
+
 // ---- Run-time fields ------------------------------------------------------------------------
 
 struct ProgramEntry; // one entry of the program list, defined with the program list
@@ -174,9 +182,9 @@ struct AppStateFields {
     GuiHandle PopupBitmap = 0;
     GuiHandle ProfileHandle = 0;
 
-    HFILE KeyboardHandle = 0; // KBD$; 0 when it could not be opened
-    HFILE ApmHandle = 0;      // APM$; 0 when absent or no longer answering
-    HFILE LogHandle = 0;      // the open status log; 0 while not logging
+    HDEVICE KeyboardHandle = 0; // KBD$; 0 when it could not be opened
+    HDEVICE ApmHandle = 0;      // APM$; 0 when absent or no longer answering
+    HFILE LogHandle = 0;        // the open status log; 0 while not logging
 
     ProgramEntry* ProgramList = nullptr;
     uint16_t ProgramCount = 0;

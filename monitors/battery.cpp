@@ -1,0 +1,43 @@
+#include "monitors/battery.h"
+
+#include "platform/devices.h"
+#include "platform/power.h"
+#include "shell/appstate.h"
+
+uint16_t BatteryPercent(uint8_t life, int32_t zero) {
+    // The setting allows 0..90; anything outside would divide by zero or go negative.
+    if (zero < 0)
+        zero = 0;
+    if (zero > 99)
+        zero = 99;
+    // Whole numbers: the truncated share, exact where a double could land just below.
+    const int above = life > zero ? life - zero : 0;
+    const int percent = above * 100 / (100 - zero);
+    return static_cast<uint16_t>(percent > 100 ? 100 : percent);
+}
+
+void UpdateBatteryMonitor() {
+    if (!MonitorIsOn(MonBattery) || AppState.ApmHandle == 0)
+        return;
+    POWERSTATUS status;
+    status.usParmLength = sizeof status;
+    uint32_t parmLen = sizeof status;
+    uint16_t result = 1;
+    uint32_t dataLen = sizeof result;
+    APIRET rc = DosDevIOCtl(AppState.ApmHandle, IOCTL_POWER, POWER_GETPOWERSTATUS, &status,
+                            sizeof status, &parmLen, &result, sizeof result, &dataLen);
+    if (rc != 0 || result != 0) {
+        DosCloseDevice(AppState.ApmHandle);
+        AppState.ApmHandle = 0;
+        AppState.BatteryText[0] = 0;
+        return;
+    }
+    char* text = AppState.BatteryText;
+    if (status.usPowerFlags == 0)
+        FormatText(text, SlotSize, "Bat: Off");
+    else if (status.bBatteryLife == BATTERY_LIFE_UNKNOWN)
+        FormatText(text, SlotSize, "Bat: ?");
+    else
+        FormatText(text, SlotSize, "Bat: %hu%%",
+                   BatteryPercent(status.bBatteryLife, AppState.Settings.BatteryZero));
+}

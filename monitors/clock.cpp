@@ -1,0 +1,76 @@
+#include "monitors/clock.h"
+
+#include <ctime>
+
+#include "monitors/seams.h"
+#include "platform/datetime.h"
+#include "shell/appstate.h"
+
+namespace {
+
+const char* const WeekdayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+const char* const MonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+struct tm g_localTime;
+
+// Each routine reads the national format once (and again after the source changed).
+struct NationalCache {
+    bool read = false;
+    unsigned generation = 0;
+    NationalTimeFormat format;
+    const NationalTimeFormat& Get() {
+        if (!read || generation != NationalTimeGeneration()) {
+            format = ReadNationalTimeFormat();
+            generation = NationalTimeGeneration();
+            read = true;
+        }
+        return format;
+    }
+};
+NationalCache g_clockNational;
+NationalCache g_uptimeNational;
+
+} // namespace
+
+void UpdateClockMonitor() {
+    const time_t now = WallClockNow();
+    localtime_r(&now, &g_localTime);
+    AppState.LocalTime = &g_localTime;
+    AppState.DayNumber =
+        DayNumberOf(g_localTime.tm_year, g_localTime.tm_mon + 1, g_localTime.tm_mday);
+    if (!MonitorIsOn(MonCurrentTime))
+        return;
+
+    const NationalTimeFormat& national = g_clockNational.Get();
+    const tm& t = g_localTime;
+    char* text = AppState.TimeText;
+    FormatText(text, SlotSize, "%s %s %u  ", WeekdayNames[t.tm_wday % 7], MonthNames[t.tm_mon % 12],
+               static_cast<unsigned>(t.tm_mday));
+    const auto hour = static_cast<unsigned>(t.tm_hour);
+    const auto minute = static_cast<unsigned>(t.tm_min);
+    if (national.iTime != 0)
+        AppendText(text, SlotSize, "%u%s%02u", hour, national.sTime, minute);
+    else
+        AppendText(text, SlotSize, "%u%s%02u%c", hour > 12 ? hour - 12 : hour, national.sTime,
+                   minute, hour < 12 ? 'a' : 'p');
+
+    if (AppState.Settings.QuarterHourAlarm && minute % 15 == 0)
+        SoundAlarm();
+}
+
+void UpdateUptimeMonitor() {
+    if (!MonitorIsOn(MonUpTime))
+        return;
+    const NationalTimeFormat& national = g_uptimeNational.Get();
+    // 64-bit: the 32-bit millisecond count would start again from 0 after 49.7 days.
+    const uint64_t seconds = BootClockMs() / 1000u;
+    const auto days = static_cast<unsigned long long>(seconds / 86400u);
+    const auto hours = static_cast<unsigned>(seconds % 86400u / 3600u);
+    const auto minutes = static_cast<unsigned>(seconds % 3600u / 60u);
+    if (days > 0)
+        FormatText(AppState.UpTimeText, SlotSize, "%llu %u%s%02u", days, hours, national.sTime,
+                   minutes);
+    else
+        FormatText(AppState.UpTimeText, SlotSize, "%u%s%02u", hours, national.sTime, minutes);
+}

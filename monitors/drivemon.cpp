@@ -1,0 +1,105 @@
+#include "monitors/drivemon.h"
+
+#include "platform/drives.h"
+#include "platform/fsinfo.h"
+#include "platform/harderror.h"
+#include "shell/appstate.h"
+
+namespace {
+
+// Drive queries never raise a hard-error pop-up; the caller's setting comes back afterwards.
+struct HardErrorsOff {
+    bool wasOn = HardErrorsEnabled();
+    HardErrorsOff() { DosError(FERR_DISABLEHARDERR); }
+    ~HardErrorsOff() {
+        if (wasOn)
+            DosError(FERR_ENABLEHARDERR);
+    }
+};
+
+} // namespace
+
+uint16_t ListDrives(char* buffer, size_t size, bool includeFloppies) {
+    const uint32_t map = LogicalDriveMap();
+    uint16_t count = 0;
+    for (int bit = includeFloppies ? 0 : 2; bit < 26; ++bit) {
+        if ((map >> bit & 1) && count + 1u < size)
+            buffer[count++] = static_cast<char>('A' + bit);
+    }
+    if (size)
+        buffer[count] = 0;
+    return count;
+}
+
+void FormatDriveFree(char letter, char* out, size_t size, int count) {
+    HardErrorsOff guard;
+    FSALLOCATE alloc;
+    const char* separator = count <= 1 ? ": " : ":";
+    const APIRET rc =
+        DosQueryFSInfo(static_cast<uint32_t>(letter - 64), FSIL_ALLOC, &alloc, sizeof alloc);
+    if (rc != 0) {
+        FormatText(out, size, "%c%s?", letter, separator);
+        return;
+    }
+    FormatFreeBytes(letter, out, size, count, FsAvailableBytes(alloc));
+}
+
+void FormatFreeBytes(char letter, char* out, size_t size, int count, uint64_t freeBytes) {
+    const char* separator = count <= 1 ? ": " : ":";
+    if (freeBytes < 1048576u)
+        FormatText(out, size, "%c%s%luk", letter, separator,
+                   static_cast<unsigned long>(freeBytes / 1024u));
+    else
+        FormatText(out, size, "%c%s%.1fm", letter, separator,
+                   static_cast<double>(freeBytes) / 1048576.0);
+}
+
+void UpdateDriveMonitors() {
+    ListDrives(AppState.DrivesOnlineText, SlotSize, AppState.Settings.DisplayFloppies != 0);
+    const MonitorId monitors[3] = {MonDrive1, MonDrive2, MonDrive3};
+    int count = 0;
+    for (MonitorId id : monitors)
+        count += MonitorIsOn(id) ? 1 : 0;
+    if (count == 0)
+        return;
+    char text[SlotSize] = "";
+    for (int i = 0; i < 3; ++i) {
+        if (!MonitorIsOn(monitors[i]))
+            continue;
+        if (i > 0)
+            AppendText(text, sizeof text, " ");
+        char one[SlotSize];
+        FormatDriveFree(AppState.Settings.MonitorDrives[i], one, sizeof one, count);
+        AppendText(text, sizeof text, "%s", one);
+    }
+    CopyText(AppState.DriveText, SlotSize, text);
+}
+
+DriveList FillDriveList(bool includeFloppies) {
+    DriveList list;
+    char letters[27];
+    ListDrives(letters, sizeof letters, includeFloppies);
+    HardErrorsOff guard;
+    bool matched = false;
+    for (const char* p = letters; *p; ++p) {
+        std::string line{*p, ':'};
+        if (*p == 'A' || *p == 'B') {
+            line += " Local  FAT"; // diskette drives are never touched
+        } else {
+            FsAttachInfo info;
+            if (DosQueryFSAttach(line, 0, FSAIL_QUERYNAME, info) != 0)
+                line += " Unmounted";
+            else
+                line += std::string(" ") + (info.iType == FSAT_LOCALDRV ? "Local " : "Remote") +
+                        " " + info.fsdName;
+        }
+        if (!matched && *p == AppState.Settings.MonitorDrives[0]) {
+            list.selected = list.lines.size();
+            matched = true;
+        }
+        list.lines.push_back(std::move(line));
+    }
+    if (!list.lines.empty())
+        list.letter = list.lines[list.selected][0];
+    return list;
+}

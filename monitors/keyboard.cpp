@@ -1,0 +1,25 @@
+#include "monitors/keyboard.h"
+
+#include "platform/devices.h"
+#include "platform/keyboard.h"
+#include "shell/appstate.h"
+
+void UpdateKeyboardMonitor() {
+    if (!MonitorIsOn(MonKeyboard) || AppState.KeyboardHandle == 0)
+        return;
+    uint16_t data[2] = {0, 0};
+    uint32_t dataLen = sizeof data;
+    APIRET rc = DosDevIOCtl(AppState.KeyboardHandle, IOCTL_KEYBOARD, KBD_GETSHIFTSTATE, nullptr, 0,
+                            nullptr, data, sizeof data, &dataLen);
+    char* text = AppState.KeyboardText;
+    if (rc != 0) {
+        // Unknown is not "all off": say so rather than show three underscores.
+        CopyText(text, SlotSize, "???");
+        return;
+    }
+    const uint16_t state = data[0];
+    text[0] = state & KBDSTF_CAPSLOCK_ON ? '\x8C' : '_';
+    text[1] = state & KBDSTF_NUMLOCK_ON ? '#' : '_';
+    text[2] = state & KBDSTF_SCROLLLOCK_ON ? '\x12' : '_';
+    text[3] = 0;
+}

@@ -1,0 +1,78 @@
+#include "monitors/memory.h"
+
+#include "monitors/cpu.h"
+#include "monitors/theseus.h"
+#include "platform/configsys.h"
+#include "platform/fileinfo.h"
+#include "platform/sysinfo.h"
+#include "shell/appstate.h"
+
+namespace {
+uint64_t g_physicalMemory = 0;
+} // namespace
+
+uint64_t PhysicalMemory() {
+    if (g_physicalMemory == 0)
+        QuerySysInfo64(QSV_TOTPHYSMEM, g_physicalMemory);
+    return g_physicalMemory;
+}
+
+void FormatRamText(char* out, size_t size, int64_t freeBytes, uint64_t physical, bool graph,
+                   bool theseus) {
+    uint64_t free = freeBytes < 0 ? 0 : static_cast<uint64_t>(freeBytes);
+    if (free > physical)
+        free = physical;
+    const double percent =
+        physical ? static_cast<double>(free) / static_cast<double>(physical) * 100.0 : 0.0;
+    char bar[BarGraphSize] = "";
+    const char* label = theseus ? "TRam: " : "Ram: ";
+    if (graph) {
+        label = "";
+        BuildBarGraph(bar, percent);
+    }
+    const auto whole = static_cast<unsigned short>(percent);
+    if (free >= 8388608u)
+        FormatText(out, size, "%s%s%.1fm %2hu%%", label, bar, static_cast<double>(free) / 1048576.0,
+                   whole);
+    else
+        FormatText(out, size, "%s%s%lukf %2hu%%", label, bar,
+                   static_cast<unsigned long>(free / 1024u), whole);
+}
+
+void UpdateRamMonitor() {
+    if (!MonitorIsOn(MonFreeRam))
+        return;
+    const uint64_t physical = PhysicalMemory();
+    int64_t free = 0;
+    uint64_t theseusFree = 0;
+    if (AppState.Settings.TheseusRam && TheseusFreeMemory(theseusFree) == 0) {
+        free = static_cast<int64_t>(theseusFree);
+    } else {
+        // OS/2 counts the room its swap file may still grow into (its drive's free space
+        // beyond SwapMinFree) as available memory, and the monitor takes that room off
+        // again. Linux swap space does not grow, and QSV_TOTAVAILMEM (the memory the kernel
+        // can still hand out) holds no such room: there is nothing to take off.
+        uint64_t available = 0;
+        QuerySysInfo64(QSV_TOTAVAILMEM, available);
+        free = static_cast<int64_t>(available);
+    }
+    FormatRamText(AppState.RamText, SlotSize, free, physical, AppState.Settings.RamGraph != 0,
+                  AppState.Settings.TheseusRam != 0);
+}
+
+void UpdateSwapMonitor() {
+    if (!MonitorIsOn(MonSwap))
+        return;
+    char* text = AppState.SwapText;
+    const bool theseus = AppState.Settings.TheseusSwap != 0;
+    FormatText(text, SlotSize, "%s", theseus ? "T" : "");
+    FileStatus status;
+    if (QuerySwapFileInfo(AppState.SwapFilePath, FIL_STANDARD, status) == 0)
+        AppendText(text, SlotSize, "Swp: %llum",
+                   static_cast<unsigned long long>(status.cbFile / 1048576u));
+    if (theseus) {
+        uint32_t first = 0, second = 0;
+        if (TheseusAnalyzeSwap(first, second) == 0)
+            AppendText(text, SlotSize, " %llukf", static_cast<unsigned long long>(second) * 4u);
+    }
+}

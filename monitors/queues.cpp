@@ -1,0 +1,35 @@
+#include "monitors/queues.h"
+
+#include "platform/queues.h"
+#include "shell/appstate.h"
+
+namespace {
+
+void AppendQueue(char* text, const char* tag, const std::string& name, const char* lead,
+                 const char* trail) {
+    HQUEUE queue = 0;
+    uint32_t count = 0;
+    APIRET rc = DosOpenQueue(nullptr, &queue, name);
+    if (rc == 0) {
+        rc = DosQueryQueue(queue, &count);
+        DosCloseQueue(queue);
+    }
+    if (rc == 0)
+        AppendText(text, SlotSize, "%s:%s%u%s", tag, lead, count, trail);
+    else
+        AppendText(text, SlotSize, "%s:%s?%s", tag, lead, trail);
+}
+
+} // namespace
+
+void UpdateQueueMonitors() {
+    const bool one = MonitorIsOn(MonQueue1);
+    const bool two = MonitorIsOn(MonQueue2);
+    char text[SlotSize] = "";
+    if (one)
+        AppendQueue(text, "q1", SettingText(AppState.Settings.Queue1Name), two ? "" : " ",
+                    two ? " " : "");
+    if (two)
+        AppendQueue(text, "q2", SettingText(AppState.Settings.Queue2Name), one ? "" : " ", "");
+    CopyText(AppState.QueueText, SlotSize, text);
+}

@@ -1,0 +1,119 @@
+// Keyboard and battery monitors against fixture sysfs trees.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "fixture.h"
+#include "monitors/battery.h"
+#include "monitors/keyboard.h"
+#include "platform/devices.h"
+#include "platform/keyboard.h"
+#include "shell/appstate.h"
+
+namespace {
+
+class DeviceMonitors : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        FreshState();
+        SetLockKeyProvider(nullptr);
+        SetSysfsRoot(sysfs.path());
+    }
+    void TearDown() override {
+        if (AppState.ApmHandle)
+            DosCloseDevice(AppState.ApmHandle);
+        if (AppState.KeyboardHandle)
+            DosCloseDevice(AppState.KeyboardHandle);
+        SetSysfsRoot("");
+    }
+    void Supply(const std::string& name,
+                std::initializer_list<std::pair<const char*, const char*>> files) {
+        for (const auto& [file, value] : files)
+            WriteFile(sysfs / ("class/power_supply/" + name + "/" + file),
+                      std::string(value) + "\n");
+    }
+    void Led(const std::string& name, int on) {
+        WriteFile(sysfs / ("class/leds/input3::" + name + "/brightness"),
+                  std::to_string(on) + "\n");
+    }
+    // Opens APM$ as the status window does; false when there is nothing to open.
+    bool OpenApm() { return DosOpenDevice("APM$", &AppState.ApmHandle) == 0; }
+
+    TempDir sysfs;
+    ScopedEnv noDisplay{"DISPLAY", nullptr}; // the lock keys come from the LED fixture
+};
+
+TEST_F(DeviceMonitors, BatteryCharge) {
+    AppState.Settings.MonitorOn[MonBattery] = 1;
+    AppState.Settings.BatteryZero = 20;
+    Supply("AC", {{"type", "Mains"}, {"online", "1"}});
+    Supply("BAT0",
+           {{"type", "Battery"}, {"present", "1"}, {"capacity", "60"}, {"status", "Charging"}});
+    ASSERT_TRUE(OpenApm());
+    UpdateBatteryMonitor();
+    EXPECT_STREQ(AppState.BatteryText, "Bat: 50%");
+
+    Supply("BAT0", {{"capacity", "15"}, {"status", "Discharging"}});
+    Supply("AC", {{"online", "0"}});
+    UpdateBatteryMonitor();
+    EXPECT_STREQ(AppState.BatteryText, "Bat: 0%");
+}
+
+TEST_F(DeviceMonitors, BatteryWithoutReading) {
+    AppState.Settings.MonitorOn[MonBattery] = 1;
+    Supply("BAT0", {{"type", "Battery"}, {"present", "1"}});
+    ASSERT_TRUE(OpenApm());
+    UpdateBatteryMonitor();
+    EXPECT_STREQ(AppState.BatteryText, "Bat: ?");
+}
+
+TEST_F(DeviceMonitors, NoBatteryNoField) {
+    AppState.Settings.MonitorOn[MonBattery] = 1;
+    Supply("AC", {{"type", "Mains"}, {"online", "1"}});
+    Supply("hidpp_battery_0", {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "80"}});
+    EXPECT_FALSE(OpenApm());
+    EXPECT_EQ(AppState.ApmHandle, 0u);
+    UpdateBatteryMonitor();
+    EXPECT_STREQ(AppState.BatteryText, "");
+}
+
+TEST_F(DeviceMonitors, BatteryGoneSwitchesTheFieldOff) {
+    AppState.Settings.MonitorOn[MonBattery] = 1;
+    Supply("BAT0", {{"type", "Battery"}, {"present", "1"}, {"capacity", "70"}});
+    ASSERT_TRUE(OpenApm());
+    UpdateBatteryMonitor();
+    EXPECT_STREQ(AppState.BatteryText, "Bat: 70%");
+    std::filesystem::remove_all(sysfs / "class/power_supply/BAT0");
+    UpdateBatteryMonitor();
+    EXPECT_EQ(AppState.ApmHandle, 0u);
+    EXPECT_STREQ(AppState.BatteryText, "");
+}
+
+TEST_F(DeviceMonitors, LockKeys) {
+    AppState.Settings.MonitorOn[MonKeyboard] = 1;
+    struct Case {
+        int caps, num, scroll;
+        const char* text;
+    } cases[] = {
+        {0, 0, 0, "___"},    {1, 0, 0, "\x8C__"},    {0, 1, 0, "_#_"},
+        {0, 0, 1, "__\x12"}, {1, 1, 1, "\x8C#\x12"},
+    };
+    Led("capslock", 0);
+    Led("numlock", 0);
+    Led("scrolllock", 0);
+    ASSERT_EQ(DosOpenDevice("KBD$", &AppState.KeyboardHandle), 0u);
+    for (const Case& c : cases) {
+        Led("capslock", c.caps);
+        Led("numlock", c.num);
+        Led("scrolllock", c.scroll);
+        UpdateKeyboardMonitor();
+        EXPECT_STREQ(AppState.KeyboardText, c.text);
+    }
+    // A source that stops answering is not shown as three keys off.
+    std::filesystem::remove_all(sysfs / "class/leds");
+    UpdateKeyboardMonitor();
+    EXPECT_STREQ(AppState.KeyboardText, "???");
+}
+
+} // namespace

@@ -1,0 +1,76 @@
+#include "fixture.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "monitors/seams.h"
+#include "shell/appstate.h"
+
+TempDir::TempDir() {
+    char tmpl[] = "/tmp/korvane-monitors-XXXXXX";
+    path_ = mkdtemp(tmpl) ? tmpl : "";
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    if (!path_.empty())
+        std::filesystem::remove_all(path_, ec);
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+}
+
+void MakeSparseFile(const std::string& path, unsigned long long size) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    int fd = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+    if (fd >= 0) {
+        if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        }
+        close(fd);
+    }
+}
+
+ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_)
+        old_ = old;
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (had_)
+        setenv(name_.c_str(), old_.c_str(), 1);
+    else
+        unsetenv(name_.c_str());
+}
+
+void FreshState() {
+    ResetAppState();
+}
+
+namespace {
+std::vector<CapturedMessage> g_messages;
+void Capture(GuiHandle, APIRET rc, const char* text) {
+    g_messages.push_back({static_cast<unsigned>(rc), text});
+}
+} // namespace
+
+MessageCapture::MessageCapture() {
+    g_messages.clear();
+    SetMessageSink(Capture);
+}
+MessageCapture::~MessageCapture() {
+    SetMessageSink(nullptr);
+}
+const std::vector<CapturedMessage>& MessageCapture::messages() const {
+    return g_messages;
+}
