@@ -1,0 +1,27 @@
+// The narrow seam between the status line's logic and the window system: paint the line,
+// show a box, post a message, read a system colour and the last window error. The GUI
+// installs its own functions at start-up; without them (tests, no display) boxes are written
+// to stderr and answered as cancelled, posts go nowhere.
+#pragma once
+#include <cstdint>
+
+#include "pm/pmdef.h"
+
+struct ShellSeam {
+    void (*PaintStatusLine)(HWND window) = nullptr;
+    // Returns the answer (MBID_*). text and title are code page 437.
+    uint32_t (*MessageBox)(HWND owner, const char* text, const char* title,
+                           uint32_t style) = nullptr;
+    bool (*PostMsg)(HWND window, uint32_t msg, MPARAM mp1, MPARAM mp2) = nullptr;
+    int32_t (*QuerySysColor)(int32_t index) = nullptr;  // RGB
+    uint32_t (*GetLastError)() = nullptr;               // severity << 16 | code
+};
+
+extern ShellSeam Seam;
+
+// The seam's calls, with the headless defaults when a function is not installed.
+void SeamPaint(HWND window);
+uint32_t SeamMessageBox(HWND owner, const char* text, const char* title, uint32_t style);
+bool SeamPost(HWND window, uint32_t msg, MPARAM mp1 = 0, MPARAM mp2 = 0);
+int32_t SeamSysColor(int32_t index);
+uint32_t SeamLastError();

@@ -1,0 +1,88 @@
+#include "shell/startpaths.h"
+
+#include <cctype>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/paths.h"
+#include "shell/appstate.h"
+
+namespace {
+
+void Lower(char* text) {
+    for (; *text; ++text)
+        *text = char(tolower(static_cast<unsigned char>(*text)));
+}
+
+void Upper(char* text) {
+    for (; *text; ++text)
+        *text = char(toupper(static_cast<unsigned char>(*text)));
+}
+
+} // namespace
+
+void ParseArgument(const char* text) {
+    if (!text || (text[0] != '-' && text[0] != '/') || !text[1])
+        return;
+    switch (toupper(static_cast<unsigned char>(text[1]))) {
+    case 'C':
+        AppState.CalibrationTrim = uint16_t(std::labs(strtol(text + 2, nullptr, 10)));
+        break;
+    case 'D':
+        AppState.AllowHideSelf = 1;
+        break;
+    default:
+        break;
+    }
+}
+
+void FindTmpDir() {
+    const char* tmp = getenv("TMP");
+    CopyText(AppState.TmpDir, sizeof AppState.TmpDir, tmp ? tmp : "C:");
+    Lower(AppState.TmpDir);
+}
+
+APIRET FindStartDir() {
+    uint32_t drive = 0, map = 0;
+    APIRET rc = DosQueryCurrentDisk(&drive, &map);
+    if (rc != NO_ERROR)
+        return rc;
+    std::string dir;
+    rc = DosQueryCurrentDir(0, dir);
+    if (rc != NO_ERROR)
+        return rc;
+    if (dir.size() > 180)
+        return ERROR_FILENAME_EXCED_RANGE;
+    FormatText(AppState.StartDir, sizeof AppState.StartDir, "%c:\\%s", char('A' + drive - 1),
+               dir.c_str());
+    Lower(AppState.StartDir);
+    return NO_ERROR;
+}
+
+void FindSwapFile(const char* swapPathLine) {
+    char* path = AppState.SwapFilePath;
+    const size_t size = sizeof AppState.SwapFilePath;
+    uint64_t minFree = 0;
+    if (swapPathLine) {
+        char found[181] = {};
+        unsigned long kb = 0;
+        int n = sscanf(swapPathLine, "%180s %lu", found, &kb);
+        size_t len = strlen(found);
+        if (len && found[len - 1] == '\\')
+            found[len - 1] = 0;
+        // Leave room for the file name rather than cut it.
+        found[size - 1 - strlen("\\swapper.dat")] = 0;
+        FormatText(path, size, "%s\\swapper.dat", found);
+        if (n == 2)
+            minFree = kb;
+    } else {
+        CopyText(path, size, "c:\\os2\\system\\swapper.dat");
+    }
+    if (minFree == 0)
+        minFree = 2048;
+    AppState.SwapMinFree = minFree * 1024;
+    Upper(path);
+}

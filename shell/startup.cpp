@@ -1,0 +1,152 @@
+#include "shell/startup.h"
+
+#include <QApplication>
+#include <QSessionManager>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+#include "monitors/configline.h"
+#include "monitors/cpu_sampler.h"
+#include "monitors/theseus.h"
+#include "platform/devices.h"
+#include "platform/process.h"
+#include "platform/profile.h"
+#include "pm/desktop.h"
+#include "pm/frame.h"
+#include "pm/help.h"
+#include "shell/appstate.h"
+#include "shell/messages.h"
+#include "shell/settings.h"
+#include "shell/startpaths.h"
+#include "shell/statuslog.h"
+#include "shell/statuswindow.h"
+#include "shell/winutil.h"
+
+namespace {
+
+constexpr const char* StatusTitle = "Korvane Status";
+
+int SignalPipe[2] = {-1, -1};
+bool ShutDownDone = false;
+bool SettingsLoaded = false;
+
+void OnSignal(int) {
+    char c = 1;
+    ssize_t n = write(SignalPipe[1], &c, 1);
+    (void)n;
+}
+
+// Ends the run as the exit confirmation would, without asking.
+void EndWithoutAsking() {
+    StatusWindow::SetEndingWithoutAsking(true);
+    PostToWindows(WM_QUIT);
+}
+
+// The application asked to quit from outside (the session manager): end in order.
+class QuitFilter : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == qApp && e->type() == QEvent::Quit && !ShutDownDone) {
+            EndWithoutAsking();
+            return true;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+};
+
+// The display can go away under the program (the X server ends): the toolkit then exits at
+// once, and the settings are saved here as the shutdown would have.
+void SaveAtExit() {
+    if (!ShutDownDone && SettingsLoaded && AppState.Settings.AutoSave)
+        SaveSettings();
+}
+
+bool AnotherCopyRuns() {
+    for (const std::string& title : WinQuerySwitchTitles())
+        if (title == StatusTitle)
+            return true;
+    return false;
+}
+
+} // namespace
+
+int StartUp(QApplication& app) {
+    std::string swapLine;
+    bool haveSwap = FindConfigLine("swappath=", nullptr, swapLine);
+    AppState.Hab = 1;
+    (void)app;
+    if (AnotherCopyRuns())
+        return 1;
+    AppState.OwnPid = uint64_t(getpid());
+    FindTmpDir();
+    if (APIRET rc = FindStartDir(); rc != NO_ERROR) {
+        fprintf(stderr,
+                "korvane: the current directory lies on no drive (error %u); start it from a "
+                "directory under a drive of KORVANE_DRIVES\n",
+                unsigned(rc));
+        return 2;
+    }
+    FindSwapFile(haveSwap ? swapLine.c_str() : nullptr);
+    // The sampler measures the processors' idle time itself; the main thread then runs at
+    // the highest class the process may take.
+    StartCpuSampler();
+    DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 0, 0);
+    InstallGuiSeam();
+    PmFrame* frame = CreateStatusWindow();
+    SettingsLoaded = true;
+    atexit(SaveAtExit);
+    AddSwitchEntry(frame->Client()->Handle(), StatusTitle);
+    return 0;
+}
+
+void ShutDown() {
+    PostToWindows(WM_QUIT);
+    StopCpuSampler();
+    if (AppState.Settings.AutoSave)
+        SaveSettings();
+    ShutDownDone = true;
+    UnloadTheseus();
+    if (AppState.ProfileHandle)
+        PrfCloseProfile(HINI(AppState.ProfileHandle));
+    AppState.ProfileHandle = 0;
+    if (AppState.KeyboardHandle)
+        DosCloseDevice(AppState.KeyboardHandle);
+    if (AppState.ApmHandle)
+        DosCloseDevice(AppState.ApmHandle);
+    AppState.KeyboardHandle = AppState.ApmHandle = 0;
+    if (AppState.LogHandle)
+        AppState.LogHandle = CloseLog(AppState.LogHandle);
+    if (AppState.HelpInstance)
+        WinDestroyHelpInstance(AppState.HelpInstance);
+    AppState.HelpInstance = 0;
+    WinDestroyWindow(AppState.HwndFrame);
+    AppState.HwndFrame = 0;
+}
+
+void InstallEndHandlers(QApplication& app) {
+    if (pipe2(SignalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        auto* notifier = new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+            char buf[16];
+            while (read(SignalPipe[0], buf, sizeof buf) > 0) {
+            }
+            EndWithoutAsking();
+        });
+        struct sigaction sa{};
+        sa.sa_handler = OnSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        for (int sig : {SIGTERM, SIGINT, SIGHUP})
+            sigaction(sig, &sa, nullptr);
+    }
+    app.installEventFilter(new QuitFilter);
+    // The session manager asks before the session ends: nobody can answer a box then.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                     [](QSessionManager&) { StatusWindow::SetEndingWithoutAsking(true); });
+    app.setQuitOnLastWindowClosed(false);
+}

@@ -1,0 +1,16 @@
+// The status log file: one line of fixed-width columns per logged composition.
+#pragma once
+#include <cstdint>
+
+#include "platform/errors.h"
+#include "platform/fileio.h"
+
+// Closes the current handle, moves the old log to backupPath when one is given (nullptr for
+// none), creates the log anew (create or replace, deny write, write only). Returns the new
+// handle; 0 after showing the error when the log cannot be created.
+HFILE OpenLog(HFILE current, const char* logPath, const char* backupPath);
+// Closes a handle that is not 0; always 0, so that callers write h = CloseLog(h).
+HFILE CloseLog(HFILE handle);
+// Writes count code page 437 bytes, converted to the locale's encoding; the return code of
+// the write.
+APIRET WriteLog(HFILE handle, const char* bytes, uint32_t count);

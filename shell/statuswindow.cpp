@@ -1,0 +1,351 @@
+#include "shell/statuswindow.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPainter>
+#include <cstring>
+
+#include "monitors/seams.h"
+#include "monitors/theseus.h"
+#include "platform/codepage.h"
+#include "platform/devices.h"
+#include "pm/help.h"
+#include "pm/menu.h"
+#include "pm/msgbox.h"
+#include "pm/presparam.h"
+#include "shell/appstate.h"
+#include "shell/commands.h"
+#include "shell/compose.h"
+#include "shell/menus.h"
+#include "shell/messages.h"
+#include "shell/pictures.h"
+#include "shell/resource.h"
+#include "shell/seam.h"
+#include "shell/settings.h"
+
+namespace {
+
+bool Ending = false;
+
+PmFrame* FrameOf(PmWindow* w) { return w ? qobject_cast<PmFrame*>(w->parentWidget()) : nullptr; }
+
+// Disables every item of the menu whose command is not carried out by this program yet.
+void DisableUnavailable(QMenu* menu) {
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            continue;
+        if (a->menu())
+            DisableUnavailable(a->menu());
+        else if (!CommandAvailable(a->data().toUInt()))
+            a->setEnabled(false);
+    }
+}
+
+} // namespace
+
+void StatusWindow::SetEndingWithoutAsking(bool ending) { Ending = ending; }
+bool StatusWindow::EndingWithoutAsking() { return Ending; }
+
+StatusWindow::StatusWindow() {
+    setObjectName("KorvaneStatus");
+    SetQuitEndsLoop(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+MRESULT StatusWindow::WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) {
+    HWND self = Handle();
+    switch (msg) {
+    case WM_CREATE: {
+        AppState.StatusPointer = 1;
+        setCursor(StatusPointer());
+        bool wait = QGuiApplication::primaryScreen() != nullptr;
+        if (wait)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        Create();
+        if (wait)
+            QGuiApplication::restoreOverrideCursor();
+        return 0;
+    }
+    case WM_DESTROY:
+        AppState.HwndStatus = 0;
+        StopTimer(TID_SECOND);
+        StopTimer(TID_MINUTE);
+        return 0;
+    case WM_MOVE: {
+        PmFrame* frame = FrameOf(this);
+        if (!frame)
+            return 0;
+        PmSwp swp = frame->QuerySwp();
+        if (swp.fl & (SWP_MINIMIZE | SWP_MAXIMIZE))
+            return 0;
+        SwpRecord pos{};
+        pos.fl = swp.fl;
+        pos.cy = swp.cy;
+        pos.cx = swp.cx;
+        pos.y = swp.y;
+        pos.x = swp.x;
+        pos.hwnd = uint32_t(frame->Handle());
+        AppState.Settings.StatusPos = pos;
+        return 0;
+    }
+    case WM_COMMAND: {
+        uint32_t id = uint32_t(mp1);
+        if (DoCommand(self, id))
+            return 0;
+        FitStatusWindow(self, 1);
+        if (id == IDM_HIDECONTROLS)
+            return 0;
+        if (id == IDM_GENERALHELP) {
+            HelpContents(AppState.HelpInstance);
+            return 0;
+        }
+        return DefWindowProc(msg, mp1, mp2);
+    }
+    case WM_PAINT: {
+        QPainter p(this);
+        const SettingsRecord& s = AppState.Settings;
+        bool logging = AppState.LogHandle != 0;
+        QColor fg = ColorFromRgb(logging ? s.LogFg : s.StatusFg);
+        QColor bg = ColorFromRgb(logging ? s.LogBg : s.StatusBg);
+        p.fillRect(rect(), bg);
+        p.setPen(fg);
+        p.setFont(font());
+        QString text = QString::fromStdString(
+            Cp437ToUtf8(std::string_view(AppState.StatusLine, strnlen(AppState.StatusLine, 256))));
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine, text);
+        return 0;
+    }
+    case WM_TIMER: {
+        uint32_t id = uint32_t(mp1);
+        RefreshMonitors(id == TID_SECOND ? 1 : id == TID_MINUTE ? 2 : id == 0 ? 0 : 3);
+        ComposeStatusLine(self);
+        return 0;
+    }
+    case WM_CLOSE:
+        FitStatusWindow(self, 1);
+        if (Ending)
+            PostToWindows(WM_QUIT);
+        else
+            ConfirmExit(self);
+        return 0;
+    case WM_PRESPARAMCHANGED:
+        PresParamChanged(uint32_t(mp1));
+        return 0;
+    case WM_MOUSEMOVE:
+        setCursor(StatusPointer());
+        return 0;
+    case WM_CHORD:
+        FitStatusWindow(self, 0);
+        return 0;
+    case WM_BUTTON1CLICK:
+        // Mouse button 1 opens the options dialog, which comes with its own window.
+        return 0;
+    case WM_BUTTON2CLICK:
+        ShowPopupMenu(PointFromParam(mp1));
+        return 0;
+    case UM_STARTLOG:
+        StartStatusLog();
+        return 0;
+    case UM_STOPLOG:
+        StopStatusLog();
+        return 0;
+    case UM_FONTCHANGED: {
+        const char* font = AppState.Settings.StatusFont;
+        SetPresParam(PP_FONTNAMESIZE, font, uint32_t(strlen(font) + 1));
+        FitStatusWindow(self, 2);
+        update();
+        return 0;
+    }
+    default:
+        return DefWindowProc(msg, mp1, mp2);
+    }
+}
+
+void StatusWindow::PresParamChanged(uint32_t attribute) {
+    SettingsRecord& s = AppState.Settings;
+    switch (attribute) {
+    case PP_FONTNAMESIZE: {
+        char font[SettingsFontSize] = {};
+        if (QueryPresParam(PP_FONTNAMESIZE, font, sizeof font - 1) == 0)
+            font[0] = 0;
+        CopyText(s.StatusFont, sizeof s.StatusFont, font);
+        FitStatusWindow(Handle(), 2);
+        update();
+        break;
+    }
+    case PP_BACKGROUNDCOLOR:
+    case PP_FOREGROUNDCOLOR: {
+        int32_t rgb = 0;
+        bool bgColour = attribute == PP_BACKGROUNDCOLOR;
+        if (QueryPresParam(attribute, &rgb, sizeof rgb) != sizeof rgb)
+            rgb = SeamSysColor(bgColour ? SYSCLR_WINDOW : SYSCLR_WINDOWTEXT);
+        if (bgColour)
+            s.StatusBg = rgb;
+        else
+            s.StatusFg = rgb;
+        update();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void StatusWindow::Create() {
+    HWND self = Handle();
+    AppState.ScreenCx = WinQuerySysValue(SV_CXSCREEN);
+    AppState.ScreenCy = WinQuerySysValue(SV_CYSCREEN);
+    int r = LoadSettings();
+
+    HDEVICE h = 0;
+    AppState.KeyboardHandle = DosOpenDevice("KBD$", &h) == NO_ERROR ? h : 0;
+    h = 0;
+    AppState.ApmHandle = DosOpenDevice("APM$", &h) == NO_ERROR ? h : 0;
+    AppState.TheseusAvailable = LoadTheseus();
+    if (!AppState.TheseusAvailable) {
+        AppState.Settings.TheseusRam = 0;
+        AppState.Settings.TheseusSwap = 0;
+    }
+    if (AppState.ApmHandle == 0)
+        AppState.Settings.MonitorOn[MonBattery] = 0;
+
+    AppState.HelpInstance = WinCreateHelpInstance("Korvane Help", "korvane.hlp");
+    if (AppState.HelpInstance == 0)
+        ShowMessage(self, "Korvane help not available");
+    else
+        WinAssociateHelpInstance(AppState.HelpInstance, self);
+
+    const SettingsRecord& s = AppState.Settings;
+    char font[SettingsFontSize];
+    CopyText(font, sizeof font, s.StatusFont);
+    int32_t bg = s.StatusBg, fg = s.StatusFg;
+    SetPresParam(PP_FONTNAMESIZE, font, uint32_t(strlen(font) + 1));
+    SetPresParam(PP_BACKGROUNDCOLOR, &bg, sizeof bg);
+    SetPresParam(PP_FOREGROUNDCOLOR, &fg, sizeof fg);
+
+    if (PmFrame* frame = FrameOf(this)) {
+        QMenu* sys = frame->SystemMenu();
+        MenuEnableItem(sys, SC_CLOSE, false);
+        for (size_t i = 0; i < SystemMenuAdditionCount; ++i) {
+            const MenuTemplateItem& item = SystemMenuAdditions[i];
+            if (item.style & MIS_SEPARATOR)
+                MenuAppendSeparator(sys);
+            else
+                MenuAppendItem(sys, item.id, item.text);
+        }
+    }
+
+    RefreshMonitors(0);
+    FitStatusWindow(self, 1);
+    StartTimer(TID_SECOND, SecondTimerMs);
+    StartTimer(TID_MINUTE, MinuteTimerMs);
+    if (AppState.Settings.StartPStat)
+        WinPostMsg(self, WM_COMMAND, IDM_PSTAT, 0);
+    if (AppState.Settings.StartLogging)
+        WinPostMsg(self, UM_STARTLOG, 0, 0);
+    if (AppState.HelpInstance) {
+        if (r == 1)
+            HelpDisplayPanel(AppState.HelpInstance, "IDM_HELP_NEW");
+        else if (r == 2)
+            HelpDisplayPanel(AppState.HelpInstance, "IDM_HELP_INTRO");
+    }
+}
+
+void StatusWindow::ShowPopupMenu(QPoint at) {
+    QFontMetrics fm(font());
+    int width = 16 * fm.averageCharWidth();
+    QPixmap picture = PopupPicture(width, width / 3);
+    delete popup_.data();
+    popup_ = WinLoadMenu(this, PopupMenuItems, PopupMenuItemCount);
+    popup_->setObjectName("PopupMenu5100");
+    AppState.PopupMenu = RegisterHandle(popup_);
+    MenuSetItemBitmap(popup_, IDM_PICTURE, picture);
+    FillPopupMenus(popup_);
+    DisableUnavailable(popup_);
+    SetLoggerMenuState(popup_);
+    WinPopupMenu(this, popup_, at, IDM_PROGRAMS);
+}
+
+PmFrame* CreateStatusWindow() {
+    auto* client = new StatusWindow;
+    uint32_t flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_BORDER | FCF_TASKLIST |
+                     FCF_NOBYTEALIGN | FCF_ICON | FCF_ACCELTABLE;
+    auto* frame = new PmFrame("Korvane Status", flags, client);
+    frame->setObjectName("KorvaneStatusFrame");
+    frame->setWindowIcon(FrameIcon());
+    frame->AddAccelerator(QKeySequence(Qt::ALT | Qt::Key_H), IDM_HIDECONTROLS);
+    frame->AddAccelerator(QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_H), IDM_HIDECONTROLS);
+    frame->AddAccelerator(QKeySequence(Qt::Key_F1), IDM_GENERALHELP);
+    frame->AddAccelerator(QKeySequence(Qt::Key_F2), IDM_PRODUCTINFO);
+    AppState.HwndFrame = frame->Handle();
+    AppState.HwndStatus = client->Handle();
+    WinSendMsg(client->Handle(), WM_CREATE, 0, 0);
+    frame->show();
+    return frame;
+}
+
+void FitStatusWindow(HWND window, uint32_t mode) {
+    PmWindow* client = PmWindowOf(window);
+    PmFrame* frame = FrameOf(client);
+    if (!frame)
+        return;
+    bool toggle = mode == 1 ? AppState.ControlsHidden == 0 : mode != 2;
+    if (toggle) {
+        if (AppState.ControlsHidden == 0) {
+            frame->SetControlsAttached(false);
+            AppState.ControlsHidden = 1;
+        } else {
+            frame->SetControlsAttached(true);
+            AppState.ControlsHidden = 0;
+        }
+    }
+    // The line is one line of the font high; the frame keeps its saved place (its top left
+    // corner) and spans the screen's width.
+    int lineHeight = QFontMetrics(client->font()).height();
+    const SwpRecord pos = AppState.Settings.StatusPos;
+    QRect outer = frame->CalcFrameRect(QRect(0, 0, AppState.ScreenCx - 2, lineHeight));
+    frame->SetFramePos(pos.x, pos.y, AppState.ScreenCx, outer.height());
+}
+
+void PaintStatusLine(HWND window) {
+    if (PmWindow* w = PmWindowOf(window))
+        w->update();
+}
+
+namespace {
+
+uint32_t GuiMessageBox(HWND owner, const char* text, const char* title, uint32_t style) {
+    return WinMessageBox(HWND_DESKTOP, owner, text, title, 0, style);
+}
+
+bool GuiPost(HWND window, uint32_t msg, MPARAM mp1, MPARAM mp2) {
+    return WinPostMsg(window, msg, mp1, mp2);
+}
+
+void MonitorError(GuiHandle owner, APIRET rc, const char* text) {
+    ShowError(owner ? owner : HWND_DESKTOP, rc, "%s", text);
+}
+
+void Busy(bool busy) {
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void Alarm() { QApplication::beep(); }
+
+} // namespace
+
+void InstallGuiSeam() {
+    Seam.PaintStatusLine = PaintStatusLine;
+    Seam.MessageBox = GuiMessageBox;
+    Seam.PostMsg = GuiPost;
+    Seam.QuerySysColor = WinQuerySysColor;
+    Seam.GetLastError = WinGetLastError;
+    SetMessageSink(MonitorError);
+    SetBusySink(Busy);
+    SetAlarmSink(Alarm);
+}

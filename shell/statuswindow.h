@@ -1,0 +1,37 @@
+// The status window: a frame as wide as the screen and one line high showing the status
+// line, its creation (the second half of the start-up), painting, sizing and pop-up menu.
+#pragma once
+#include <QPointer>
+
+#include "pm/frame.h"
+#include "pm/window.h"
+
+#include <QMenu>
+
+class StatusWindow : public PmWindow {
+    Q_OBJECT
+public:
+    StatusWindow();
+    MRESULT WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) override;
+    QMenu* PopupMenu() const { return popup_; }
+    // Closing without the question (a signal, the end of the session).
+    static void SetEndingWithoutAsking(bool ending);
+    static bool EndingWithoutAsking();
+
+private:
+    void Create();
+    void ShowPopupMenu(QPoint at);
+    void PresParamChanged(uint32_t attribute);
+    QPointer<QMenu> popup_;
+};
+
+// Creates the frame and its client (WM_CREATE runs inside) and shows it; sets HwndFrame and
+// HwndStatus. Returns the frame.
+PmFrame* CreateStatusWindow();
+// Mode 1: detach the frame controls if attached, and size; 2: only size; other: toggle and
+// size.
+void FitStatusWindow(HWND window, uint32_t mode);
+// Repaints the line (the GUI's half of the seam).
+void PaintStatusLine(HWND window);
+// Installs the window system's functions into the seam and the monitors' sinks.
+void InstallGuiSeam();

@@ -1,0 +1,47 @@
+#include "shell/winutil.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include "pm/window.h"
+#include "shell/appstate.h"
+
+namespace {
+
+QWidget* TopLevel(HWND window) {
+    auto* w = qobject_cast<QWidget*>(ObjectOfHandle(window));
+    return w ? w->window() : nullptr;
+}
+
+} // namespace
+
+HSWITCH AddSwitchEntry(HWND window, const char* title) { return WinAddSwitchEntry(window, title); }
+
+void CenterWindow(HWND window) {
+    QWidget* w = TopLevel(window);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!w || !screen)
+        return;
+    QRect desk = screen->geometry();
+    QRect r = w->frameGeometry();
+    int x = (desk.right() + 1 + r.left() - (r.right() + 1)) / 2;
+    int y = (desk.bottom() + 1 + r.top() - (r.bottom() + 1)) / 2;
+    w->move(x, y);
+    w->raise();
+}
+
+void PlaceAtPointer(HWND window) {
+    QWidget* w = TopLevel(window);
+    if (!w)
+        return;
+    QPoint p = WinQueryPointerPos();
+    QSize size = w->frameGeometry().size();
+    uint32_t x = uint32_t(p.x()), y = uint32_t(p.y());
+    if (x + uint32_t(size.width()) > uint32_t(AppState.ScreenCx))
+        x = uint32_t(AppState.ScreenCx - size.width());
+    if (y + uint32_t(size.height()) > uint32_t(AppState.ScreenCy))
+        y = uint32_t(AppState.ScreenCy - size.height());
+    w->move(int(x), int(y));
+    w->raise();
+}
