@@ -10,6 +10,7 @@
 
 #include "platform/errors.h"
 
+constexpr APIRET NERR_InternalError = 2140; // a server answer with no closer meaning
 constexpr APIRET NERR_BufTooSmall = 2123;
 constexpr APIRET NERR_QNotFound = 2150;
 constexpr APIRET NERR_DestNotFound = 2152;
@@ -18,26 +19,33 @@ constexpr APIRET NERR_InvalidComputer = 2351;
 
 // Status bits of a queue (fsStatus).
 constexpr uint16_t PRQ_ACTIVE = 0x0000;
-constexpr uint16_t PRQ_PAUSED = 0x0001;  // held
+constexpr uint16_t PRQ_PAUSED = 0x0001; // held
 constexpr uint16_t PRQ_ERROR = 0x0002;
 constexpr uint16_t PRQ_PENDING = 0x0003;
 
+// Type bits of a queue (fsType).
+constexpr uint16_t PRQ3_TYPE_RAW = 0x0001; // jobs reach the device unchanged (no driver)
+
+// Status of a device (PRDINFO3 fsStatus).
+constexpr uint16_t PRD_ACTIVE = 0x0000;
+constexpr uint16_t PRD_PAUSED = 0x0001; // stopped
+
 // Level 6 queue record.
 struct PRQINFO6 {
-    const char* pszName;        // the queue's name: the key for every other call
-    uint16_t uPriority;         // 1 (lowest) .. 99 (highest)
-    uint16_t uStartTime;        // minutes after midnight
+    const char* pszName; // the queue's name: the key for every other call
+    uint16_t uPriority;  // 1 (lowest) .. 99 (highest)
+    uint16_t uStartTime; // minutes after midnight
     uint16_t uUntilTime;
     uint16_t fsType;
-    const char* pszSepFile;     // separator (banner) file
-    const char* pszPrProc;      // print processor
-    const char* pszParms;       // its parameters
-    const char* pszComment;     // description: what users see
-    uint16_t fsStatus;          // non-zero: held
-    uint16_t cJobs;             // jobs waiting
-    const char* pszPrinters;    // printer (device) names, comma separated
-    const char* pszDriverName;  // driver (make and model)
-    const void* pDriverData;    // always nullptr here
+    const char* pszSepFile;    // separator (banner) file
+    const char* pszPrProc;     // print processor
+    const char* pszParms;      // its parameters
+    const char* pszComment;    // description: what users see
+    uint16_t fsStatus;         // non-zero: held
+    uint16_t cJobs;            // jobs waiting
+    const char* pszPrinters;   // printer (device) names, comma separated
+    const char* pszDriverName; // driver (make and model)
+    const void* pDriverData;   // always nullptr here
     const char* pszRemoteComputerName;
     const char* pszRemoteQueueName;
 };
@@ -46,7 +54,7 @@ struct PRQINFO6 {
 struct PRDINFO3 {
     const char* pszPrinterName;
     const char* pszUserName;
-    const char* pszLogAddr;  // the port: local device path of the device URI; "" for network
+    const char* pszLogAddr; // the port: local device path of the device URI; "" for network
     uint16_t uJobId;
     uint16_t fsStatus;
     const char* pszStatus;
@@ -64,3 +72,7 @@ APIRET SplHoldQueue(const char* computer, const char* queueName);
 APIRET SplReleaseQueue(const char* computer, const char* queueName);
 APIRET SplPurgeQueue(const char* computer, const char* queueName);
 APIRET SplDeleteQueue(const char* computer, const char* queueName);
+
+// How long a call waits to connect to a server and for each reply (milliseconds); 0 keeps
+// the present value. Defaults: 2000 and 5000, so that a server that has gone answers soon.
+void SplSetTimeouts(int connectMs, int replyMs);

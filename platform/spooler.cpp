@@ -1,0 +1,212 @@
+// The six spooler calls. Each opens its own connection, so any thread may call any of them at
+// any time; libcups keeps its per-call state (last error, password callback) per thread.
+#include "platform/spooler.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/spooler_facts.h"
+#include "platform/spooler_ipp.h"
+
+namespace {
+
+using spl::Connection;
+
+// Writes texts behind the records: each gets its own terminated copy.
+class TextArea {
+  public:
+    TextArea(char* at) : at_(at) {}
+    const char* Put(const std::string& s) {
+        char* p = at_;
+        std::memcpy(p, s.c_str(), s.size() + 1);
+        at_ += s.size() + 1;
+        return p;
+    }
+
+  private:
+    char* at_;
+};
+
+size_t TextBytes(const spl::QueueFacts& q) {
+    // The printer's name is the queue's own: the two share one copy.
+    return q.name.size() + q.separatorFile.size() + q.printProcessor.size() + q.parameters.size() +
+           q.comment.size() + q.driver.size() + q.remoteComputer.size() + q.remoteQueue.size() + 8;
+}
+
+size_t TextBytes(const spl::DeviceFacts& d) {
+    return d.printerName.size() + d.userName.size() + d.port.size() + d.status.size() +
+           d.comment.size() + d.drivers.size() + 6;
+}
+
+PRQINFO6 Record(const spl::QueueFacts& q, TextArea& texts) {
+    PRQINFO6 r{};
+    r.pszName = texts.Put(q.name);
+    r.uPriority = q.priority;
+    r.uStartTime = 0; // CUPS queues keep no hours: always open
+    r.uUntilTime = 0;
+    r.fsType = q.type;
+    r.pszSepFile = texts.Put(q.separatorFile);
+    r.pszPrProc = texts.Put(q.printProcessor);
+    r.pszParms = texts.Put(q.parameters);
+    r.pszComment = texts.Put(q.comment);
+    r.fsStatus = q.status;
+    r.cJobs = q.jobs;
+    r.pszPrinters = r.pszName;
+    r.pszDriverName = texts.Put(q.driver);
+    r.pDriverData = nullptr;
+    r.pszRemoteComputerName = texts.Put(q.remoteComputer);
+    r.pszRemoteQueueName = texts.Put(q.remoteQueue);
+    return r;
+}
+
+// Whole records only, as many as fit, then their texts. 0 when all fit, ERROR_MORE_DATA when
+// some did, NERR_BufTooSmall when none did; *needed is always the size for all of them.
+APIRET PackQueues(const std::vector<spl::QueueFacts>& queues, void* buffer, uint32_t size,
+                  uint32_t* returned, uint32_t* needed) {
+    const size_t n = queues.size();
+    size_t all = n * sizeof(PRQINFO6);
+    for (const auto& q : queues)
+        all += TextBytes(q);
+    if (all > UINT32_MAX)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    *needed = static_cast<uint32_t>(all);
+
+    size_t fit = 0, texts = 0;
+    while (fit < n && (fit + 1) * sizeof(PRQINFO6) + texts + TextBytes(queues[fit]) <= size)
+        texts += TextBytes(queues[fit++]);
+    char* base = static_cast<char*>(buffer);
+    TextArea area(base + fit * sizeof(PRQINFO6));
+    for (size_t i = 0; i < fit; ++i) {
+        PRQINFO6 r = Record(queues[i], area);
+        std::memcpy(base + i * sizeof(PRQINFO6), &r, sizeof r);
+    }
+    *returned = static_cast<uint32_t>(fit);
+    if (fit == n)
+        return NO_ERROR;
+    return fit == 0 ? NERR_BufTooSmall : ERROR_MORE_DATA;
+}
+
+template <typename Action> APIRET OnQueue(const char* computer, const char* name, Action act) {
+    if (!spl::ValidQueueName(name)) // no queue can have it; never let it shape a URI
+        return NERR_QNotFound;
+    Connection connection;
+    APIRET rc = connection.Open(computer);
+    return rc != NO_ERROR ? rc : act(connection);
+}
+
+APIRET Simple(Connection& connection, ipp_op_t op, const char* name) {
+    ipp_t* reply = nullptr;
+    APIRET rc = connection.Do(spl::QueueRequest(op, name), &reply);
+    ippDelete(reply);
+    return rc;
+}
+
+} // namespace
+
+APIRET SplEnumQueue(const char* computer, uint32_t level, void* buffer, uint32_t cbBuf,
+                    uint32_t* pcReturned, uint32_t* pcTotal, uint32_t* pcbNeeded, void*) {
+    uint32_t returned = 0, total = 0, needed = 0;
+    APIRET rc = NO_ERROR;
+    if (level != 6) {
+        rc = ERROR_INVALID_LEVEL;
+    } else if (!buffer && cbBuf != 0) {
+        rc = ERROR_INVALID_PARAMETER;
+    } else {
+        Connection connection;
+        std::vector<spl::QueueFacts> queues;
+        rc = connection.Open(computer);
+        if (rc == NO_ERROR)
+            rc = spl::FetchQueues(connection, queues);
+        if (rc == NO_ERROR) {
+            total = static_cast<uint32_t>(queues.size());
+            rc = PackQueues(queues, buffer, cbBuf, &returned, &needed);
+        }
+    }
+    if (pcReturned)
+        *pcReturned = returned;
+    if (pcTotal)
+        *pcTotal = total;
+    if (pcbNeeded)
+        *pcbNeeded = needed;
+    return rc;
+}
+
+APIRET SplQueryDevice(const char* computer, const char* printerName, uint32_t level, void* buffer,
+                      uint32_t cbBuf, uint32_t* pcbNeeded) {
+    uint32_t needed = 0;
+    APIRET rc = NO_ERROR;
+    spl::DeviceFacts d;
+    if (level != 3) {
+        rc = ERROR_INVALID_LEVEL;
+    } else if (!buffer && cbBuf != 0) {
+        rc = ERROR_INVALID_PARAMETER;
+    } else {
+        Connection connection;
+        rc = connection.Open(computer);
+        if (rc == NO_ERROR)
+            rc = spl::ValidQueueName(printerName) ? spl::FetchDevice(connection, printerName, d)
+                                                  : NERR_DestNotFound;
+    }
+    if (rc == NO_ERROR) {
+        needed = static_cast<uint32_t>(sizeof(PRDINFO3) + TextBytes(d));
+        if (cbBuf < needed) {
+            rc = NERR_BufTooSmall;
+        } else {
+            char* base = static_cast<char*>(buffer);
+            TextArea texts(base + sizeof(PRDINFO3));
+            PRDINFO3 r{};
+            r.pszPrinterName = texts.Put(d.printerName);
+            r.pszUserName = texts.Put(d.userName);
+            r.pszLogAddr = texts.Put(d.port);
+            r.uJobId = d.jobId;
+            r.fsStatus = d.fsStatus;
+            r.pszStatus = texts.Put(d.status);
+            r.pszComment = texts.Put(d.comment);
+            r.pszDrivers = texts.Put(d.drivers);
+            r.time = d.minutes;
+            r.usTimeOut = 0; // CUPS keeps no device time-out
+            std::memcpy(base, &r, sizeof r);
+        }
+    }
+    if (pcbNeeded)
+        *pcbNeeded = needed;
+    return rc;
+}
+
+APIRET SplHoldQueue(const char* computer, const char* queueName) {
+    return OnQueue(computer, queueName,
+                   [&](Connection& c) { return Simple(c, IPP_OP_PAUSE_PRINTER, queueName); });
+}
+
+APIRET SplReleaseQueue(const char* computer, const char* queueName) {
+    return OnQueue(computer, queueName,
+                   [&](Connection& c) { return Simple(c, IPP_OP_RESUME_PRINTER, queueName); });
+}
+
+APIRET SplPurgeQueue(const char* computer, const char* queueName) {
+    return OnQueue(computer, queueName, [&](Connection& c) {
+        // Purge-Jobs: every job of the queue, whatever its state.
+        c.StartReplyClock();
+        ipp_status_t status = cupsCancelJob2(c.Http(), queueName, CUPS_JOBID_ALL, 0);
+        return spl::FromIpp(status, c.Target(), c.Http());
+    });
+}
+
+APIRET SplDeleteQueue(const char* computer, const char* queueName) {
+    return OnQueue(computer, queueName, [&](Connection& c) {
+        // A class is deleted by its own operation; ask what the name is first.
+        ipp_t* request = spl::QueueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queueName);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                     "printer-type");
+        ipp_t* reply = nullptr;
+        APIRET rc = c.Do(request, &reply);
+        if (rc != NO_ERROR)
+            return rc;
+        ipp_attribute_t* type = ippFindAttribute(reply, "printer-type", IPP_TAG_ENUM);
+        bool isClass = type && (ippGetInteger(type, 0) & CUPS_PRINTER_CLASS);
+        ippDelete(reply);
+        return Simple(c, isClass ? IPP_OP_CUPS_DELETE_CLASS : IPP_OP_CUPS_DELETE_PRINTER,
+                      queueName);
+    });
+}

@@ -1,0 +1,97 @@
+#include "tools/spoolmar/spoolmar_queues.h"
+
+#include <cstdio>
+
+namespace {
+
+const char* Text(const char* s) {
+    return s ? s : "";
+}
+
+bool AsksForMore(APIRET rc) {
+    return rc == ERROR_MORE_DATA || rc == NERR_BufTooSmall;
+}
+
+void PrintInformation(const char* computer, const PRQINFO6& q) {
+    std::printf("Queue Name:     %s\n", Text(q.pszName));
+    std::printf("  Print Desc:   %s\n", Text(q.pszComment));
+    std::printf("  Print Proc:   %s\n", Text(q.pszPrProc));
+    std::printf("  Print Parms:  %s\n", Text(q.pszParms));
+    std::printf("  Print Driver: %s\n", Text(q.pszDriverName));
+    std::printf("  Sep File:     %s\n", Text(q.pszSepFile));
+    // Unsigned: a count above 32767 must not read as a negative number.
+    std::printf("  No Jobs:      %u\n", static_cast<unsigned>(q.cJobs));
+    std::printf("  Priority:     %u\n", static_cast<unsigned>(q.uPriority));
+    std::printf(q.fsStatus != 0 ? "  Status:       Held\n" : "  Status:       Released\n");
+
+    // Sized by a first call whatever it returns; the second call's outcome is shown.
+    uint32_t needed = 0;
+    SplQueryDevice(computer, Text(q.pszPrinters), 3, nullptr, 0, &needed);
+    RecordBuffer device;
+    device.Reserve(needed);
+    APIRET rc =
+        SplQueryDevice(computer, Text(q.pszPrinters), 3, device.Data(), device.size, &needed);
+    if (rc == NO_ERROR)
+        std::printf("  Print Port:   %s\n\n",
+                    Text(static_cast<const PRDINFO3*>(device.Data())->pszLogAddr));
+    else
+        std::printf("  Print Port:   err: %ld\n\n", static_cast<long>(rc));
+}
+
+} // namespace
+
+void RecordBuffer::Reserve(uint32_t bytes) {
+    storage.assign((bytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t), {});
+    size = bytes;
+}
+
+APIRET EnumerateQueues(const char* computer, RecordBuffer& buffer, uint32_t& returned,
+                       uint32_t& total) {
+    uint32_t needed = 0;
+    SplEnumQueue(computer, 6, nullptr, 0, &returned, &total, &needed, nullptr);
+    APIRET rc = NO_ERROR;
+    // A queue added between the sizing call and the filling one asks for more room again:
+    // size afresh a few times rather than fail on a change that is no error.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        buffer.Reserve(needed);
+        rc = SplEnumQueue(computer, 6, buffer.Data(), buffer.size, &returned, &total, &needed,
+                          nullptr);
+        if (!AsksForMore(rc) || needed <= buffer.size)
+            break;
+    }
+    return rc;
+}
+
+APIRET ProcessQueue(const char* computer, SpoolAction action, const PRQINFO6& queue) {
+    const char* name = Text(queue.pszName);
+    APIRET rc = NO_ERROR;
+    switch (action) {
+    case SpoolAction::Information:
+        PrintInformation(computer, queue);
+        return NO_ERROR;
+    case SpoolAction::Hold:
+        if ((rc = SplHoldQueue(computer, name)) == NO_ERROR)
+            std::printf("%s queue held\n", name);
+        return rc;
+    case SpoolAction::Release:
+        if ((rc = SplReleaseQueue(computer, name)) == NO_ERROR)
+            std::printf("%s queue released\n", name);
+        return rc;
+    case SpoolAction::Purge:
+        if ((rc = SplPurgeQueue(computer, name)) == NO_ERROR)
+            std::printf("%s queue purged\n", name);
+        return rc;
+    case SpoolAction::Delete:
+        if ((rc = SplDeleteQueue(computer, name)) == NO_ERROR)
+            std::printf("%s queue deleted\n", name);
+        return rc;
+    }
+    return rc;
+}
+
+int ExitStatus(APIRET rc) {
+    if (rc == NO_ERROR)
+        return 0;
+    int low = static_cast<int>(rc & 0xFF);
+    return low ? low : 255;
+}
