@@ -45,7 +45,9 @@ void UpdateRamMonitor() {
     const uint64_t physical = PhysicalMemory();
     int64_t free = 0;
     uint64_t theseusFree = 0;
-    if (AppState.Settings.TheseusRam && TheseusFreeMemory(theseusFree) == 0) {
+    // The label says where the figure came from: a Theseus/2 that failed gives the system's.
+    const bool fromTheseus = AppState.Settings.TheseusRam && TheseusFreeMemory(theseusFree) == 0;
+    if (fromTheseus) {
         free = static_cast<int64_t>(theseusFree);
     } else {
         // OS/2 counts the room its swap file may still grow into (its drive's free space
@@ -57,7 +59,7 @@ void UpdateRamMonitor() {
         free = static_cast<int64_t>(available);
     }
     FormatRamText(AppState.RamText, SlotSize, free, physical, AppState.Settings.RamGraph != 0,
-                  AppState.Settings.TheseusRam != 0);
+                  fromTheseus);
 }
 
 void UpdateSwapMonitor() {
