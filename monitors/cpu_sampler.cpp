@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -62,8 +63,8 @@ std::condition_variable g_wake;
 bool g_stop = false;
 std::thread g_thread;
 
-void SamplerBody(std::string statPath) {
-    AppState.TidSampler = static_cast<uint64_t>(gettid());
+void SamplerBody(std::string statPath, std::promise<uint64_t> tid) {
+    tid.set_value(static_cast<uint64_t>(gettid()));
     CpuTimes previous;
     bool havePrevious = ReadCpuTimes(previous, statPath.c_str());
     std::unique_lock lock(g_mutex);
@@ -87,7 +88,10 @@ void StartCpuSampler(const std::string& statPath) {
     AppState.CpuCalibration = CpuSampleScale;
     AppState.TidIdleCounter = 0; // no counting thread: the kernel counts idle time
     g_stop = false;
-    g_thread = std::thread(SamplerBody, statPath);
+    std::promise<uint64_t> tid;
+    std::future<uint64_t> started = tid.get_future();
+    g_thread = std::thread(SamplerBody, statPath, std::move(tid));
+    AppState.TidSampler = started.get(); // written here, on the caller's thread
 }
 
 void StopCpuSampler() {
