@@ -24,6 +24,7 @@ const char* const ParameterDefaults[] = {
     "output-bin",
 };
 
+// What the enumeration asks for: the record's sources and the defaults above.
 const char* const QueueAttributes[] = {
     "printer-name",
     "printer-info",
@@ -32,7 +33,6 @@ const char* const QueueAttributes[] = {
     "job-sheets-default",
     "job-priority-default",
     "printer-state",
-
     "queued-job-count",
     "printer-type",
     "printer-commands",
@@ -50,7 +50,6 @@ const char* const QueueAttributes[] = {
 const char* const DeviceAttributes[] = {
     "printer-name",           "device-uri",    "printer-info",
     "printer-make-and-model", "printer-state", "printer-state-message",
-    "printer-state-reasons",
 };
 
 uint16_t Clamp16(long long value, long long low = 0) {
