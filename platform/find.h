@@ -21,12 +21,12 @@ struct FileFindBuf : FileStatus {
     std::string achName;
 };
 
-// spec: an OS/2 path whose last component may hold wildcards ("*", "C:\DIR\*.TXT").
+// fileSpec: an OS/2 path whose last component may hold wildcards ("*", "C:\DIR\*.TXT").
 // *phdir: HDIR_CREATE asks for a new handle (returned); HDIR_SYSTEM is the one handle shared
 // by the thread. *count: entries wanted on input (only 1 is supported; more returns
 // ERROR_INVALID_PARAMETER), found on output. Returns ERROR_NO_MORE_FILES when nothing matches,
 // ERROR_PATH_NOT_FOUND when the directory does not exist.
-APIRET DosFindFirst(const std::string& spec, HDIR* phdir, uint32_t attribute, FileFindBuf& buf,
+APIRET DosFindFirst(const std::string& fileSpec, HDIR* phdir, uint32_t attribute, FileFindBuf& buf,
                     uint32_t* count, uint32_t level);
 APIRET DosFindNext(HDIR hdir, FileFindBuf& buf, uint32_t* count);
 APIRET DosFindClose(HDIR hdir);
