@@ -12,6 +12,7 @@ constexpr APIRET ERROR_TOO_MANY_OPEN_FILES = 4;
 constexpr APIRET ERROR_ACCESS_DENIED = 5;
 constexpr APIRET ERROR_INVALID_HANDLE = 6;
 constexpr APIRET ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr APIRET ERROR_BAD_FORMAT = 11;
 constexpr APIRET ERROR_INVALID_DATA = 13;
 constexpr APIRET ERROR_INVALID_DRIVE = 15;
 constexpr APIRET ERROR_CURRENT_DIRECTORY = 16;
@@ -19,6 +20,7 @@ constexpr APIRET ERROR_NOT_SAME_DEVICE = 17;
 constexpr APIRET ERROR_NO_MORE_FILES = 18;
 constexpr APIRET ERROR_WRITE_PROTECT = 19;
 constexpr APIRET ERROR_NOT_READY = 21;
+constexpr APIRET ERROR_GEN_FAILURE = 31;
 constexpr APIRET ERROR_SHARING_VIOLATION = 32;
 constexpr APIRET ERROR_LOCK_VIOLATION = 33;
 constexpr APIRET ERROR_NOT_SUPPORTED = 50;
@@ -50,8 +52,12 @@ constexpr APIRET ERROR_INVALID_NAME = 123;
 constexpr APIRET ERROR_QUE_NAME_NOT_EXIST = 343;
 constexpr APIRET ERROR_QUE_NO_MEMORY = 336;
 
-// The one place where errno becomes an OS/2 return code.
+// The one place where errno becomes an OS/2 return code. ENOENT is ERROR_FILE_NOT_FOUND here;
+// an errno that has no OS/2 counterpart is ERROR_GEN_FAILURE.
 APIRET ApiretFromErrno(int err);
+// The same for a call whose missing object is a directory or a component on the way to the
+// named entry (a change of directory, a directory search): ENOENT is ERROR_PATH_NOT_FOUND.
+APIRET ApiretFromPathErrno(int err);
 
 // The system's own text for a return code, or nullptr when the table has none.
 const char* SystemErrorText(APIRET rc);

@@ -1,0 +1,86 @@
+#include <cerrno>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "platform/errors.h"
+#include "platform/harderror.h"
+
+namespace {
+
+struct ErrnoCase {
+    int err;
+    APIRET file; // ApiretFromErrno
+    APIRET path; // ApiretFromPathErrno
+};
+
+const ErrnoCase kErrnoCases[] = {
+    {0, NO_ERROR, NO_ERROR},
+    {ENOENT, ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND},
+    {ENOTDIR, ERROR_PATH_NOT_FOUND, ERROR_PATH_NOT_FOUND},
+    {ELOOP, ERROR_PATH_NOT_FOUND, ERROR_PATH_NOT_FOUND},
+    {EACCES, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED},
+    {EPERM, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED},
+    {EISDIR, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED},
+    {EROFS, ERROR_WRITE_PROTECT, ERROR_WRITE_PROTECT},
+    {ENOSPC, ERROR_DISK_FULL, ERROR_DISK_FULL},
+    {EDQUOT, ERROR_DISK_FULL, ERROR_DISK_FULL},
+    {ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE, ERROR_FILENAME_EXCED_RANGE},
+    {ENOTEMPTY, ERROR_DIR_NOT_EMPTY, ERROR_DIR_NOT_EMPTY},
+    {EBUSY, ERROR_BUSY, ERROR_BUSY},
+    {EEXIST, ERROR_FILE_EXISTS, ERROR_FILE_EXISTS},
+    {EINVAL, ERROR_INVALID_PARAMETER, ERROR_INVALID_PARAMETER},
+    {ENOMEM, ERROR_NOT_ENOUGH_MEMORY, ERROR_NOT_ENOUGH_MEMORY},
+    {EMFILE, ERROR_TOO_MANY_OPEN_FILES, ERROR_TOO_MANY_OPEN_FILES},
+    {ENFILE, ERROR_TOO_MANY_OPEN_FILES, ERROR_TOO_MANY_OPEN_FILES},
+    {EXDEV, ERROR_NOT_SAME_DEVICE, ERROR_NOT_SAME_DEVICE},
+    {EBADF, ERROR_INVALID_HANDLE, ERROR_INVALID_HANDLE},
+    {ETXTBSY, ERROR_SHARING_VIOLATION, ERROR_SHARING_VIOLATION},
+    {ENOTSUP, ERROR_NOT_SUPPORTED, ERROR_NOT_SUPPORTED},
+    {ENOMEDIUM, ERROR_NOT_READY, ERROR_NOT_READY},
+    {ESRCH, ERROR_INVALID_PROCID, ERROR_INVALID_PROCID},
+    {EHWPOISON, ERROR_GEN_FAILURE, ERROR_GEN_FAILURE}, // no OS/2 counterpart
+};
+
+TEST(Errors, ErrnoMapsToOs2Codes) {
+    for (const ErrnoCase& c : kErrnoCases) {
+        SCOPED_TRACE(std::strerror(c.err));
+        EXPECT_EQ(ApiretFromErrno(c.err), c.file);
+        EXPECT_EQ(ApiretFromPathErrno(c.err), c.path);
+    }
+}
+
+TEST(Errors, EveryMappedCodeHasASystemText) {
+    for (int err = 0; err < 134; ++err) {
+        APIRET rc = ApiretFromErrno(err);
+        if (rc == NO_ERROR)
+            continue;
+        SCOPED_TRACE(err);
+        ASSERT_NE(SystemErrorText(rc), nullptr) << "rc " << rc;
+    }
+}
+
+TEST(Errors, SystemTexts) {
+    EXPECT_STREQ(SystemErrorText(ERROR_FILE_NOT_FOUND),
+                 "The system cannot find the file specified.");
+    EXPECT_STREQ(SystemErrorText(ERROR_PATH_NOT_FOUND),
+                 "The system cannot find the path specified.");
+    EXPECT_STREQ(SystemErrorText(ERROR_ACCESS_DENIED), "Access is denied.");
+    EXPECT_EQ(SystemErrorText(NO_ERROR), nullptr);
+    EXPECT_EQ(SystemErrorText(9999), nullptr);
+}
+
+TEST(HardError, SwitchIsPerThread) {
+    ASSERT_TRUE(HardErrorsEnabled());
+    EXPECT_EQ(DosError(FERR_DISABLEHARDERR), NO_ERROR);
+    EXPECT_FALSE(HardErrorsEnabled());
+    bool other = false;
+    std::thread([&] { other = HardErrorsEnabled(); }).join();
+    EXPECT_TRUE(other);
+    EXPECT_EQ(DosError(0x10), ERROR_INVALID_PARAMETER);
+    EXPECT_FALSE(HardErrorsEnabled());
+    EXPECT_EQ(DosError(FERR_ENABLEHARDERR | FERR_DISABLEEXCEPTION), NO_ERROR);
+    EXPECT_TRUE(HardErrorsEnabled());
+}
+
+} // namespace
