@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include "platform/drives.h"
@@ -167,7 +168,8 @@ APIRET DosQueryFSAttach(const std::string& deviceName, uint32_t ordinal, uint32_
     const DriveInfo* d = DriveOfNumber(number);
     if (!d)
         return ERROR_INVALID_DRIVE;
-    if (d->realRoot.empty())
+    struct stat st {};
+    if (d->realRoot.empty() || stat(d->realRoot.c_str(), &st) != 0)
         return ERROR_NOT_READY;
     out.iType = d->remote ? FSAT_REMOTEDRV : FSAT_LOCALDRV;
     out.deviceName = std::string(1, d->letter) + ":";

@@ -40,7 +40,9 @@ NationalTimeFormat ParseTimeFormat(const char* fmt) {
         }
         // The character behind the hour directive separates hours from minutes.
         char next = p[1];
-        if (next && next != '%' && next != ' ')
+        // Only a single printable ASCII byte fits the one-character separator: a multibyte
+        // one ("時") would leave half a character.
+        if (next > ' ' && next < 0x7F && next != '%')
             out.sTime[0] = next;
         return out;
     }

@@ -10,7 +10,9 @@
 #include <fcntl.h>
 #include <mutex>
 #include <string_view>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -117,8 +119,13 @@ struct FileTable {
     }
 };
 
+// What is kept of a process between scans.
 struct CachedMaps {
     uint64_t startTicks = 0;
+    std::string comm;
+    std::string program;
+    uint32_t uid = 0;
+    int statFd = -1; // its stat file, kept open: reading it again is half the cost of opening
     uint64_t vsize = 0;
     bool graphical = false;
     std::vector<MapRef> maps;
@@ -128,6 +135,61 @@ struct CachedMaps {
 std::mutex gLock;
 FileTable gFiles;
 std::unordered_map<PID, CachedMaps> gCache;
+int gStatFds = 0; // kept open
+
+// How many stat files may stay open: a share of the descriptor limit, so that the program
+// keeps plenty for itself (and its descriptors stay low for libraries that use select).
+int StatFdBudget() {
+    static const int budget = [] {
+        rlimit rl{};
+        if (getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY)
+            return 256;
+        long b = static_cast<long>(rl.rlim_cur) / 2 - 64;
+        return static_cast<int>(std::clamp<long>(b, 0, 16384));
+    }();
+    return budget;
+}
+
+void DropStatFd(CachedMaps& c) {
+    if (c.statFd >= 0) {
+        close(c.statFd);
+        --gStatFds;
+        c.statFd = -1;
+    }
+}
+
+// Reads a kept file again from its start; false when its process has gone.
+bool Reread(int fd, std::string& buf) {
+    buf.resize(std::max<size_t>(buf.capacity(), 4096));
+    size_t got = 0;
+    for (;;) {
+        if (got == buf.size())
+            buf.resize(buf.size() * 2);
+        ssize_t n = pread(fd, buf.data() + got, buf.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+        // A stat line comes whole in one read: no second read to see the end.
+        if (got < buf.size() && buf[got - 1] == '\n')
+            break;
+    }
+    buf.resize(got);
+    return got > 0;
+}
+
+// A one-line /proc file (stat, syscall), read with one read when it fits.
+bool ReadLineFile(int dirfd, const char* name, std::string& buf) {
+    int fd = openat(dirfd, name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = Reread(fd, buf);
+    close(fd);
+    return ok;
+}
 
 bool IsGraphicalLib(std::string_view path) {
     std::string_view base = path.substr(path.rfind('/') + 1);
@@ -186,7 +248,7 @@ void ParseMaps(const std::string& text, CachedMaps& out) {
             ++it->regions;
             it->bytes += end - start;
         } else {
-            out.maps.push_back(MapRef{id, 1, end - start});
+            out.maps.push_back(MapRef{id, 1, end - start, inode});
             if (IsGraphicalLib(path))
                 out.graphical = true;
         }
@@ -195,8 +257,8 @@ void ParseMaps(const std::string& text, CachedMaps& out) {
 
 // The first argument of the system call a blocked thread waits in (the futex, the fd):
 // threads waiting on one object share it. 0 when not readable.
-uint64_t BlockId(int taskDir, std::string& buf) {
-    if (!ReadInto(taskDir, "syscall", buf) || buf.empty())
+uint64_t BlockId(int procFd, const char* path, std::string& buf) {
+    if (!ReadLineFile(procFd, path, buf) || buf.empty())
         return 0;
     const char* p = buf.c_str();
     if (*p < '0' || *p > '9')
@@ -207,107 +269,156 @@ uint64_t BlockId(int taskDir, std::string& buf) {
     return strtoull(p, nullptr, 16);
 }
 
-void ReadThreads(int procDir, bool detail, ScanProcess& proc, std::string& buf) {
-    int taskFd = openat(procDir, "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (taskFd < 0)
-        return;
-    DIR* d = fdopendir(taskFd);
-    if (!d) {
-        close(taskFd);
+// The numeric entries of a directory, read with getdents64 (no DIR stream to set up).
+void ListNumeric(int fd, std::vector<uint64_t>& out) {
+    out.clear();
+    alignas(8) char buf[16384];
+    for (;;) {
+        long n = syscall(SYS_getdents64, fd, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        for (long off = 0; off < n;) {
+            auto* e = reinterpret_cast<dirent64*>(buf + off);
+            off += e->d_reclen;
+            if (e->d_name[0] >= '0' && e->d_name[0] <= '9')
+                out.push_back(strtoull(e->d_name, nullptr, 10));
+        }
+    }
+}
+
+void FillThread(const StatFields& st, ScanThread& t) {
+    t.state = st.state;
+    t.userMs = TicksToMs(static_cast<uint64_t>(st.f[14]));
+    t.sysMs = TicksToMs(static_cast<uint64_t>(st.f[15]));
+    t.nice = static_cast<int32_t>(st.f[19]);
+    t.processor = static_cast<uint32_t>(st.f[39]);
+    t.rtPriority = static_cast<uint32_t>(st.f[40]);
+    t.policy = static_cast<uint32_t>(st.f[41]);
+}
+
+struct ScanOptions {
+    bool detail, waits;
+};
+
+// Threads of a process. A single-threaded process is its own thread: its stat line already
+// says all (its times include any threads that ended before).
+void ReadThreads(int procFd, const StatFields& pst, const ScanOptions& o, ScanProcess& proc,
+                 std::string& buf, std::vector<uint64_t>& ids) {
+    char path[96];
+    auto wait = [&](ScanThread& t) {
+        if (o.waits && (t.state == 'S' || t.state == 'D')) {
+            snprintf(path, sizeof path, "%llu/task/%llu/syscall",
+                     static_cast<unsigned long long>(proc.pid),
+                     static_cast<unsigned long long>(t.tid));
+            t.blockId = BlockId(procFd, path, buf);
+        }
+    };
+    if (pst.f[20] == 1) {
+        ScanThread t;
+        t.tid = proc.pid;
+        if (o.detail) {
+            FillThread(pst, t);
+            wait(t);
+        }
+        proc.threads.push_back(t);
         return;
     }
-    while (dirent* e = readdir(d)) {
-        if (e->d_name[0] < '0' || e->d_name[0] > '9')
-            continue;
+    snprintf(path, sizeof path, "%llu/task", static_cast<unsigned long long>(proc.pid));
+    int taskFd = openat(procFd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (taskFd < 0)
+        return;
+    ListNumeric(taskFd, ids);
+    close(taskFd);
+    std::sort(ids.begin(), ids.end());
+    // The main thread (tid = pid) first: it is thread 1 of the process.
+    auto main = std::find(ids.begin(), ids.end(), proc.pid);
+    if (main != ids.end())
+        std::rotate(ids.begin(), main, main + 1);
+    for (uint64_t tid : ids) {
         ScanThread t;
-        t.tid = strtoull(e->d_name, nullptr, 10);
-        if (detail) {
-            int td = openat(dirfd(d), e->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (td < 0)
-                continue; // ended meanwhile
+        t.tid = tid;
+        if (o.detail) {
+            snprintf(path, sizeof path, "%llu/task/%llu/stat",
+                     static_cast<unsigned long long>(proc.pid),
+                     static_cast<unsigned long long>(tid));
             StatFields st;
-            bool ok = ReadInto(td, "stat", buf) && ParseStat(buf, st);
-            if (ok) {
-                t.state = st.state;
-                t.userMs = TicksToMs(static_cast<uint64_t>(st.f[14]));
-                t.sysMs = TicksToMs(static_cast<uint64_t>(st.f[15]));
-                t.nice = static_cast<int32_t>(st.f[19]);
-                t.processor = static_cast<uint32_t>(st.f[39]);
-                t.rtPriority = static_cast<uint32_t>(st.f[40]);
-                t.policy = static_cast<uint32_t>(st.f[41]);
-                if (t.state == 'S' || t.state == 'D')
-                    t.blockId = BlockId(td, buf);
-            }
-            close(td);
-            if (!ok)
-                continue;
+            if (!ReadLineFile(procFd, path, buf) || !ParseStat(buf, st))
+                continue; // ended meanwhile
+            FillThread(st, t);
+            wait(t);
         }
         proc.threads.push_back(t);
     }
-    closedir(d);
-    std::sort(proc.threads.begin(), proc.threads.end(),
-              [](const ScanThread& a, const ScanThread& b) { return a.tid < b.tid; });
-    // The main thread (tid = pid) first: it is thread 1 of the process.
-    auto main = std::find_if(proc.threads.begin(), proc.threads.end(),
-                             [&](const ScanThread& t) { return t.tid == proc.pid; });
-    if (main != proc.threads.end())
-        std::rotate(proc.threads.begin(), main, main + 1);
+}
+
+std::string StripDeleted(std::string s) {
+    static const std::string kDeleted = " (deleted)";
+    if (s.size() > kDeleted.size() &&
+        s.compare(s.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
+        s.resize(s.size() - kDeleted.size());
+    return s;
 }
 
 // The program of a process: its executable, else its command's absolute path, else its
 // name; a kernel thread's name in brackets; "" for a zombie.
-std::string ProgramOf(int procDir, const ScanProcess& p, const std::string& comm,
-                      std::string& buf) {
+std::string ProgramOf(int procFd, const ScanProcess& p, const std::string& comm, std::string& buf) {
     if (p.kernel)
         return "[" + comm + "]";
     if (p.state == 'Z' || p.state == 'X')
         return "";
-    char link[PATH_MAX];
-    ssize_t n = readlinkat(procDir, "exe", link, sizeof link - 1);
-    if (n > 0) {
-        std::string s(link, static_cast<size_t>(n));
-        static const std::string kDeleted = " (deleted)";
-        if (s.size() > kDeleted.size() &&
-            s.compare(s.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
-            s.resize(s.size() - kDeleted.size());
-        return s;
-    }
-    if (ReadInto(procDir, "cmdline", buf) && !buf.empty() && buf[0] == '/')
+    char path[64], link[PATH_MAX];
+    snprintf(path, sizeof path, "%llu/exe", static_cast<unsigned long long>(p.pid));
+    ssize_t n = readlinkat(procFd, path, link, sizeof link - 1);
+    if (n > 0)
+        return StripDeleted(std::string(link, static_cast<size_t>(n)));
+    snprintf(path, sizeof path, "%llu/cmdline", static_cast<unsigned long long>(p.pid));
+    if (ReadInto(procFd, path, buf) && !buf.empty() && buf[0] == '/')
         return std::string(buf.c_str());
     return comm;
 }
 
 } // namespace
 
-bool ScanProcesses(bool threadDetail, bool mappings, ScanResult& out) {
+bool ScanProcesses(bool threadDetail, bool threadWaits, bool mappings, ScanResult& out) {
     out.processes.clear();
     out.files.clear();
     int procFd = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (procFd < 0)
         return false;
-    DIR* proc = fdopendir(procFd);
-    if (!proc) {
-        close(procFd);
-        return false;
-    }
+    std::vector<uint64_t> pids, ids;
+    ListNumeric(procFd, pids);
+    std::sort(pids.begin(), pids.end());
+    ScanOptions opts{threadDetail, threadWaits};
+
     std::lock_guard<std::mutex> g(gLock);
     for (auto& [pid, c] : gCache)
         c.seen = false;
     std::string buf, mapsBuf;
     buf.reserve(4096);
-    while (dirent* e = readdir(proc)) {
-        if (e->d_name[0] < '1' || e->d_name[0] > '9')
-            continue;
-        int pd = openat(dirfd(proc), e->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (pd < 0)
-            continue;
+    out.processes.reserve(pids.size());
+    char path[64];
+    for (uint64_t pid : pids) {
+        CachedMaps& c = gCache[pid];
         StatFields st;
-        if (!ReadInto(pd, "stat", buf) || !ParseStat(buf, st)) {
-            close(pd); // ended meanwhile
-            continue;
+        bool read = c.statFd >= 0 && Reread(c.statFd, buf) && ParseStat(buf, st);
+        if (!read) {
+            DropStatFd(c);
+            snprintf(path, sizeof path, "%llu/stat", static_cast<unsigned long long>(pid));
+            int fd = openat(procFd, path, O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                continue; // ended meanwhile
+            read = Reread(fd, buf) && ParseStat(buf, st);
+            if (read && gStatFds < StatFdBudget()) {
+                c.statFd = fd;
+                ++gStatFds;
+            } else {
+                close(fd);
+            }
+            if (!read)
+                continue;
         }
         ScanProcess p;
-        p.pid = strtoull(e->d_name, nullptr, 10);
+        p.pid = pid;
         p.state = st.state;
         p.ppid = static_cast<PID>(st.f[4]);
         p.session = static_cast<uint64_t>(st.f[6]);
@@ -318,39 +429,50 @@ bool ScanProcesses(bool threadDetail, bool mappings, ScanResult& out) {
         uint64_t startTicks = static_cast<uint64_t>(st.f[22]);
         p.startMs = TicksToMs(startTicks);
         uint64_t vsize = static_cast<uint64_t>(st.f[23]);
-        struct stat ds {};
-        if (fstat(pd, &ds) == 0)
-            p.uid = ds.st_uid;
-        p.program = ProgramOf(pd, p, st.comm, buf);
-        ReadThreads(pd, threadDetail, p, buf);
-        if (p.threads.empty()) {
-            close(pd); // ended meanwhile: no thread is left to show
-            continue;
+        ReadThreads(procFd, st, opts, p, buf, ids);
+        if (p.threads.empty())
+            continue; // ended meanwhile: no thread is left to show
+
+        // What stays with a process between scans: its program and owner (an exec, the
+        // usual way to change them, changes its name) and its mappings (a library loaded or
+        // unloaded changes its size).
+        c.seen = true;
+        bool same = c.startTicks == startTicks && c.startTicks != 0;
+        if (!same || c.comm != st.comm || p.state == 'Z') {
+            c.program = ProgramOf(procFd, p, st.comm, buf);
+            c.comm = st.comm;
+            snprintf(path, sizeof path, "%llu", static_cast<unsigned long long>(pid));
+            struct stat ds {};
+            c.uid = fstatat(procFd, path, &ds, 0) == 0 ? ds.st_uid : 0;
         }
+        p.program = c.program;
+        p.uid = c.uid;
         if (!p.kernel) {
-            CachedMaps& c = gCache[p.pid];
-            bool fresh = c.startTicks == startTicks && c.vsize == vsize && c.startTicks != 0;
-            if (!fresh && (mappings || c.startTicks != startTicks)) {
-                c.startTicks = startTicks;
+            bool fresh = same && c.vsize == vsize;
+            if (!fresh && (mappings || !same)) {
                 c.vsize = vsize;
-                if (ReadInto(pd, "maps", mapsBuf))
+                snprintf(path, sizeof path, "%llu/maps", static_cast<unsigned long long>(pid));
+                if (ReadInto(procFd, path, mapsBuf))
                     ParseMaps(mapsBuf, c);
                 else
                     c.maps.clear(), c.graphical = false;
             }
-            c.seen = true;
             p.graphical = c.graphical;
             if (mappings)
                 p.maps = c.maps;
         }
-        close(pd);
+        c.startTicks = startTicks;
         out.processes.push_back(std::move(p));
     }
-    closedir(proc);
-    for (auto it = gCache.begin(); it != gCache.end();)
-        it = it->second.seen ? std::next(it) : gCache.erase(it);
-    std::sort(out.processes.begin(), out.processes.end(),
-              [](const ScanProcess& a, const ScanProcess& b) { return a.pid < b.pid; });
+    close(procFd);
+    for (auto it = gCache.begin(); it != gCache.end();) {
+        if (it->second.seen) {
+            ++it;
+            continue;
+        }
+        DropStatFd(it->second);
+        it = gCache.erase(it);
+    }
     // Hand out only the files this scan refers to, renumbered.
     std::unordered_map<uint32_t, uint32_t> used;
     for (ScanProcess& p : out.processes)

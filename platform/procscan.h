@@ -17,14 +17,15 @@ enum class MappedKind : uint8_t { Other, Shared, PosixSem, PosixShm, SysvShm };
 struct MappedFile {
     std::string path; // host path; for System V segments "/SYSV<key hex>"
     MappedKind kind = MappedKind::Other;
-    uint64_t inode = 0;
-    uint32_t id = 0; // stable for the run: the same path keeps its id in every scan
+    uint64_t inode = 0; // when first seen
+    uint32_t id = 0;    // stable for the run: the same path keeps its id in every scan
 };
 
 struct MapRef {
     uint32_t file;    // index into ScanResult::files
     uint32_t regions; // mapped regions of this file
     uint64_t bytes;   // mapped bytes
+    uint64_t inode;   // of the file mapped now (a path may name a newer file than before)
 };
 
 struct ScanThread {
@@ -57,6 +58,7 @@ struct ScanResult {
     std::vector<MappedFile> files;      // referenced by MapRef::file
 };
 
-// threadDetail: read each thread's stat; mappings: read (or reuse) /proc/PID/maps.
+// threadDetail: each thread's state, priority and times; threadWaits: what each blocked
+// thread waits on (one more read per thread); mappings: read (or reuse) /proc/PID/maps.
 // False when /proc cannot be listed.
-bool ScanProcesses(bool threadDetail, bool mappings, ScanResult& out);
+bool ScanProcesses(bool threadDetail, bool threadWaits, bool mappings, ScanResult& out);

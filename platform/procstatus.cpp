@@ -217,7 +217,7 @@ APIRET DosQProcStatus(ProcStatusBlock& block, uint32_t what) {
     what |= QS_PROCESS;
     ScanResult scan;
     bool mappings = (what & (QS_MTE | QS_SEMAPHORE | QS_SHMEMORY)) != 0;
-    if (!ScanProcesses((what & QS_THREAD) != 0, mappings, scan))
+    if (!ScanProcesses((what & QS_THREAD) != 0, (what & QS_THREAD_WAIT) != 0, mappings, scan))
         return ERROR_ACCESS_DENIED;
 
     ModuleTable mods;
@@ -255,20 +255,20 @@ APIRET DosQProcStatus(ProcStatusBlock& block, uint32_t what) {
     std::sort(modList.begin(), modList.end(),
               [](const ModEntry& a, const ModEntry& b) { return a.handle < b.handle; });
 
-    // Who maps each POSIX object and System V segment, by path.
-    std::unordered_map<std::string, std::vector<PID>> mappers;
+    // Who maps each POSIX object, by inode: glibc makes a semaphore under a temporary name
+    // and links it to its own, so the mapping may show another (deleted) path.
+    std::unordered_map<uint64_t, std::vector<PID>> mappers;
     std::vector<uint32_t> semCount(scan.processes.size(), 0);
     std::vector<uint32_t> shmCount(scan.processes.size(), 0);
     for (size_t i = 0; i < scan.processes.size(); ++i)
         for (const MapRef& r : scan.processes[i].maps) {
             const MappedFile& f = scan.files[r.file];
-            if (f.kind == MappedKind::PosixSem)
-                ++semCount[i];
-            else if (f.kind == MappedKind::PosixShm || f.kind == MappedKind::SysvShm)
+            if (f.kind == MappedKind::SysvShm)
                 ++shmCount[i];
-            else
+            if (f.kind != MappedKind::PosixSem && f.kind != MappedKind::PosixShm)
                 continue;
-            mappers[f.path].push_back(scan.processes[i].pid);
+            ++(f.kind == MappedKind::PosixSem ? semCount : shmCount)[i];
+            mappers[r.inode].push_back(scan.processes[i].pid);
         }
 
     std::vector<SysvSemSet> sysvSems;
@@ -401,7 +401,7 @@ APIRET DosQProcStatus(ProcStatusBlock& block, uint32_t what) {
         for (const PosixIpcFile& f : posixSems) {
             uint32_t off = add("\\" + f.name);
             QsSem16* r = b.At<QsSem16>(off);
-            auto it = mappers.find(f.hostPath);
+            auto it = mappers.find(f.inode);
             r->index = ++index;
             if (it != mappers.end()) {
                 r->ownerPid = it->second.front();
@@ -448,7 +448,7 @@ APIRET DosQProcStatus(ProcStatusBlock& block, uint32_t what) {
         for (const PosixIpcFile& f : posixShms) {
             uint32_t off = add("\\sharemem\\" + f.name);
             QsShrMem* r = b.At<QsShrMem>(off);
-            auto it = mappers.find(f.hostPath);
+            auto it = mappers.find(f.inode);
             r->handle = static_cast<uint32_t>(f.inode);
             r->selector = ++selector;
             if (it != mappers.end()) {

@@ -27,13 +27,16 @@
 #include "platform/process.h"
 
 // What a snapshot gathers. Processes and their thread records (ids) are always there.
-constexpr uint32_t QS_PROCESS = 0x0001;   // processes, thread ids, program modules
-constexpr uint32_t QS_SEMAPHORE = 0x0002; // System V semaphore sets, POSIX named semaphores
-constexpr uint32_t QS_MTE = 0x0004;       // shared objects, kernel modules, file systems
-constexpr uint32_t QS_SHMEMORY = 0x0010;  // System V segments, POSIX shared memory
-constexpr uint32_t QS_THREAD = 0x0100;    // per-thread state, priority and CPU times
-constexpr uint32_t QS_ALL = QS_PROCESS | QS_SEMAPHORE | QS_MTE | QS_SHMEMORY | QS_THREAD;
-// Process summary needs only counts: QS_PROCESS alone is the fast snapshot.
+constexpr uint32_t QS_PROCESS = 0x0001;     // processes, thread ids, program modules
+constexpr uint32_t QS_SEMAPHORE = 0x0002;   // System V semaphore sets, POSIX named semaphores
+constexpr uint32_t QS_MTE = 0x0004;         // shared objects, kernel modules, file systems
+constexpr uint32_t QS_SHMEMORY = 0x0010;    // System V segments, POSIX shared memory
+constexpr uint32_t QS_THREAD = 0x0100;      // per-thread state, priority and CPU times
+constexpr uint32_t QS_THREAD_WAIT = 0x0200; // blockId of blocked threads: one read per thread
+constexpr uint32_t QS_ALL =
+    QS_PROCESS | QS_SEMAPHORE | QS_MTE | QS_SHMEMORY | QS_THREAD | QS_THREAD_WAIT;
+// The process summary needs only counts: QS_PROCESS alone is the fast snapshot. The Load
+// view needs QS_THREAD; only the Threads view needs QS_THREAD_WAIT.
 
 constexpr uint32_t QS_PROCESS_REC = 1;
 constexpr uint32_t QS_END = 3;
@@ -105,10 +108,12 @@ struct QsThread {
     uint32_t recType;    // QS_THREAD_REC
     uint32_t slot;       // position in its process, 1 = the main thread
     TID tid;             // the kernel's thread id
-    uint64_t blockId;    // wait channel: 0 when running or not readable
+    uint64_t blockId;    // what it waits on (first argument of its system call: the futex,
+                         // the fd); 0 when running, not readable or not asked for
+                         // (QS_THREAD_WAIT)
     uint32_t priority;   // class << 8 | level (0..31); QS_THREAD only
     uint32_t state;      // TS_*; QS_THREAD only
-    uint64_t sysTimeMs;  // QS_THREAD only
+    uint64_t sysTimeMs;  // QS_THREAD only; a single-threaded process's own totals
     uint64_t userTimeMs; // QS_THREAD only
     int32_t nice;        // QS_THREAD only
     uint32_t processor;  // CPU it last ran on; QS_THREAD only

@@ -1,0 +1,3 @@
+/* Needs libsysfixture_gone.so at load time. */
+int korvane_fixture_gone(void);
+int korvane_fixture_needs(void) { return korvane_fixture_gone() + 1; }

@@ -1,0 +1,145 @@
+#include "platform/sysinfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include "platform/drives.h"
+#include "testdirs.h"
+
+namespace {
+
+uint64_t MeminfoKb(const std::string& key) {
+    std::ifstream in("/proc/meminfo");
+    std::string k;
+    uint64_t v;
+    std::string unit;
+    while (in >> k >> v) {
+        std::getline(in, unit);
+        if (k == key + ":")
+            return v;
+    }
+    return UINT64_MAX;
+}
+
+double UptimeSeconds() {
+    std::ifstream in("/proc/uptime");
+    double up = 0;
+    in >> up;
+    return up;
+}
+
+uint32_t Item(uint32_t item) {
+    uint32_t v = 0;
+    EXPECT_EQ(DosQuerySysInfo(item, item, &v, sizeof v), NO_ERROR) << item;
+    return v;
+}
+
+} // namespace
+
+TEST(SysInfo, AllItemsInOneCallMatchTheLiveSystem) {
+    uint32_t v[QSV_MAX] = {};
+    ASSERT_EQ(DosQuerySysInfo(1, QSV_MAX, v, sizeof v), NO_ERROR);
+    auto at = [&](uint32_t item) { return v[item - 1]; };
+
+    uint64_t total = MeminfoKb("MemTotal") * 1024;
+    EXPECT_EQ(at(QSV_TOTPHYSMEM), total > UINT32_MAX ? UINT32_MAX : total);
+    EXPECT_EQ(at(QSV_PAGE_SIZE), static_cast<uint32_t>(sysconf(_SC_PAGESIZE)));
+    EXPECT_GE(at(QSV_MAX_PATH_LENGTH), 256u);
+    EXPECT_GE(at(QSV_MAX_COMP_LENGTH), 255u);
+    EXPECT_GE(at(QSV_MIN_SLICE), 1u);
+    EXPECT_GE(at(QSV_MAX_SLICE), at(QSV_MIN_SLICE));
+    EXPECT_GE(at(QSV_TIMER_INTERVAL), 1u);
+    EXPECT_EQ(at(QSV_MAX_VDM_SESSIONS), 0u);
+
+    // Seconds since 1970 in two dwords.
+    uint64_t t = uint64_t{at(QSV_TIME_HIGH)} << 32 | at(QSV_TIME_LOW);
+    EXPECT_LE(static_cast<uint64_t>(std::llabs(static_cast<long long>(t) - time(nullptr))), 2u);
+
+    utsname u{};
+    ASSERT_EQ(uname(&u), 0);
+    std::ostringstream ver;
+    ver << at(QSV_VERSION_MAJOR) << "." << at(QSV_VERSION_MINOR);
+    EXPECT_EQ(std::string(u.release).rfind(ver.str(), 0), 0u) << u.release;
+}
+
+TEST(SysInfo, MemoryFiguresAtFullWidth) {
+    uint64_t total = 0, avail = 0, resident = 0;
+    ASSERT_EQ(QuerySysInfo64(QSV_TOTPHYSMEM, total), NO_ERROR);
+    ASSERT_EQ(QuerySysInfo64(QSV_TOTAVAILMEM, avail), NO_ERROR);
+    ASSERT_EQ(QuerySysInfo64(QSV_TOTRESMEM, resident), NO_ERROR);
+    EXPECT_EQ(total, MeminfoKb("MemTotal") * 1024);
+    // Memory that can still be allocated is MemAvailable, which moves: compare loosely.
+    uint64_t memAvail = MeminfoKb("MemAvailable") * 1024;
+    EXPECT_LT(avail > memAvail ? avail - memAvail : memAvail - avail, total / 20);
+    EXPECT_LE(avail, total);
+    EXPECT_GT(resident, 0u);
+    EXPECT_LT(resident, total);
+}
+
+TEST(SysInfo, MillisecondsSinceBoot) {
+    uint64_t ms64 = 0;
+    ASSERT_EQ(QuerySysInfo64(QSV_MS_COUNT, ms64), NO_ERROR);
+    double up = UptimeSeconds();
+    EXPECT_NEAR(static_cast<double>(ms64) / 1000.0, up, 2.0);
+    // The 32-bit item is the low dword of the same count.
+    uint32_t ms32 = Item(QSV_MS_COUNT);
+    EXPECT_LT(static_cast<uint32_t>(ms32 - static_cast<uint32_t>(ms64)), 2000u);
+}
+
+TEST(SysInfo, BootDriveIsTheDriveOfRoot) {
+    TempDir d;
+    const struct {
+        std::string map;
+        uint32_t drive;
+    } cases[] = {
+        {"C=/", 3}, {"C=" + d.path() + ";E=/", 5}, {"C=" + d.path(), 3}, // "/" on no drive: C:
+    };
+    for (const auto& c : cases) {
+        ScopedEnv env("KORVANE_DRIVES", c.map.c_str());
+        ReloadDriveMap();
+        EXPECT_EQ(Item(QSV_BOOT_DRIVE), c.drive) << c.map;
+    }
+    ReloadDriveMap();
+}
+
+TEST(SysInfo, BadRangesAndShortBuffers) {
+    uint32_t v[QSV_MAX + 1] = {};
+    EXPECT_EQ(DosQuerySysInfo(0, 1, v, sizeof v), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(DosQuerySysInfo(1, QSV_MAX + 1, v, sizeof v), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(DosQuerySysInfo(5, 4, v, sizeof v), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(DosQuerySysInfo(1, 3, v, 8), ERROR_BUFFER_OVERFLOW);
+    uint64_t x;
+    EXPECT_EQ(QuerySysInfo64(QSV_MAX + 1, x), ERROR_INVALID_PARAMETER);
+}
+
+TEST(SysInfo, SwapTableParsing) {
+    const std::string text =
+        "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n"
+        "/dev/nvme0n1p3                          partition\t8388604\t\t1024\t\t-2\n"
+        "/var/swap\\040files/one                  file\t\t2048\t\t512\t\t-3\n";
+    SwapFigures s = ParseSwapTable(text);
+    ASSERT_EQ(s.areas.size(), 2u);
+    EXPECT_EQ(s.areas[0].hostPath, "/dev/nvme0n1p3");
+    EXPECT_FALSE(s.areas[0].isFile);
+    EXPECT_EQ(s.areas[0].priority, -2);
+    EXPECT_EQ(s.areas[1].hostPath, "/var/swap files/one");
+    EXPECT_TRUE(s.areas[1].isFile);
+    EXPECT_EQ(s.totalBytes, (8388604ull + 2048) * 1024);
+    EXPECT_EQ(s.usedBytes, (1024ull + 512) * 1024);
+    EXPECT_TRUE(ParseSwapTable("Filename Type Size Used Priority\n").areas.empty());
+}
+
+TEST(SysInfo, LiveSwapInUseIsMeminfos) {
+    SwapFigures s;
+    ASSERT_EQ(QuerySwapFigures(s), NO_ERROR);
+    uint64_t total = MeminfoKb("SwapTotal") * 1024;
+    EXPECT_EQ(s.totalBytes, total);
+    EXPECT_LE(s.usedBytes, s.totalBytes);
+}
