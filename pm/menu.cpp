@@ -82,16 +82,17 @@ QMenu* WinLoadMenu(QWidget* owner, const MenuTemplateItem* items, size_t count) 
     for (size_t i = 0; i < count; ++i) {
         const MenuTemplateItem& item = items[i];
         size_t level = size_t(item.level < 0 ? 0 : item.level);
-        if (level > levels.size() - 1 && last) {
-            // The item before opens a submenu.
-            QMenu* sub = new QMenu(levels.back());
-            sub->setTitle(last->text());
-            last->setMenu(sub);
-            levels.push_back(sub);
-        }
+        // A deeper item goes into the submenu of the item before it.
+        if (level > levels.size() - 1 && last && last->menu())
+            levels.push_back(last->menu());
         while (levels.size() - 1 > level)
             levels.pop_back();
         last = NewItem(levels.back(), item, owner);
+        if (item.style & MIS_SUBMENU) {
+            QMenu* sub = new QMenu(levels.back());
+            sub->setTitle(last->text());
+            last->setMenu(sub);
+        }
     }
     return top;
 }

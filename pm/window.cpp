@@ -224,17 +224,23 @@ void PmWindow::dragEnterEvent(QDragEnterEvent* e) {
 }
 
 void PmWindow::dropEvent(QDropEvent* e) {
-    const QMimeData* m = e->mimeData();
+    if (TakeDropped(e->mimeData(), e->modifiers()))
+        e->acceptProposedAction();
+}
+
+bool PmWindow::TakeDropped(const QMimeData* m, Qt::KeyboardModifiers modifiers) {
     if (m->hasColor()) {
         int32_t rgb = RgbFromColor(qvariant_cast<QColor>(m->colorData()));
-        bool text = e->modifiers() & Qt::ControlModifier;
+        bool text = modifiers & Qt::ControlModifier;
         SetPresParam(text ? PP_FOREGROUNDCOLOR : PP_BACKGROUNDCOLOR, &rgb, sizeof rgb);
-        e->acceptProposedAction();
-    } else if (m->hasText()) {
+        return true;
+    }
+    if (m->hasText()) {
         QByteArray font = m->text().trimmed().toUtf8();
         if (IsFontPresParam(font.constData())) {
             SetPresParam(PP_FONTNAMESIZE, font.constData(), uint32_t(font.size() + 1));
-            e->acceptProposedAction();
+            return true;
         }
     }
+    return false;
 }

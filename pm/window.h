@@ -6,6 +6,7 @@
 // move, close, drop) reach the procedure as the messages the program expects.
 #pragma once
 #include <QByteArray>
+#include <QMimeData>
 #include <QEvent>
 #include <QHash>
 #include <QPoint>
@@ -71,6 +72,10 @@ public:
     // WM_QUIT to this window ends the application's message loop (the main window);
     // otherwise WM_QUIT closes the window.
     void SetQuitEndsLoop(bool ends) { quitEndsLoop_ = ends; }
+
+    // What a drop on the window does: a colour (Ctrl: the text colour, else the background)
+    // or a font string becomes the presentation parameter. False for anything else.
+    bool TakeDropped(const QMimeData* data, Qt::KeyboardModifiers modifiers);
 
 protected:
     bool event(QEvent* e) override;

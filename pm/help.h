@@ -1,0 +1,23 @@
+// Help: a help library is a folder of HTML pages, one per panel name (IDM_HELP_INTRO.html,
+// ...) and index.html for the contents, shown in a window with the instance's title.
+//
+// The library "korvane.hlp" is the folder "korvane" under, in this order: $KORVANE_HELP,
+// ../share/korvane/help next to the running program, the install data directory.
+#pragma once
+#include <QString>
+#include <cstdint>
+
+#include "pm/pmdef.h"
+
+using HHELP = uintptr_t;  // 0 = none
+
+// 0 when the library cannot be found.
+HHELP WinCreateHelpInstance(const char* title, const char* library);
+bool WinDestroyHelpInstance(HHELP instance);
+bool WinAssociateHelpInstance(HHELP instance, HWND window);
+// HM_DISPLAY_HELP with HM_PANELNAME; false when the library has no such panel.
+bool HelpDisplayPanel(HHELP instance, const char* panelName);
+// HM_HELP_CONTENTS.
+bool HelpContents(HHELP instance);
+// The folder the library was found in ("" for an unknown instance).
+QString HelpLibraryPath(HHELP instance);

@@ -1,0 +1,304 @@
+// The status window under QT_QPA_PLATFORM=offscreen on a 1024 x 768 screen: its size, the
+// chord toggle, the pop-up menu, the log colours, presentation parameters dropped on it, and
+// the program's messages as events.
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTest>
+#include <QToolButton>
+#include <QLabel>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/drives.h"
+#include "platform/profile.h"
+#include "pm/frame.h"
+#include "pm/menu.h"
+#include "pm/presparam.h"
+#include "pm/window.h"
+#include "shell/appstate.h"
+#include "shell/resource.h"
+#include "shell/seam.h"
+#include "shell/startpaths.h"
+#include "shell/statuslog.h"
+#include "shell/statuswindow.h"
+#include "utility/programlist.h"
+
+namespace {
+
+std::string TestDir;
+
+class StatusWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/korvane-window-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        setenv("KORVANE_DRIVES", ("C=" + dir_).c_str(), 1);
+        ReloadDriveMap();
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        ClearPrograms();
+        ResetAppState();
+        ASSERT_EQ(FindStartDir(), 0u);
+        InstallGuiSeam();
+        // No box may wait for an answer in a test: every box is answered by its default.
+        Seam.MessageBox = [](HWND, const char* text, const char*, uint32_t) {
+            Shown.push_back(text);
+            return uint32_t(MBID_OK);
+        };
+        Shown.clear();
+        frame_ = CreateStatusWindow();
+        client_ = qobject_cast<StatusWindow*>(frame_->Client());
+        ASSERT_NE(client_, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_));
+    }
+    void TearDown() override {
+        if (AppState.LogHandle)
+            AppState.LogHandle = CloseLog(AppState.LogHandle);
+        WinDestroyWindow(AppState.HwndFrame);
+        if (AppState.ProfileHandle)
+            PrfCloseProfile(HINI(AppState.ProfileHandle));
+        ClearPrograms();
+        ResetAppState();
+        Seam = ShellSeam{};
+        ASSERT_EQ(chdir("/"), 0);
+        std::string cmd = "rm -rf '" + dir_ + "'";
+        ASSERT_EQ(system(cmd.c_str()), 0);
+    }
+    QWidget* Control(const char* name) { return frame_->findChild<QWidget*>(name); }
+    void Chord() {
+        QPoint at(20, 5);
+        QMouseEvent leftDown(QEvent::MouseButtonPress, at, client_->mapToGlobal(at), Qt::LeftButton,
+                             Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent rightDown(QEvent::MouseButtonPress, at, client_->mapToGlobal(at),
+                              Qt::RightButton, Qt::LeftButton | Qt::RightButton, Qt::NoModifier);
+        QMouseEvent leftUp(QEvent::MouseButtonRelease, at, client_->mapToGlobal(at),
+                           Qt::LeftButton, Qt::RightButton, Qt::NoModifier);
+        QMouseEvent rightUp(QEvent::MouseButtonRelease, at, client_->mapToGlobal(at),
+                            Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+        for (QMouseEvent* e : {&leftDown, &rightDown, &leftUp, &rightUp})
+            QApplication::sendEvent(client_, e);
+    }
+    void RightClick(QPoint at) {
+        QMouseEvent down(QEvent::MouseButtonPress, at, client_->mapToGlobal(at), Qt::RightButton,
+                         Qt::RightButton, Qt::NoModifier);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, client_->mapToGlobal(at), Qt::RightButton,
+                       Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(client_, &down);
+        QApplication::sendEvent(client_, &up);
+    }
+    QColor PixelOfLine() {
+        QImage image = client_->grab().toImage();
+        return image.pixelColor(image.width() - 3, image.height() / 2);
+    }
+
+    static std::vector<std::string> Shown;
+    std::string dir_;
+    PmFrame* frame_ = nullptr;
+    StatusWindow* client_ = nullptr;
+};
+std::vector<std::string> StatusWindowTest::Shown;
+
+TEST_F(StatusWindowTest, SpansTheScreenOneLineOfTheStatusFontHigh) {
+    EXPECT_EQ(AppState.ScreenCx, 1024);
+    EXPECT_STREQ(AppState.Settings.StatusFont, "12.System VIO");
+    EXPECT_EQ(frame_->width(), 1024);
+    int line = QFontMetrics(client_->font()).height();
+    EXPECT_EQ(client_->height(), line);
+    EXPECT_EQ(frame_->height(), line + 2);  // and the border
+    EXPECT_EQ(frame_->pos(), QPoint(0, 0));
+    EXPECT_TRUE(client_->font().fixedPitch() || QFontInfo(client_->font()).fixedPitch());
+    EXPECT_EQ(AppState.ControlsHidden, 1);
+    EXPECT_TRUE(client_->TimerRunning(TID_SECOND));
+    EXPECT_TRUE(client_->TimerRunning(TID_MINUTE));
+    EXPECT_TRUE(Shown.empty()) << Shown.front();  // help was found
+}
+
+TEST_F(StatusWindowTest, ChordShowsAndHidesTheFrameControls) {
+    for (const char* id : {"FID_SYSMENU", "FID_TITLEBAR", "FID_MINMAX"})
+        EXPECT_FALSE(Control(id)->isVisibleTo(frame_)) << id;
+    int bare = frame_->height();
+    Chord();
+    EXPECT_EQ(AppState.ControlsHidden, 0);
+    for (const char* id : {"FID_SYSMENU", "FID_TITLEBAR", "FID_MINMAX"})
+        EXPECT_TRUE(Control(id)->isVisibleTo(frame_)) << id;
+    EXPECT_GT(frame_->height(), bare);
+    EXPECT_EQ(client_->height(), QFontMetrics(client_->font()).height());
+    EXPECT_EQ(qobject_cast<QLabel*>(Control("FID_TITLEBAR"))->text(), "Korvane Status");
+    Chord();
+    EXPECT_EQ(AppState.ControlsHidden, 1);
+    EXPECT_EQ(frame_->height(), bare);
+    EXPECT_FALSE(Control("FID_TITLEBAR")->isVisibleTo(frame_));
+    // Any command the dispatcher leaves alone detaches them again.
+    Chord();
+    WinSendMsg(client_->Handle(), WM_COMMAND, IDM_HIDECONTROLS, 0);
+    EXPECT_EQ(AppState.ControlsHidden, 1);
+}
+
+TEST_F(StatusWindowTest, SystemMenuHasItsItemsAndNoClose) {
+    QMenu* sys = frame_->SystemMenu();
+    QAction* close = MenuItemById(sys, SC_CLOSE);
+    ASSERT_NE(close, nullptr);
+    EXPECT_FALSE(close->isEnabled());
+    QStringList texts;
+    for (QAction* a : sys->actions())
+        texts << (a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(texts.mid(texts.size() - 4),
+              QStringList({"-", "Hide &Controls\tAlt+H", "General &Help...\tF1",
+                           "&Product Info...\tF2"}));
+    EXPECT_EQ(MenuItemById(sys, IDM_HIDECONTROLS)->text(), "Hide &Controls\tAlt+H");
+}
+
+TEST_F(StatusWindowTest, PopupMenuIsBuiltFromItsTable) {
+    RightClick(QPoint(30, 4));
+    QMenu* menu = client_->PopupMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    QStringList top;
+    for (QAction* a : menu->actions())
+        top << (a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(top, QStringList({"", "&Product Info...", "-", "&Lockup", "&Sleep", "&Fast Find...",
+                                "&PStat Window...", "&Minimize Windows", "Res&tore Windows",
+                                "L&ogger", "&Drives", "P&rint Spooler", "Pro&grams",
+                                "&Refresh Monitors"}));
+    // The picture item carries its picture, 16 average characters wide, a third as high.
+    auto* picture = MenuItemById(menu, IDM_PICTURE);
+    ASSERT_NE(picture, nullptr);
+    QLabel* label = menu->findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    int w = 16 * QFontMetrics(client_->font()).averageCharWidth();
+    EXPECT_EQ(label->pixmap().size(), QSize(w, w / 3));
+    // Programs: the maintenance item, a separator, then the default entries in list order.
+    QMenu* programs = SubmenuOf(menu, IDM_PROGRAMS);
+    ASSERT_NE(programs, nullptr);
+    ASSERT_EQ(programs->actions().size(), 12);
+    EXPECT_EQ(programs->actions()[2]->text(), "OS/2 Command");
+    EXPECT_EQ(programs->actions()[2]->data().toUInt(), IDM_PROGRAM_FIRST);
+    EXPECT_EQ(programs->actions()[11]->data().toUInt(), IDM_PROGRAM_FIRST + 9);
+    // No battery device: Sleep is disabled; no log file: view and delete are disabled.
+    EXPECT_FALSE(MenuItemById(menu, IDM_SLEEP)->isEnabled());
+    EXPECT_EQ(MenuItemById(menu, IDM_STARTLOG)->text(), "&Start Log");
+    EXPECT_TRUE(MenuItemById(menu, IDM_STARTLOG)->isEnabled());
+    EXPECT_FALSE(MenuItemById(menu, IDM_DELETELOGS)->isEnabled());
+    EXPECT_TRUE(MenuItemById(menu, IDM_REFRESH)->isEnabled());
+    EXPECT_EQ(menu->activeAction(), MenuItemById(menu, IDM_PROGRAMS));
+    menu->close();
+
+    // Choosing Start Log starts the log; the menu then offers to stop it.
+    MenuItemById(menu, IDM_STARTLOG)->trigger();
+    QTRY_VERIFY(AppState.LogHandle != 0);
+    RightClick(QPoint(30, 4));
+    menu = client_->PopupMenu();
+    EXPECT_EQ(MenuItemById(menu, IDM_STARTLOG)->text(), "&Stop Log");
+    EXPECT_FALSE(MenuItemById(menu, IDM_VIEWLOG)->isEnabled());
+    EXPECT_FALSE(MenuItemById(menu, IDM_DELETELOGS)->isEnabled());
+    MenuItemById(menu, IDM_STARTLOG)->trigger();
+    QTRY_VERIFY(AppState.LogHandle == 0);
+    EXPECT_EQ(Shown.back(), "Logging stopped.");
+    menu->close();
+}
+
+TEST_F(StatusWindowTest, LineIsPaintedInTheLogColoursWhileLogging) {
+    AppState.Settings.StatusBg = 0x0000FF;
+    AppState.Settings.LogBg = 0xFF0000;
+    WinSendMsg(client_->Handle(), WM_TIMER, TID_SECOND, 0);
+    EXPECT_EQ(PixelOfLine(), QColor(0, 0, 255));
+    WinPostMsg(client_->Handle(), UM_STARTLOG);
+    QTRY_VERIFY(AppState.LogHandle != 0);
+    WinSendMsg(client_->Handle(), WM_TIMER, TID_SECOND, 0);
+    EXPECT_EQ(PixelOfLine(), QColor(255, 0, 0));
+    WinPostMsg(client_->Handle(), UM_STOPLOG);
+    QTRY_VERIFY(AppState.LogHandle == 0);
+    WinSendMsg(client_->Handle(), WM_TIMER, TID_SECOND, 0);
+    EXPECT_EQ(PixelOfLine(), QColor(0, 0, 255));
+}
+
+TEST_F(StatusWindowTest, TimerComposesTheLineWithTheSeparatorShown) {
+    WinSendMsg(client_->Handle(), WM_TIMER, 0, 0);
+    EXPECT_EQ(strlen(AppState.StatusLine), 256u);
+    EXPECT_NE(strchr(AppState.StatusLine, '\xB3'), nullptr);
+}
+
+TEST_F(StatusWindowTest, DroppedColourAndFontBecomeTheSettings) {
+    auto drop = [this](QMimeData* data, Qt::KeyboardModifiers mods) {
+        EXPECT_TRUE(client_->TakeDropped(data, mods));
+    };
+    QMimeData colour;
+    colour.setColorData(QColor(0x12, 0x34, 0x56));
+    drop(&colour, Qt::NoModifier);
+    EXPECT_EQ(AppState.Settings.StatusBg, 0x123456);
+    drop(&colour, Qt::ControlModifier);
+    EXPECT_EQ(AppState.Settings.StatusFg, 0x123456);
+
+    int before = frame_->height();
+    QMimeData font;
+    font.setText("18.System VIO");
+    drop(&font, Qt::NoModifier);
+    EXPECT_STREQ(AppState.Settings.StatusFont, "18.System VIO");
+    EXPECT_GT(frame_->height(), before);
+    EXPECT_EQ(client_->height(), QFontMetrics(client_->font()).height());
+    QMimeData other;
+    other.setText("not a font");
+    EXPECT_FALSE(client_->TakeDropped(&other, Qt::NoModifier));
+
+    // A parameter taken away falls back to the system's colour.
+    client_->RemovePresParam(PP_BACKGROUNDCOLOR);
+    EXPECT_EQ(AppState.Settings.StatusBg, WinQuerySysColor(SYSCLR_WINDOW));
+}
+
+TEST_F(StatusWindowTest, MovingRecordsThePositionUnlessMinimized) {
+    frame_->move(0, 300);
+    QTRY_COMPARE(AppState.Settings.StatusPos.y, 300);
+    frame_->showMinimized();
+    frame_->move(0, 500);
+    QTest::qWait(20);
+    EXPECT_EQ(AppState.Settings.StatusPos.y, 300);
+}
+
+TEST_F(StatusWindowTest, MessagesAreEventsWithTheirNumbers) {
+    EXPECT_EQ(UM_STARTLOG, 0x1001u);
+    EXPECT_EQ(UM_STOPLOG, 0x1002u);
+    EXPECT_EQ(UM_FONTCHANGED, 0x1003u);
+    EXPECT_GT(int(WM_TIMER), int(QEvent::User));
+    EXPECT_LT(int(UM_TOGGLEREFRESH), int(QEvent::MaxUser));
+    // A font change posted to the window is applied and sizes the window.
+    CopyText(AppState.Settings.StatusFont, SettingsFontSize, "2.System VIO");
+    int before = frame_->height();
+    WinPostMsg(client_->Handle(), UM_FONTCHANGED);
+    QTRY_VERIFY(frame_->height() < before);
+}
+
+TEST_F(StatusWindowTest, CloseAsksFirst) {
+    Seam.MessageBox = [](HWND, const char* text, const char*, uint32_t) {
+        Shown.push_back(text);
+        return uint32_t(MBID_CANCEL);
+    };
+    frame_->close();
+    QTRY_COMPARE(Shown.size(), size_t(1));
+    EXPECT_EQ(Shown[0], "OK to exit Korvane?\n\n");
+    EXPECT_TRUE(frame_->isVisible());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A 1024-pixel screen, so that the default fonts are "12.System VIO".
+    char tmpl[] = "/tmp/korvane-screen-XXXXXX";
+    int fd = mkstemp(tmpl);
+    std::string config = R"({"screens":[{"name":"s1","x":0,"y":0,"width":1024,"height":768,"logicalDpi":96}]})";
+    if (fd < 0 || write(fd, config.data(), config.size()) != ssize_t(config.size()))
+        return 2;
+    close(fd);
+    std::string platform = std::string("offscreen:configfile=") + tmpl;
+    setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    int rc = RUN_ALL_TESTS();
+    unlink(tmpl);
+    return rc;
+}

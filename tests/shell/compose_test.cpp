@@ -1,0 +1,327 @@
+// The status line's composition and the status log, driven without a display: the slots are
+// filled with known texts (so no monitor runs unless a test wants it), the clock's weekday is
+// injected through LocalTime, and boxes, posts and paints are recorded by the seam.
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <initializer_list>
+#include <unistd.h>
+
+#include "platform/drives.h"
+#include "shell/appstate.h"
+#include "shell/compose.h"
+#include "shell/resource.h"
+#include "shell/settings.h"
+#include "shell_fixture.h"
+
+namespace {
+
+constexpr HWND StatusHwnd = 0x4242;
+const std::string Bar = "\xE2\x94\x82";  // the separator as it reaches the log (UTF-8)
+
+struct SlotText {
+    char* slot;
+    const char* text;
+};
+
+class ComposeTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        AppState.ScreenCx = 1024;
+        LoadSettings();  // defaults, profile and list in the test's directory
+        boxes.clear();
+        for (int i = 0; i < MonitorCount; ++i)
+            AppState.Settings.MonitorOn[i] = 0;
+        for (const SlotText& s : Slots())
+            CopyText(s.slot, SlotSize, s.text);
+        AppState.LocalTime = &now_;
+        now_.tm_wday = 2;
+    }
+    void TearDown() override {
+        StopStatusLog();
+        ShellTest::TearDown();
+    }
+    static std::vector<SlotText> Slots() {
+        return {{AppState.TimeText, "TIME"},        {AppState.UpTimeText, "UP"},
+                {AppState.KeyboardText, "KB"},      {AppState.SpoolText, "SPOOL"},
+                {AppState.ProcessText, "PROC"},     {AppState.QueueText, "QUEUE"},
+                {AppState.DrivesOnlineText, "CDE"}, {AppState.DriveText, "DRIVE"},
+                {AppState.SwapText, "SWAP"},        {AppState.BatteryText, "BATT"},
+                {AppState.RamText, "RAM"},          {AppState.CpuText, "CPU"}};
+    }
+    void Turn(std::initializer_list<MonitorId> ids) {
+        for (MonitorId id : ids)
+            AppState.Settings.MonitorOn[id] = 1;
+    }
+    void Compose(int times = 1) {
+        for (int i = 0; i < times; ++i)
+            ComposeStatusLine(StatusHwnd);
+    }
+    std::string Line() const { return std::string(AppState.StatusLine); }
+    std::string Log() const { return ReadFile("korvane.log"); }
+    static std::string Padded(const std::string& text) {
+        return text + std::string(256 - text.size(), ' ');
+    }
+    // A log column: the separator and the text padded to the row's width.
+    static std::string Column(const std::string& text, size_t width) {
+        return Bar + text + std::string(width > text.size() ? width - text.size() : 0, ' ');
+    }
+    struct tm now_ {};
+};
+
+struct LineCase {
+    const char* name;
+    std::vector<MonitorId> on;
+    bool apm;
+    std::string expected;  // before the padding
+};
+
+TEST_F(ComposeTest, LineJoinsTheEnabledRowsInLineOrder) {
+    const std::string S = "\xB3";
+    const std::vector<LineCase> cases = {
+        {"all monitors off", {}, true, ""},
+        {"CPU alone: no separator", {MonCpu}, true, "CPU"},
+        {"CPU off: the line ends with a separator", {MonCurrentTime}, true, "TIME" + S},
+        {"battery without a device is left out", {MonBattery, MonFreeRam}, false, "RAM" + S},
+        {"battery with a device stands before the RAM", {MonFreeRam, MonBattery}, true,
+         "BATT" + S + "RAM" + S},
+        {"Queue2 alone shows the queue text", {MonQueue2}, true, "QUEUE" + S},
+        {"Drive3 alone shows the drive text", {MonDrive3}, true, "DRIVE" + S},
+        {"every monitor",
+         {MonCurrentTime, MonUpTime, MonKeyboard, MonSpool, MonProcess, MonQueue1, MonQueue2,
+          MonDrivesOnline, MonDrive1, MonDrive2, MonDrive3, MonSwap, MonFreeRam, MonBattery,
+          MonCpu},
+         true,
+         "TIME" + S + "UP" + S + "KB" + S + "SPOOL" + S + "PROC" + S + "QUEUE" + S + "CDE" + S +
+             "DRIVE" + S + "SWAP" + S + "BATT" + S + "RAM" + S + "CPU"},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < MonitorCount; ++i)
+            AppState.Settings.MonitorOn[i] = 0;
+        for (MonitorId id : c.on)
+            AppState.Settings.MonitorOn[id] = 1;
+        AppState.ApmHandle = c.apm ? 1 : 0;
+        paints = 0;
+        Compose();
+        EXPECT_EQ(Line(), Padded(c.expected));
+        EXPECT_EQ(strlen(AppState.StatusLine), 256u);
+        EXPECT_EQ(paints, 1);
+    }
+    AppState.ApmHandle = 0;
+}
+
+TEST_F(ComposeTest, FullSlotsAreCutAtTheLineNotBeyondIt) {
+    for (const SlotText& s : Slots())
+        memset(s.slot, 'x', SlotSize - 1);  // 35 characters each: 12 x 36 > 256
+    for (int i = 0; i < MonitorCount; ++i)
+        AppState.Settings.MonitorOn[i] = 1;
+    AppState.ApmHandle = 1;
+    StartStatusLog();
+    Compose(3);
+    AppState.ApmHandle = 0;
+    EXPECT_EQ(strlen(AppState.StatusLine), 256u);
+    EXPECT_LE(strlen(AppState.LogLine), 259u);
+    std::string log = Log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log.substr(log.size() - 2), "\r\n");  // the line end is never cut off
+}
+
+TEST_F(ComposeTest, EmptySlotIsFilledByItsMonitorBeforeUse) {
+    Turn({MonCpu});
+    AppState.CpuText[0] = 0;
+    AppState.CpuCalibration = 1000;
+    AppState.CpuIdleCount = 1000;
+    AppState.Settings.CpuGraph = 0;
+    Compose();
+    EXPECT_EQ(Line().substr(0, 12), "CPU:  0%  0%");
+}
+
+TEST_F(ComposeTest, LogLinesAreColumnsWrittenEveryLogFrequencyCompositions) {
+    Turn({MonCurrentTime, MonCpu});
+    AppState.Settings.LogFrequency = 3;
+    StartStatusLog();
+    ASSERT_NE(AppState.LogHandle, 0);
+    const std::string line = Column("TIME", 18) + Column("CPU", 28) + "\r\n";
+    Compose(2);
+    EXPECT_EQ(Log(), "");
+    Compose();
+    EXPECT_EQ(Log(), line);
+    Compose(6);
+    EXPECT_EQ(Log(), line + line + line);
+}
+
+TEST_F(ComposeTest, LongTextPushesLaterColumnsRight) {
+    Turn({MonKeyboard, MonSwap});
+    CopyText(AppState.KeyboardText, SlotSize, "CAPS");  // wider than its 3 columns
+    AppState.Settings.LogFrequency = 1;
+    StartStatusLog();
+    Compose();
+    EXPECT_EQ(Log(), Bar + "CAPS" + Column("SWAP", 10) + "\r\n");
+}
+
+TEST_F(ComposeTest, DurationEndsTheLogAfterSixtyCompositionsPerMinute) {
+    Turn({MonCpu});
+    for (int notify : {0, 1}) {
+        SCOPED_TRACE(notify ? "NotifyWhenDone on" : "NotifyWhenDone off");
+        AppState.Settings.LogDuration = 1;
+        AppState.Settings.LogFrequency = 3;
+        AppState.Settings.NotifyWhenDone = notify;
+        boxes.clear();
+        StartStatusLog();
+        Compose(59);
+        EXPECT_NE(AppState.LogHandle, 0);
+        Compose();
+        EXPECT_EQ(AppState.LogHandle, 0);
+        // The 60th composition ends the log instead of writing: lines at 3, 6, ..., 57.
+        std::string log = Log();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 19);
+        if (notify) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text, "Logging stopped.");
+            EXPECT_EQ(boxes[0].title, "Attention");
+            EXPECT_EQ(boxes[0].style, MB_OK | MB_INFORMATION);
+            EXPECT_EQ(boxes[0].owner, HWND_DESKTOP);
+        } else {
+            EXPECT_TRUE(boxes.empty());
+        }
+    }
+}
+
+TEST_F(ComposeTest, NeverEndingLogRestartsAtTheFirstWriteOfANewDay) {
+    Turn({MonCurrentTime});
+    for (int backup : {0, 1}) {
+        SCOPED_TRACE(backup ? "with backup" : "without backup");
+        AppState.Settings.LogDuration = 1440;
+        AppState.Settings.LogFrequency = 1;
+        AppState.Settings.BackupLog = backup;
+        AppState.LastWeekday = -1;
+        now_.tm_wday = 2;
+        StartStatusLog();
+        posts.clear();
+        CopyText(AppState.TimeText, SlotSize, "23:59");
+        Compose(2);
+        EXPECT_TRUE(posts.empty());
+        now_.tm_wday = 3;  // midnight has passed
+        CopyText(AppState.TimeText, SlotSize, "00:00");
+        Compose();
+        const std::string oldDay =
+            Column("23:59", 18) + "\r\n" + Column("23:59", 18) + "\r\n" + Column("00:00", 18) + "\r\n";
+        EXPECT_EQ(Log(), oldDay);  // the first write of the new day is still the old file's
+        ASSERT_EQ(posts.size(), 1u);
+        EXPECT_EQ(posts[0].window, StatusHwnd);
+        EXPECT_EQ(posts[0].msg, UM_STARTLOG);
+        StartStatusLog();  // what UM_STARTLOG does
+        EXPECT_EQ(Log(), "");
+        if (backup) {
+            EXPECT_EQ(ReadFile("korvane.bak"), oldDay);
+        }
+        Compose();
+        EXPECT_EQ(posts.size(), 1u);  // the same day again: no restart
+        StopStatusLog();
+        unlink(Path("korvane.bak").c_str());
+    }
+}
+
+TEST_F(ComposeTest, StartingTwiceCreatesTheLogAnew) {
+    Turn({MonCpu});
+    AppState.Settings.LogFrequency = 1;
+    for (int backup : {0, 1}) {
+        SCOPED_TRACE(backup ? "with backup" : "without backup");
+        AppState.Settings.BackupLog = backup;
+        StartStatusLog();
+        Compose(2);
+        const std::string first = Log();
+        EXPECT_EQ(first, Column("CPU", 28) + "\r\n" + Column("CPU", 28) + "\r\n");
+        StartStatusLog();
+        EXPECT_NE(AppState.LogHandle, 0);
+        EXPECT_EQ(Log(), "");
+        if (backup) {
+            EXPECT_EQ(ReadFile("korvane.bak"), first);
+        } else {
+            EXPECT_FALSE(Exists("korvane.bak"));
+        }
+        StopStatusLog();
+    }
+}
+
+TEST_F(ComposeTest, LogThatCannotBeCreatedIsReportedAlways) {
+    AppState.Settings.NotifyWhenDone = 0;
+    CopyText(AppState.Settings.LogPath, SettingsPathSize, "c:\\no such dir\\korvane.log");
+    StartStatusLog();
+    EXPECT_EQ(AppState.LogHandle, 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Error Condition");
+    EXPECT_EQ(boxes[0].style, MB_OK | MB_ERROR);
+    EXPECT_NE(boxes[0].text.find("\n\nOpening log file:\nc:\\no such dir\\korvane.log"),
+              std::string::npos)
+        << boxes[0].text;
+}
+
+TEST_F(ComposeTest, FailedWriteClosesTheLogAndSaysSo) {
+    setenv("KORVANE_DRIVES", ("C=" + dir_ + ";D=/dev").c_str(), 1);
+    ReloadDriveMap();
+    Turn({MonCpu});
+    AppState.Settings.LogFrequency = 1;
+    CopyText(AppState.Settings.LogPath, SettingsPathSize, "D:\\full");
+    StartStatusLog();
+    ASSERT_NE(AppState.LogHandle, 0) << (boxes.empty() ? "" : boxes[0].text);
+    Compose();
+    EXPECT_EQ(AppState.LogHandle, 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Error Condition");
+    EXPECT_NE(boxes[0].text.find("Writing log file:\nD:\\full"), std::string::npos);
+}
+
+TEST_F(ComposeTest, StopLogClosesAndNotifies) {
+    StartStatusLog();
+    posts.clear();
+    StopStatusLog();
+    EXPECT_EQ(AppState.LogHandle, 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Logging stopped.");
+}
+
+TEST_F(ComposeTest, SuspendedLeavesTheLineAndLogButMonitorsStillRefresh) {
+    Turn({MonCpu});
+    AppState.Settings.LogFrequency = 1;
+    StartStatusLog();
+    CopyText(AppState.StatusLine, sizeof AppState.StatusLine, "as it was");
+    AppState.Suspended = 1;
+    AppState.CpuCalibration = 1000;
+    AppState.CpuIdleCount = 0;
+    RefreshMonitors(1);
+    EXPECT_STRNE(AppState.CpuText, "CPU");  // the CPU monitor ran
+    Compose(3);
+    EXPECT_STREQ(AppState.StatusLine, "as it was");
+    EXPECT_EQ(paints, 0);
+    EXPECT_EQ(Log(), "");
+}
+
+TEST_F(ComposeTest, TickCountersFireAtTheirSettings) {
+    SettingsRecord& s = AppState.Settings;
+    s.SpoolRefresh = 4;
+    s.QueueRefresh = 5;
+    RefreshMonitors(1);
+    RefreshMonitors(1);
+    RefreshMonitors(1);
+    EXPECT_EQ(AppState.SpoolTicks, 3);
+    RefreshMonitors(1);
+    EXPECT_EQ(AppState.SpoolTicks, 0);
+    EXPECT_EQ(AppState.QueueTicks, 4);
+    // A setting lowered below the count fires at the next tick.
+    s.QueueRefresh = 2;
+    RefreshMonitors(1);
+    EXPECT_EQ(AppState.QueueTicks, 0);
+    // Refreshing everything resets the counters, except the queues'.
+    RefreshMonitors(1);
+    RefreshMonitors(0);
+    EXPECT_EQ(AppState.SpoolTicks, 0);
+    EXPECT_EQ(AppState.ProcessTicks, 0);
+    EXPECT_EQ(AppState.QueueTicks, 1);
+    RefreshMonitors(7);  // an unknown mode does nothing
+    EXPECT_EQ(AppState.QueueTicks, 1);
+}
+
+} // namespace
