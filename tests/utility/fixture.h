@@ -1,0 +1,30 @@
+// Small helpers of the utility tests: environment variables set for one test, the probe's
+// output, and waiting (briefly) for a child to do its part.
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Sets (or, with nullopt, unsets) a variable and puts the old value back on destruction.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, std::optional<std::string> value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+// Polls every 5 ms until the condition holds or `ms` milliseconds have passed.
+bool WaitUntil(const std::function<bool()>& condition, int ms = 5000);
+// The lines of a file (without line ends); empty when it cannot be read.
+std::vector<std::string> ReadLines(const std::string& path);
+// Waits for the probe's output file and returns its lines: working directory, then arguments.
+std::vector<std::string> ProbeOutput(const std::string& path);
+// The path with symbolic links resolved, as getcwd reports it.
+std::string RealPath(const std::string& path);
+void WriteText(const std::string& path, const std::string& text);

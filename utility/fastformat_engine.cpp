@@ -1,0 +1,155 @@
+#include "utility/fastformat_engine.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/drives.h"
+#include "platform/fileinfo.h"
+#include "platform/fsinfo.h"
+#include "platform/volume.h"
+
+const char* const FormatStatusReading = "Reading volume...";
+const char* const FormatStatusDriveError = "Drive error.";
+const char* const FormatStatusErasing = "Fast Formatting...";
+const char* const FormatStatusLabel = "Writing label.";
+const char* const FormatStatusDone = "Completed successfully.";
+
+namespace {
+
+// The entries of a directory, "." and ".." and every other name beginning with '.' left out:
+// such names are neither deleted nor entered. Read whole before anything is removed, through
+// a description of its own so the caller's handle keeps its position.
+std::vector<std::string> ListNames(int dirFd) {
+    std::vector<std::string> names;
+    int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return names;
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+        close(fd);
+        return names;
+    }
+    while (dirent* e = readdir(dir))
+        if (e->d_name[0] != '.')
+            names.emplace_back(e->d_name);
+    closedir(dir);
+    return names;
+}
+
+// Both handles lie on the same mount (a bind mount shares the device number, hence the
+// mount id where the kernel gives one).
+bool SameMount(int a, int b) {
+    struct statx sa {
+    }, sb{};
+    if (statx(a, "", AT_EMPTY_PATH, STATX_MNT_ID, &sa) != 0 ||
+        statx(b, "", AT_EMPTY_PATH, STATX_MNT_ID, &sb) != 0)
+        return false;
+    if (sa.stx_dev_major != sb.stx_dev_major || sa.stx_dev_minor != sb.stx_dev_minor)
+        return false;
+    if ((sa.stx_mask & STATX_MNT_ID) && (sb.stx_mask & STATX_MNT_ID))
+        return sa.stx_mnt_id == sb.stx_mnt_id;
+    return true;
+}
+
+bool IsDirectoryEntry(int dirFd, const char* name) {
+    struct stat st {};
+    return fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Files, then every subdirectory that is neither hidden nor system, deepest first.
+void EraseContents(int dirFd) {
+    EraseFiles(dirFd);
+    for (const std::string& name : ListNames(dirFd)) {
+        if (!IsDirectoryEntry(dirFd, name.c_str()))
+            continue;
+        if (ReadDosAttrib(dirFd, name.c_str()) & (FILE_HIDDEN | FILE_SYSTEM))
+            continue;
+        EraseTree(dirFd, name.c_str());
+    }
+}
+
+} // namespace
+
+void EraseFiles(int dirFd) {
+    // Deleting a name needs only the directory's permission, so read-only files go without
+    // their mode being touched (which, through a hard link, could reach outside the drive).
+    for (const std::string& name : ListNames(dirFd))
+        if (!IsDirectoryEntry(dirFd, name.c_str()))
+            unlinkat(dirFd, name.c_str(), 0);
+}
+
+APIRET EraseTree(int parentFd, const char* name) {
+    int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return ApiretFromPathErrno(errno);
+    if (!SameMount(parentFd, fd)) {
+        close(fd);
+        return ERROR_NOT_SAME_DEVICE;
+    }
+    // A read-only directory keeps its entries on Linux; it is being removed, so let it go.
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && (st.st_mode & (S_IWUSR | S_IXUSR)) != (S_IWUSR | S_IXUSR) &&
+        st.st_uid == geteuid())
+        fchmod(fd, (st.st_mode & 07777) | S_IWUSR | S_IXUSR);
+    EraseContents(fd);
+    close(fd);
+    if (unlinkat(parentFd, name, AT_REMOVEDIR) != 0)
+        return ApiretFromErrno(errno);
+    return NO_ERROR;
+}
+
+APIRET FastFormat(char drive, const char* label, const FastFormatReport& report) {
+    auto status = [&](const char* text) {
+        if (report.Status)
+            report.Status(text);
+    };
+    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
+    if (letter != 'A' && letter != 'B') {
+        status(FormatStatusDriveError);
+        return ERROR_INVALID_DRIVE;
+    }
+    uint32_t number = static_cast<uint32_t>(letter - 'A' + 1);
+
+    status(FormatStatusReading);
+    FSINFO info;
+    APIRET rc = DosQueryFSInfo(number, FSIL_VOLSER, &info, sizeof info);
+    if (rc != NO_ERROR && rc != ERROR_NO_VOLUME_LABEL) {
+        status(FormatStatusDriveError);
+        return rc;
+    }
+
+    VOLUMELABEL volumeLabel;
+    size_t length = label ? std::strlen(label) : 0;
+    if (length > FormatLabelMax)
+        length = FormatLabelMax;
+    bool writeLabel = length > 0;
+    if (writeLabel) {
+        volumeLabel.cch = static_cast<uint8_t>(length);
+        std::memcpy(volumeLabel.szVolLabel, label, length);
+    }
+
+    status(FormatStatusErasing);
+    if (const DriveInfo* d = DriveOf(letter); d && !d->realRoot.empty()) {
+        int root = open(d->realRoot.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (root >= 0) {
+            EraseContents(root);
+            close(root);
+        }
+    }
+
+    if (writeLabel) {
+        status(FormatStatusLabel);
+        rc = DosSetFSInfo(number, FSIL_VOLSER, &volumeLabel, sizeof volumeLabel);
+        if (rc != NO_ERROR && report.Error)
+            report.Error(rc, FormatStatusLabel);
+    }
+    status(FormatStatusDone);
+    return NO_ERROR;
+}
