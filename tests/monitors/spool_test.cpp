@@ -2,6 +2,7 @@
 // jobs. One scheduler serves the whole binary.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,25 @@ TEST_F(SpoolMonitor, QueueMenusAndCommands) {
 
     for (const char* q : {"DNetQ", "FTwin", "GQueue"})
         DeleteQueue(q);
+}
+
+// More queues than the first buffer holds: the buffer grows, the counts stay true.
+TEST_F(SpoolMonitor, ManyQueues) {
+    std::vector<QueueSpec> queues;
+    for (int i = 0; i < 25; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "Q%02d", i);
+        queues.push_back({name, "file:/dev/null", std::string(80, 'd') + name, {}, true, 0});
+    }
+    AddQueues(queues);
+    AppState.Settings.TotalAllQueues = 1;
+    UpdateSpoolMonitor();
+    EXPECT_STREQ(AppState.SpoolText, "Spl: 13");
+    AppState.Settings.TotalAllQueues = 0;
+    UpdateSpoolMonitor();
+    EXPECT_STREQ(AppState.SpoolText, "Spl: 2/0/11/0/0/0/0/0/0/0/0/0/0/0/+");
+    for (const QueueSpec& q : queues)
+        DeleteQueue(q.name);
 }
 
 } // namespace
