@@ -4,11 +4,9 @@
 #include <dirent.h>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <set>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "fixture.h"
@@ -185,42 +183,6 @@ TEST_F(FastFormatTest, LabelGoesToTheFileSystemsLabelCall) {
     EXPECT_EQ(run.errors[0].first, ERROR_NOT_SUPPORTED);
     EXPECT_EQ(run.errors[0].second, "Writing label.");
     EXPECT_FALSE(Exists(floppy + "/a.txt"));
-}
-
-// Runs `body` in a child with a mount namespace of its own (unprivileged through a user
-// namespace where needed); its result is the child's exit code, -1 when no namespace can be
-// had on this machine.
-int InMountNamespace(const std::function<int()>& body) {
-    int pipefd[2];
-    if (pipe(pipefd) != 0)
-        return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(pipefd[0]);
-        uid_t uid = geteuid();
-        gid_t gid = getegid();
-        bool ok = unshare(CLONE_NEWNS) == 0;
-        if (!ok && unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0) {
-            WriteText("/proc/self/setgroups", "deny");
-            WriteText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
-            WriteText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
-            ok = true;
-        }
-        ok = ok && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-        char answer = ok ? 1 : 0;
-        (void)!write(pipefd[1], &answer, 1);
-        close(pipefd[1]);
-        _exit(ok ? body() : 0);
-    }
-    close(pipefd[1]);
-    char answer = 0;
-    (void)!read(pipefd[0], &answer, 1);
-    close(pipefd[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!answer)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
 }
 
 TEST_F(FastFormatTest, NeverCrossesIntoAnotherMount) {

@@ -28,3 +28,11 @@ std::vector<std::string> ProbeOutput(const std::string& path);
 // The path with symbolic links resolved, as getcwd reports it.
 std::string RealPath(const std::string& path);
 void WriteText(const std::string& path, const std::string& text);
+
+// Runs `body` in a child with a mount namespace of its own, unprivileged through a user
+// namespace unless `realRoot` asks for the machine's own root rights (to mount a block
+// device). Its result is the child's exit code, -1 when no such namespace can be had here.
+int InMountNamespace(const std::function<int()>& body, bool realRoot = false);
+// Runs a program (looked up on PATH, no shell) and returns its exit code, -1 when it could
+// not be run.
+int RunProgram(const std::vector<std::string>& argv);
