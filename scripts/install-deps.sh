@@ -7,7 +7,7 @@ PKGS=(
   cups-daemon cups-client libcups2-dev
   qt6-base-dev libx11-dev libblkid-dev
   xvfb xauth openbox wmctrl xdotool x11-utils fonts-dejavu-core
-  attr dosfstools util-linux procps
+  attr dosfstools e2fsprogs util-linux procps
   clang libclang-rt-14-dev
 )
 missing=()
