@@ -5,7 +5,7 @@
 // - the program name is found: a name with a '/' is a host path; one with a drive letter or a
 //   backslash is an OS/2 path resolved through the drive map; a bare name is looked up on
 //   PATH. Only when no such file exists is the name looked up, without regard to case, in the
-//   alias table (session_aliases.h), whose first installed candidate is started.
+//   alias table (session_alias.h), whose first installed candidate is started.
 // - the parameter string is split into arguments by SplitParameters; an argument that is an
 //   OS/2 path on a mapped drive ("D:", "D:\DIR\FILE") is handed over as its host path, since
 //   the programs started are Linux programs.
