@@ -143,8 +143,9 @@ TEST(DosSetPriority, ThreadNamedByItsIdAndBackToRegular) {
         regularPolicy = sched_getscheduler(0);
     });
     again.join();
-    if (geteuid() == 0)
+    if (geteuid() == 0) {
         EXPECT_EQ(regularPolicy, SCHED_OTHER);
+    }
 }
 
 TEST(DosSetPriority, RefusesWhatItCannotMean) {

@@ -25,12 +25,6 @@ std::string Line(const char* attrs, uint64_t size, const std::string& path) {
     return head + path + "\n";
 }
 
-uint64_t SizeOf(const std::string& path) {
-    struct stat st {};
-    lstat(path.c_str(), &st);
-    return static_cast<uint64_t>(st.st_size);
-}
-
 class QuibbTest : public ::testing::Test {
   protected:
     TempDir c;
@@ -60,9 +54,9 @@ TEST_F(QuibbTest, ListsEveryEntryThenEachSubdirectoryWithTotals) {
     MakeFile(c / "sub/b.txt", 7);
     SetTimes(c / "sub", Utc(2021, 3, 4), Utc(2021, 3, 4));
     ToolResult r = Quibb({});
-    uint64_t dirSize = SizeOf(c / "sub");
-    std::string a = Line(".....", 5, "C:\\a.txt"), sub = Line("....D", dirSize, "C:\\sub");
-    std::string tail = Line(".....", 7, "C:\\sub\\b.txt") + QuibbTotals(3, 12 + dirSize, 0);
+    // Directories have no size of their own, as on OS/2.
+    std::string a = Line(".....", 5, "C:\\a.txt"), sub = Line("....D", 0, "C:\\sub");
+    std::string tail = Line(".....", 7, "C:\\sub\\b.txt") + QuibbTotals(3, 12, 0);
     EXPECT_TRUE(r.out == kBanner + a + sub + tail || r.out == kBanner + sub + a + tail) << r.out;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exitCode, 0);
@@ -394,6 +388,30 @@ TEST_F(QuibbTest, AwkwardNamesAndDeepTrees) {
     ToolResult r = Quibb({"bottom.txt"});
     EXPECT_EQ(r.out, kBanner + Line(".....", 0, os2 + "\\bottom.txt") + QuibbTotals(1, 0, 0));
     EXPECT_EQ(r.err, "");
+
+    // Written as a path, "c:x" would name drive C: the entry itself must be the one touched.
+    MakeDir(c / "d:dir");
+    MakeFile(c / "d:dir/c:victim.tmp", 1);
+    MakeFile(c / "d:dir/victim.tmp", 2);
+    r = Quibb({"*:victim.tmp", "/E"}, "y");
+    EXPECT_EQ(r.out, kBanner + kPrompt + Line(".....", 1, "C:\\d:dir\\c:victim.tmp") +
+                         QuibbTotals(1, 1, 0));
+    EXPECT_FALSE(Exists(c / "d:dir/c:victim.tmp"));
+    EXPECT_TRUE(Exists(c / "d:dir/victim.tmp"));
+}
+
+// The pattern is matched in every directory: a drive or directory in it would search elsewhere.
+TEST_F(QuibbTest, PatternWithDriveOrDirectoryIsRefused) {
+    MakeDir(c / "sub");
+    MakeFile(c / "sub/a.txt");
+    for (const char* p : {"C:*.txt", "sub\\*.txt", "sub/a.txt", ""}) {
+        ToolResult r = Quibb({p});
+        EXPECT_EQ(r.out, kBanner);
+        EXPECT_EQ(r.err, std::string("QUIBB: the pattern must be a file name, without drive or "
+                                     "directory: ") +
+                             p + "\n");
+        EXPECT_EQ(r.exitCode, 87); // ERROR_INVALID_PARAMETER
+    }
 }
 
 TEST_F(QuibbTest, EmptyTree) {
@@ -448,7 +466,7 @@ TEST_F(QuibbTest, LeavesTheCurrentDirectoryAsFound) {
             std::string arg = mode;
             char name[] = "quibb";
             char* argv[] = {name, arg.data(), nullptr};
-            QuibbMain(arg.empty() ? 1 : 2, argv);
+            quibb::QuibbMain(arg.empty() ? 1 : 2, argv);
             char* cwd = getcwd(nullptr, 0);
             _exit(cwd && std::string(cwd) == c / "x/y" ? 0 : 1);
         }

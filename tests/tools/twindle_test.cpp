@@ -207,6 +207,15 @@ TEST_F(TwindleTest, AwkwardNamesAndDeepTrees) {
                          "\n" + Count(2));
 }
 
+// Written as a path, "d:dir" would name drive D.
+TEST_F(TwindleTest, DirectoryNamedLikeADrive) {
+    MakeFile(c / "twin.x");
+    MakeDir(c / "d:dir");
+    MakeFile(c / "d:dir/TWIN.X");
+    EXPECT_EQ(Twindle({}).out, kBanner + Twin("....", 0, "C:\\d:dir\\TWIN.X") +
+                                   Twin("....", 0, "C:\\twin.x") + "\n" + Count(2));
+}
+
 TEST_F(TwindleTest, DirectoryThatCannotBeEnteredIsLeftOutSilently) {
     if (!CanRunUnprivileged())
         GTEST_SKIP() << "needs root to run the tool as uid 65534";
@@ -223,6 +232,19 @@ TEST_F(TwindleTest, DirectoryThatCannotBeEnteredIsLeftOutSilently) {
                          Twin("....", 0, "C:\\open\\y.txt") + "\n" + Count(2));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST_F(TwindleTest, PatternWithDriveOrDirectoryIsRefused) {
+    MakeDir(c / "sub");
+    MakeFile(c / "sub/a.txt");
+    for (const char* p : {"C:*.txt", "sub\\*.txt", ""}) {
+        ToolResult r = Twindle({p});
+        EXPECT_EQ(r.out, kBanner);
+        EXPECT_EQ(r.err, std::string("TWINDLE: the pattern must be a file name, without drive or "
+                                     "directory: ") +
+                             p + "\n");
+        EXPECT_EQ(r.exitCode, 1);
+    }
 }
 
 TEST_F(TwindleTest, OutsideEveryDriveIsReported) {
@@ -255,7 +277,7 @@ TEST_F(TwindleTest, LeavesTheCurrentDriveAndDirectoryAsFound) {
             std::string arg = mode;
             char name[] = "twindle";
             char* argv[] = {name, arg.data(), nullptr};
-            TwindleMain(arg.empty() ? 1 : 2, argv);
+            twindle::TwindleMain(arg.empty() ? 1 : 2, argv);
             char* cwd = getcwd(nullptr, 0);
             _exit(cwd && std::string(cwd) == c / "x/y" ? 0 : 1);
         }

@@ -1,5 +1,5 @@
 #include "tools/quibb/quibb_main.h"
 
 int main(int argc, char** argv) {
-    return QuibbMain(argc, argv);
+    return quibb::QuibbMain(argc, argv);
 }

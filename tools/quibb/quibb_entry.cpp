@@ -1,9 +1,21 @@
 #include "tools/quibb/quibb_entry.h"
 
+#include <cctype>
 #include <cinttypes>
 
 #include "platform/fileinfo.h"
 #include "tools/quibb/quibb_walk.h"
+
+namespace quibb {
+
+std::string EntryPath(const std::string& name) {
+    bool lettered =
+        name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
+    bool backslash = name.find('\\') != std::string::npos;
+    if (!lettered)
+        return backslash && name[0] == '\\' ? std::string() : name;
+    return backslash ? std::string() : ".\\" + name;
+}
 
 void PrintEntry(FILE* out, char drive, const std::string& path, const FileFindBuf& entry) {
     uint32_t a = entry.attrFile;
@@ -32,7 +44,11 @@ void PrintEntry(FILE* out, char drive, const std::string& path, const FileFindBu
 void EraseEntry(FILE* out, const FileFindBuf& entry) {
     if (entry.attrFile & FILE_DIRECTORY)
         return;
-    const std::string& name = entry.achName;
+    const std::string name = EntryPath(entry.achName);
+    if (name.empty()) {
+        std::fputs("\tUnable to delete\n", out);
+        return;
+    }
     if (entry.attrFile & FILE_READONLY) {
         FileStatus status;
         APIRET rc = DosQueryPathInfo(name, FIL_STANDARD, status);
@@ -57,3 +73,5 @@ void EraseEntry(FILE* out, const FileFindBuf& entry) {
     if (DosDelete(name) != NO_ERROR)
         std::fputs("\tUnable to delete\n", out);
 }
+
+} // namespace quibb

@@ -8,6 +8,8 @@
 #include "tools/quibb/quibb_options.h"
 #include "tools/quibb/quibb_walk.h"
 
+namespace quibb {
+
 namespace {
 
 struct Place {
@@ -58,8 +60,15 @@ int QuibbMain(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (ParseSwitch(argv[i], options, stdin, stdout) == ParseOutcome::UsagePrinted)
             return 0;
+    if (!IsNamePattern(options.pattern)) {
+        std::fprintf(stderr,
+                     "QUIBB: the pattern must be a file name, without drive or directory: %s\n",
+                     options.pattern.c_str());
+        return ERROR_INVALID_PARAMETER;
+    }
     QuibbRun run;
     run.options = &options;
+    run.search = SearchOf(options.pattern);
     run.today = TodayDayNumber();
 
     Place start = CurrentPlace();
@@ -78,3 +87,5 @@ int QuibbMain(int argc, char** argv) {
     std::fflush(stdout);
     return 0;
 }
+
+} // namespace quibb

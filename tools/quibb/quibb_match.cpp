@@ -2,6 +2,9 @@
 
 #include "platform/datetime.h"
 #include "platform/fileio.h"
+#include "tools/quibb/quibb_entry.h"
+
+namespace quibb {
 
 namespace {
 
@@ -45,14 +48,15 @@ bool OldEnough(uint16_t today, FDATE date, uint32_t days) {
     return static_cast<int32_t>(age) >= static_cast<int64_t>(days);
 }
 
-// The file is in use when this process cannot have it alone; a link is never opened, since the
-// open would reach its target.
+// The file is in use when this process cannot have it alone. A link is never opened, since the
+// open would reach its target; nor is an entry that no path names.
 bool OpenElsewhere(const FileFindBuf& entry) {
-    if (entry.isSymlink)
+    std::string name = EntryPath(entry.achName);
+    if (entry.isSymlink || name.empty())
         return false;
     HFILE hf;
     uint32_t action;
-    APIRET rc = DosOpen(entry.achName, &hf, &action, 0, FILE_NORMAL,
+    APIRET rc = DosOpen(name, &hf, &action, 0, FILE_NORMAL,
                         OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
                         OPEN_ACCESS_READONLY | OPEN_SHARE_DENYREADWRITE | OPEN_FLAGS_NO_CACHE);
     if (rc != NO_ERROR)
@@ -93,3 +97,5 @@ bool MatchEntry(const QuibbOptions& options, uint16_t today, const FileFindBuf& 
         return false;
     return true;
 }
+
+} // namespace quibb

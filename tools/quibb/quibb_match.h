@@ -7,6 +7,8 @@
 #include "platform/find.h"
 #include "tools/quibb/quibb_options.h"
 
+namespace quibb {
+
 // Characters of a name: UTF-8 sequences count once, any byte that is not part of a valid
 // sequence counts as one character of its own.
 size_t NameLength(std::string_view name);
@@ -14,3 +16,5 @@ size_t NameLength(std::string_view name);
 // `today` is today's day number. Only the open-file test touches the file system (it opens the
 // entry by its name in the current directory).
 bool MatchEntry(const QuibbOptions& options, uint16_t today, const FileFindBuf& entry);
+
+} // namespace quibb

@@ -1,8 +1,11 @@
 #include "tools/quibb/quibb_options.h"
 
+#include <cctype>
 #include <strings.h>
 
 #include "platform/fileinfo.h"
+
+namespace quibb {
 
 namespace {
 
@@ -47,6 +50,15 @@ void AskForErase(QuibbOptions& options, FILE* in, FILE* out) {
 }
 
 } // namespace
+
+bool IsNamePattern(const std::string& p) {
+    bool lettered = p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]));
+    return !p.empty() && !lettered && p.find_first_of("\\/") == std::string::npos;
+}
+
+std::string SearchOf(const std::string& pattern) {
+    return pattern.size() >= 2 && pattern[1] == ':' ? ".\\" + pattern : pattern;
+}
 
 ParseOutcome ParseSwitch(const char* arg, QuibbOptions& options, FILE* in, FILE* out) {
     if (arg[0] == '?') {
@@ -106,3 +118,5 @@ ParseOutcome ParseSwitch(const char* arg, QuibbOptions& options, FILE* in, FILE*
     }
     return ParseOutcome::Continue;
 }
+
+} // namespace quibb

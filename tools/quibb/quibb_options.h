@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+namespace quibb {
+
 struct QuibbOptions {
     std::string pattern = "*";
     uint32_t attributeMask = 0; // FILE_READONLY | FILE_HIDDEN | ...; 0 = no attribute filter
@@ -19,8 +21,17 @@ struct QuibbOptions {
     bool allDrives = false;
 };
 
+// The pattern is matched in every directory of the walk, so it must be a plain name pattern: a
+// drive or a directory in it would search elsewhere and print the finds under the wrong path.
+bool IsNamePattern(const std::string& pattern);
+// A name pattern as a search of the current directory: one whose second character is a colon
+// would otherwise read as a drive ("*:x").
+std::string SearchOf(const std::string& pattern);
+
 enum class ParseOutcome { Continue, UsagePrinted };
 
 // Handles one argument: a switch, "?" (usage), or the pattern. /E asks for the erase
 // confirmation on `out` and reads the answer from `in` at once.
 ParseOutcome ParseSwitch(const char* arg, QuibbOptions& options, FILE* in, FILE* out);
+
+} // namespace quibb

@@ -9,6 +9,8 @@
 #include "tools/quibb/quibb_entry.h"
 #include "tools/quibb/quibb_match.h"
 
+namespace quibb {
+
 namespace {
 
 constexpr uint32_t kAllEntries =
@@ -23,11 +25,11 @@ struct Level {
 
 // A directory this user may not enter or read is routine on Linux: it is named on standard
 // error and the walk goes on.
-void ReportDenied(const QuibbRun& run, const char* what, const std::string& path) {
+void ReportSkipped(const QuibbRun& run, const char* what, const std::string& path, APIRET rc) {
     std::fflush(run.out);
     std::fprintf(stderr, "QUIBB: cannot %s %c:", what, run.drive);
     std::fwrite(path.data(), 1, path.size(), stderr);
-    std::fputs(": Access is denied.\n", stderr);
+    std::fprintf(stderr, ": %s\n", SystemErrorText(rc));
 }
 
 void AccountFor(QuibbRun& run, const FileFindBuf& entry) {
@@ -42,9 +44,9 @@ void ListEntries(QuibbRun& run) {
     FileFindBuf entry;
     HDIR h = HDIR_CREATE;
     uint32_t count = 1;
-    APIRET rc = DosFindFirst(run.options->pattern, &h, kAllEntries, entry, &count, FIL_STANDARD);
+    APIRET rc = DosFindFirst(run.search, &h, kAllEntries, entry, &count, FIL_STANDARD);
     if (rc == ERROR_ACCESS_DENIED) {
-        ReportDenied(run, "read", run.path);
+        ReportSkipped(run, "read", run.path, rc);
         return;
     }
     if (rc != NO_ERROR)
@@ -115,9 +117,10 @@ void WalkDrive(QuibbRun& run) {
         if (run.path.size() > 1)
             run.path += '\\';
         run.path += name;
-        rc = DosSetCurrentDir(name);
-        if (rc == ERROR_ACCESS_DENIED) {
-            ReportDenied(run, "enter", run.path);
+        std::string entryPath = EntryPath(name);
+        rc = entryPath.empty() ? ERROR_INVALID_NAME : DosSetCurrentDir(entryPath);
+        if (rc == ERROR_ACCESS_DENIED || rc == ERROR_INVALID_NAME) {
+            ReportSkipped(run, "enter", run.path, rc);
             run.path.resize(before);
             continue;
         }
@@ -144,3 +147,5 @@ void Fatal(const char* step, APIRET rc) {
     std::fflush(stdout);
     std::exit(ExitStatusOf(rc));
 }
+
+} // namespace quibb

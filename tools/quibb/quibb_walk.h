@@ -8,8 +8,11 @@
 #include "platform/find.h"
 #include "tools/quibb/quibb_options.h"
 
+namespace quibb {
+
 struct QuibbRun {
     const QuibbOptions* options = nullptr;
+    std::string search; // the pattern as a search of the current directory
     uint16_t today = 0;
     char drive = 'C';
     std::string path;   // of the current directory from the drive's root, "\" at the root
@@ -31,3 +34,5 @@ void PrintTotals(const QuibbRun& run);
 // The process exit status for a return code: the shell sees 8 bits, and a code whose low byte
 // is 0 must not read as success.
 int ExitStatusOf(APIRET rc);
+
+} // namespace quibb

@@ -1,5 +1,5 @@
 #include "tools/twindle/twindle_main.h"
 
 int main(int argc, char** argv) {
-    return TwindleMain(argc, argv);
+    return twindle::TwindleMain(argc, argv);
 }

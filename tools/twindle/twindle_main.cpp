@@ -10,6 +10,8 @@
 #include "tools/twindle/twindle_report.h"
 #include "tools/twindle/twindle_tree.h"
 
+namespace twindle {
+
 namespace {
 
 void ScanAllDrives(Tree& tree, const TwindleOptions& options) {
@@ -20,7 +22,7 @@ void ScanAllDrives(Tree& tree, const TwindleOptions& options) {
         APIRET rc = DosSetCurrentDir("\\");
         DosError(FERR_ENABLEHARDERR);
         if (rc == NO_ERROR)
-            ScanDrive(tree, static_cast<char>('A' + n - 1), options.pattern);
+            ScanDrive(tree, static_cast<char>('A' + n - 1), SearchOf(options.pattern));
     }
 }
 
@@ -30,6 +32,12 @@ int Run(int argc, char** argv) {
         if (ParseSwitch(argv[i], options) == ParseOutcome::UsagePrinted)
             return 0;
 
+    if (!IsNamePattern(options.pattern)) {
+        std::fprintf(stderr,
+                     "TWINDLE: the pattern must be a file name, without drive or directory: %s\n",
+                     options.pattern.c_str());
+        return 1;
+    }
     uint32_t drive, map;
     APIRET rc = DosQueryCurrentDisk(&drive, &map);
     std::string dir;
@@ -49,7 +57,7 @@ int Run(int argc, char** argv) {
             ScanAllDrives(tree, options);
         } else {
             DosSetCurrentDir("\\");
-            ScanDrive(tree, static_cast<char>('A' + drive - 1), options.pattern);
+            ScanDrive(tree, static_cast<char>('A' + drive - 1), SearchOf(options.pattern));
         }
         printed = ReportTwins(tree, options, stdout);
     }
@@ -75,3 +83,5 @@ int TwindleMain(int argc, char** argv) {
     std::fflush(stdout);
     return status;
 }
+
+} // namespace twindle

@@ -2,4 +2,8 @@
 // current drive and directory put back as they were.
 #pragma once
 
+namespace twindle {
+
 int TwindleMain(int argc, char** argv);
+
+} // namespace twindle

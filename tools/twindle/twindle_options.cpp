@@ -5,6 +5,17 @@
 
 #include "platform/process.h"
 
+namespace twindle {
+
+bool IsNamePattern(const std::string& p) {
+    bool lettered = p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]));
+    return !p.empty() && !lettered && p.find_first_of("\\/") == std::string::npos;
+}
+
+std::string SearchOf(const std::string& pattern) {
+    return pattern.size() >= 2 && pattern[1] == ':' ? ".\\" + pattern : pattern;
+}
+
 ParseOutcome ParseSwitch(const char* arg, TwindleOptions& options) {
     if (arg[0] == '?') {
         std::fputs("Usage: <filespec> [/S, /D, /A, /I]\n"
@@ -38,3 +49,5 @@ ParseOutcome ParseSwitch(const char* arg, TwindleOptions& options) {
     }
     return ParseOutcome::Continue;
 }
+
+} // namespace twindle

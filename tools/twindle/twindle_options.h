@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+namespace twindle {
+
 struct TwindleOptions {
     std::string pattern = "*";
     bool sameSize = false;
@@ -9,8 +11,17 @@ struct TwindleOptions {
     bool allDrives = false;
 };
 
+// The pattern is matched in every directory of the walk, so it must be a plain name pattern: a
+// drive or a directory in it would collect another directory's files under the wrong path.
+bool IsNamePattern(const std::string& pattern);
+// A name pattern as a search of the current directory: one whose second character is a colon
+// would otherwise read as a drive ("*:x").
+std::string SearchOf(const std::string& pattern);
+
 enum class ParseOutcome { Continue, UsagePrinted };
 
 // Handles one argument: a switch, "?" (usage), or the pattern. /I lowers the calling thread to
 // the idle-time class at once.
 ParseOutcome ParseSwitch(const char* arg, TwindleOptions& options);
+
+} // namespace twindle

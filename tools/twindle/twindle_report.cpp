@@ -8,6 +8,8 @@
 
 #include "platform/fileinfo.h"
 
+namespace twindle {
+
 namespace {
 
 constexpr uint32_t kNone = UINT32_MAX;
@@ -84,3 +86,5 @@ uint64_t ReportTwins(const Tree& tree, const TwindleOptions& options, FILE* out)
     }
     return printed;
 }
+
+} // namespace twindle

@@ -6,8 +6,12 @@
 #include "tools/twindle/twindle_options.h"
 #include "tools/twindle/twindle_tree.h"
 
+namespace twindle {
+
 // Prints every group of like files (same name without regard to case; with /S also the same
 // size, with /D the same last-write date): for each file in walk order that has twins and was
 // not printed yet, its later copies in walk order, then itself, then an empty line.
 // Returns the number of lines printed.
 uint64_t ReportTwins(const Tree& tree, const TwindleOptions& options, FILE* out);
+
+} // namespace twindle

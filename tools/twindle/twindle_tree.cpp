@@ -1,5 +1,6 @@
 #include "tools/twindle/twindle_tree.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -7,9 +8,22 @@
 #include "platform/find.h"
 #include "platform/paths.h"
 
+namespace twindle {
+
 namespace {
 
 constexpr uint32_t kFiles = FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED;
+
+// The OS/2 path that names exactly the subdirectory `name` of the current directory, or ""
+// when none can: "c:x" would name drive C, a name that begins with a backslash the root.
+std::string EntryPath(const std::string& name) {
+    bool lettered =
+        name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
+    bool backslash = name.find('\\') != std::string::npos;
+    if (!lettered)
+        return backslash && name[0] == '\\' ? std::string() : name;
+    return backslash ? std::string() : ".\\" + name;
+}
 
 struct Level {
     std::vector<std::string> subdirectories;
@@ -88,7 +102,8 @@ void ScanDrive(Tree& tree, char drive, const std::string& pattern) {
             continue;
         }
         const std::string& name = level.subdirectories[level.next++];
-        if (DosSetCurrentDir(name) != NO_ERROR)
+        std::string entryPath = EntryPath(name);
+        if (entryPath.empty() || DosSetCurrentDir(entryPath) != NO_ERROR)
             continue; // a directory that cannot be entered is left out
         if (path.size() > 1)
             path += '\\';
@@ -97,3 +112,5 @@ void ScanDrive(Tree& tree, char drive, const std::string& pattern) {
         stack.push_back(Visit(tree, pattern, path));
     }
 }
+
+} // namespace twindle

@@ -6,6 +6,8 @@
 
 #include "platform/datetime.h"
 
+namespace twindle {
+
 struct DirNode {
     char drive = 'C';
     std::string path; // from the drive's root, "\" for the root
@@ -26,5 +28,8 @@ struct Tree {
     std::vector<FileNode> files;
 };
 
-// Collects the tree under the current directory, which is the root of `drive`.
-void ScanDrive(Tree& tree, char drive, const std::string& pattern);
+// Collects the tree under the current directory, which is the root of `drive`; `search` is
+// the pattern as a search of the current directory.
+void ScanDrive(Tree& tree, char drive, const std::string& search);
+
+} // namespace twindle
