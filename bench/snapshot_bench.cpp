@@ -75,6 +75,19 @@ int main(int argc, char** argv) {
         printf("%-40s first %7.2f ms  median %7.2f ms  worst %7.2f ms  block %zu bytes\n", k.name,
                t.first, t.median, t.worst, bytes);
     }
+    {
+        std::vector<double> ms;
+        uint32_t np = 0, nt = 0;
+        for (int i = 0; i < rounds; ++i) {
+            auto t0 = std::chrono::steady_clock::now();
+            QueryProcessCounts(&np, &nt);
+            auto t1 = std::chrono::steady_clock::now();
+            ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        }
+        std::sort(ms.begin(), ms.end());
+        printf("%-40s median %7.2f ms  (%u processes, %u threads)\n", "QueryProcessCounts",
+               ms[ms.size() / 2], np, nt);
+    }
     for (pid_t p : kids)
         kill(p, SIGKILL);
     for (pid_t p : kids)

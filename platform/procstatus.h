@@ -173,6 +173,12 @@ struct ProcStatusBlock {
 // from several threads (each with its own block).
 APIRET DosQProcStatus(ProcStatusBlock& block, uint32_t what = QS_ALL);
 
+// The numbers of processes and threads alone, without a snapshot and much cheaper: the
+// entries of /proc and the link count of each one's task directory (its threads + 2; a
+// zombie counts one thread, as in the snapshot). Processes that end meanwhile are not
+// counted. ERROR_ACCESS_DENIED when /proc cannot be read.
+APIRET QueryProcessCounts(uint32_t* processes, uint32_t* threads);
+
 // Walk helpers: nullptr at the end of each list.
 const QsHeader* QsHead(const ProcStatusBlock& b);
 const QsProcess* QsFirstProcess(const ProcStatusBlock& b);

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "testdirs.h"
 
@@ -54,11 +56,19 @@ TEST(Nls, FromTheLocale) {
     std::string cmd = "localedef -i en_US -f UTF-8 " + d.path() + "/en_US.UTF-8 >/dev/null 2>&1";
     if (system(cmd.c_str()) != 0)
         GTEST_SKIP() << "localedef cannot build en_US";
-    ScopedEnv path("LOCPATH", d.path().c_str());
-    ScopedEnv all("LC_ALL", nullptr);
-    ScopedEnv time("LC_TIME", "en_US.UTF-8");
-    EXPECT_EQ(QueryNationalTimeFormat().iTime, 0);
-    std::string v;
-    ASSERT_TRUE(QueryPmNational("iTime", v));
-    EXPECT_EQ(v, "0");
+    // In a child: glibc keeps a few bytes of every locale loaded through LOCPATH, which a
+    // leak checker would count against this test.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("LOCPATH", d.path().c_str(), 1);
+        unsetenv("LC_ALL");
+        setenv("LC_TIME", "en_US.UTF-8", 1);
+        std::string v;
+        bool ok = QueryNationalTimeFormat().iTime == 0 && QueryPmNational("iTime", v) && v == "0";
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "en_US reads as 24-hour";
 }

@@ -221,6 +221,13 @@ TEST(ProcStatus, ProcessCountIsProcs) {
         EXPECT_EQ(seen, before);
         EXPECT_EQ(QsHead(b)->processCount, seen.size());
         EXPECT_EQ(QsHead(b)->threadCount, threads);
+        // The counts alone say the same, unless a thread came or went in between.
+        uint32_t np = 0, nt = 0;
+        ASSERT_EQ(QueryProcessCounts(&np, &nt), NO_ERROR);
+        if (ProcPids() != before)
+            continue;
+        EXPECT_EQ(np, seen.size());
+        EXPECT_NEAR(nt, threads, 2);
         return;
     }
     GTEST_SKIP() << "the process table never stood still";
