@@ -1,0 +1,109 @@
+#include "find/find_line.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+namespace {
+
+constexpr char kColumnEnd = '|';
+constexpr char kVerticalLine = static_cast<char>(0xB3);
+
+// The line is built for every listed entry, so the columns go straight into one buffer.
+// Widest case: 10-digit number, attributes, two dates, 20-digit size and slack, 10-digit EAs.
+constexpr size_t kColumnsSize = 160;
+
+char Flag(uint32_t attr, uint32_t bit, char letter) {
+    return (attr & bit) ? letter : '.';
+}
+
+int FormatDate(char* out, size_t size, FDATE date, FTIME time) {
+    return std::snprintf(out, size, "%02u/%02u/%02u %02u:%02u|", date.Month(), date.Day(),
+                         (date.YearOffset() + 1980) % 100, time.Hours(), time.Minutes());
+}
+
+void FoldCase(std::string& text, size_t from, int32_t findView) {
+    if (findView & ViewUpperCase) {
+        for (size_t i = from; i < text.size(); ++i)
+            if (text[i] >= 'a' && text[i] <= 'z')
+                text[i] = static_cast<char>(text[i] - ('a' - 'A'));
+    } else if (findView & ViewLowerCase) {
+        for (size_t i = from; i < text.size(); ++i)
+            if (text[i] >= 'A' && text[i] <= 'Z')
+                text[i] = static_cast<char>(text[i] + ('a' - 'A'));
+    }
+}
+
+} // namespace
+
+void ReplaceChar(char* text, char find, char replacement) {
+    for (; *text; ++text)
+        if (*text == find)
+            *text = replacement;
+}
+
+void FormatFindLine(int32_t findView, uint32_t lineNumber, const FileStatus& entry,
+                    const std::string& dirPath, const std::string& name, std::string& line) {
+    char columns[kColumnsSize];
+    size_t n = 0;
+    auto room = [&] { return sizeof columns - n; };
+    if (findView & ViewLineNumbers)
+        n += std::snprintf(columns + n, room(), "%4" PRIu32 "|", lineNumber);
+    if (findView & ViewAttributes)
+        n += std::snprintf(
+            columns + n, room(), "%c%c%c%c%c|", Flag(entry.attrFile, FILE_DIRECTORY, 'd'),
+            Flag(entry.attrFile, FILE_HIDDEN, 'h'), Flag(entry.attrFile, FILE_SYSTEM, 's'),
+            Flag(entry.attrFile, FILE_READONLY, 'r'), Flag(entry.attrFile, FILE_ARCHIVED, 'a'));
+    if (findView & ViewLastWrite)
+        n += FormatDate(columns + n, room(), entry.fdateLastWrite, entry.ftimeLastWrite);
+    if (findView & ViewLastAccess)
+        n += FormatDate(columns + n, room(), entry.fdateLastAccess, entry.ftimeLastAccess);
+    if (findView & ViewSize)
+        n += std::snprintf(columns + n, room(), "%8" PRIu64 "|", entry.cbFile);
+    if (findView & ViewSlack) {
+        uint64_t slack = entry.cbFileAlloc > entry.cbFile ? entry.cbFileAlloc - entry.cbFile : 0;
+        n += std::snprintf(columns + n, room(), "%4" PRIu64 "|", slack);
+    }
+    if (findView & ViewEas) {
+        uint32_t eas = entry.cbList == 4 ? 0 : entry.cbList;
+        n += std::snprintf(columns + n, room(), "%6" PRIu32 "|", eas);
+    }
+    ReplaceChar(columns, kColumnEnd, kVerticalLine);
+
+    line.assign(columns, n);
+    size_t pathStart = line.size();
+    line += dirPath;
+    if (dirPath.size() > 3)
+        line += '\\';
+    line += name;
+    FoldCase(line, pathStart, findView);
+}
+
+std::string FindHeaderLine(int32_t findView) {
+    std::string header;
+    if (findView & ViewLineNumbers)
+        header += "     ";
+    if (findView & ViewAttributes)
+        header += " Attr ";
+    if (findView & ViewLastWrite)
+        header += "  Last Write   ";
+    if (findView & ViewLastAccess)
+        header += "  Last Access  ";
+    if (findView & ViewSize)
+        header += "   Size  ";
+    if (findView & ViewSlack)
+        header += "Slak ";
+    if (findView & ViewEas)
+        header += "  EAs  ";
+    header += "Name";
+    return header;
+}
+
+std::string FindTotalsText(const FindRecord& record) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "Files: %" PRIu32 "   Bytes: %" PRIu64 " (%" PRIu64 " slack, %" PRIu64
+                  " EAs)   Dirs: %" PRIu32,
+                  record.FileCount, record.FileBytes, record.SlackBytes, record.EaBytes,
+                  record.DirCount);
+    return text;
+}

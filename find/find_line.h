@@ -1,0 +1,25 @@
+// The texts of Fast Find: one list line per found entry, the header line over the list, and
+// the totals of a finished search.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "find/find_record.h"
+#include "platform/fileinfo.h"
+
+// Replaces every occurrence of a character in a terminated text, in place.
+void ReplaceChar(char* text, char find, char replacement);
+
+// The list line of one entry: the columns FindView switches on, in their fixed order, each
+// ending in the vertical line 0xB3, then the directory path (OS/2 form: "D:\" at the root,
+// "D:\DIR\SUB" below it), one backslash unless the directory is the root, and the name. The
+// path and name are case-folded as FindView says. The path keeps any '|' its name holds: only
+// the column ends become 0xB3, so the path read back from the line names the entry.
+void FormatFindLine(int32_t findView, uint32_t lineNumber, const FileStatus& entry,
+                    const std::string& dirPath, const std::string& name, std::string& line);
+
+// The header line over the list: the titles of the columns FindView switches on, then "Name".
+std::string FindHeaderLine(int32_t findView);
+
+// The status line of a finished search: files, bytes, slack, EAs and directories.
+std::string FindTotalsText(const FindRecord& record);
