@@ -1,5 +1,5 @@
-// The Process Summary monitor: numbers of processes and threads from the process snapshot.
+// The Process Summary monitor: numbers of processes and threads, as the snapshot counts them.
 #pragma once
 
-// Writes ProcessText ("42p 187t"); a failed snapshot empties it until a later call succeeds.
+// Writes ProcessText ("42p 187t"); a failed count empties it until a later call succeeds.
 void UpdateProcessSummary();
