@@ -9,11 +9,6 @@
 
 namespace {
 
-// Kept for the whole run; grown (never shrunk) when the queue list outgrows it.
-std::unique_ptr<PRQINFO6[]> g_spoolBuffer;
-uint32_t g_spoolBufferSize = 0;
-constexpr uint32_t SpoolBufferStart = 4096;
-
 uint32_t RecordsFor(uint32_t bytes) {
     return static_cast<uint32_t>((bytes + sizeof(PRQINFO6) - 1) / sizeof(PRQINFO6));
 }
@@ -22,33 +17,35 @@ bool IsTooSmall(APIRET rc) {
     return rc == ERROR_MORE_DATA || rc == NERR_BufTooSmall;
 }
 
-APIRET EnumSpoolQueues(const char* computer, uint32_t& count) {
-    if (!g_spoolBuffer) {
-        g_spoolBuffer.reset(new PRQINFO6[RecordsFor(SpoolBufferStart)]);
-        g_spoolBufferSize = RecordsFor(SpoolBufferStart) * sizeof(PRQINFO6);
-    }
-    uint32_t total = 0, needed = 0;
-    count = 0;
-    APIRET rc = SplEnumQueue(computer, 6, g_spoolBuffer.get(), g_spoolBufferSize, &count, &total,
-                             &needed, nullptr);
-    if (IsTooSmall(rc) && needed > g_spoolBufferSize) {
-        g_spoolBuffer.reset(new PRQINFO6[RecordsFor(needed)]);
-        g_spoolBufferSize = RecordsFor(needed) * sizeof(PRQINFO6);
-        rc = SplEnumQueue(computer, 6, g_spoolBuffer.get(), g_spoolBufferSize, &count, &total,
-                          &needed, nullptr);
-    }
-    return rc;
-}
-
-// A buffer sized by the spooler's first answer, for one enumeration.
+// A record buffer of a given size (PRQINFO6 has the strictest alignment of the records).
 struct SizedBuffer {
-    std::unique_ptr<PRQINFO6[]> records; // PRQINFO6 has the strictest alignment of the records
+    std::unique_ptr<PRQINFO6[]> records;
     uint32_t size = 0;
     void Reserve(uint32_t bytes) {
         records.reset(new PRQINFO6[RecordsFor(bytes ? bytes : 1)]);
         size = bytes;
     }
 };
+
+// The spool monitor's buffer, kept for the whole run: 4096 bytes at first, grown (never
+// shrunk) when the queue list outgrows it.
+SizedBuffer g_spoolBuffer;
+constexpr uint32_t SpoolBufferStart = 4096;
+
+APIRET EnumSpoolQueues(const char* computer, uint32_t& count) {
+    if (!g_spoolBuffer.records)
+        g_spoolBuffer.Reserve(SpoolBufferStart);
+    uint32_t total = 0, needed = 0;
+    count = 0;
+    APIRET rc = SplEnumQueue(computer, 6, g_spoolBuffer.records.get(), g_spoolBuffer.size, &count,
+                             &total, &needed, nullptr);
+    if (IsTooSmall(rc) && needed > g_spoolBuffer.size) {
+        g_spoolBuffer.Reserve(needed);
+        rc = SplEnumQueue(computer, 6, g_spoolBuffer.records.get(), g_spoolBuffer.size, &count,
+                          &total, &needed, nullptr);
+    }
+    return rc;
+}
 
 // Two-call sizing: the size reported by the first call, whatever it returns.
 APIRET EnumLocalQueues(SizedBuffer& buffer, uint32_t& count) {
@@ -114,7 +111,7 @@ void UpdateSpoolMonitor() {
     jobs.clear();
     if (EnumSpoolQueues(computer, count) == 0)
         for (uint32_t i = 0; i < count; ++i)
-            jobs.push_back(g_spoolBuffer[i].cJobs);
+            jobs.push_back(g_spoolBuffer.records[i].cJobs);
     FormatSpoolText(AppState.SpoolText, sizeof AppState.SpoolText, jobs.data(), jobs.size(),
                     AppState.Settings.TotalAllQueues != 0);
 }
