@@ -4,7 +4,9 @@
 
 #include <fcntl.h>
 #include <mqueue.h>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -138,9 +140,6 @@ TEST(Queues, OwnerIsAnotherProcessHoldingIt) {
 }
 
 TEST(Queues, CaseInsensitiveLookupThroughTheQueueFileSystem) {
-    struct stat st {};
-    if (stat("/dev/mqueue", &st) != 0)
-        GTEST_SKIP() << "/dev/mqueue is not mounted";
     std::string name = UniqueName("MixedCase");
     PosixQueue q(name);
     ASSERT_NE(q.mq, static_cast<mqd_t>(-1));
@@ -148,10 +147,34 @@ TEST(Queues, CaseInsensitiveLookupThroughTheQueueFileSystem) {
     std::string upper = name;
     for (char& ch : upper)
         ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+    // The lookup lists /dev/mqueue. Where it is not mounted, the child mounts it in a mount
+    // namespace of its own (over a private /dev), so the machine's mounts stay as they are.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct stat st {};
+        if (stat("/dev/mqueue", &st) != 0) {
+            if (unshare(CLONE_NEWNS) != 0 ||
+                mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount("tmpfs", "/dev", "tmpfs", 0, nullptr) != 0 || mkdir("/dev/mqueue", 0755) ||
+                mount("mqueue", "/dev/mqueue", "mqueue", 0, nullptr) != 0)
+                _exit(77);
+        }
+        HQUEUE hq = 0;
+        uint32_t count = 0;
+        bool ok = DosOpenQueue(nullptr, &hq, "\\QUEUES\\" + upper) == NO_ERROR &&
+                  DosQueryQueue(hq, &count) == NO_ERROR && count == 1;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no /dev/mqueue and no mount namespace to make one in";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // Without the queue file system only the exact name is found.
     HQUEUE hq = 0;
-    ASSERT_EQ(DosOpenQueue(nullptr, &hq, "\\QUEUES\\" + upper), NO_ERROR);
-    uint32_t count = 0;
-    EXPECT_EQ(DosQueryQueue(hq, &count), NO_ERROR);
-    EXPECT_EQ(count, 1u);
-    DosCloseQueue(hq);
+    struct stat st {};
+    if (stat("/dev/mqueue", &st) != 0)
+        EXPECT_EQ(DosOpenQueue(nullptr, &hq, "\\QUEUES\\" + upper), ERROR_QUE_NAME_NOT_EXIST);
 }
