@@ -175,6 +175,7 @@ TEST(Queues, CaseInsensitiveLookupThroughTheQueueFileSystem) {
     // Without the queue file system only the exact name is found.
     HQUEUE hq = 0;
     struct stat st {};
-    if (stat("/dev/mqueue", &st) != 0)
+    if (stat("/dev/mqueue", &st) != 0) {
         EXPECT_EQ(DosOpenQueue(nullptr, &hq, "\\QUEUES\\" + upper), ERROR_QUE_NAME_NOT_EXIST);
+    }
 }
