@@ -14,9 +14,10 @@ constexpr uint32_t UM_FINDDONE = 0x1006;
 // Results of a search besides 0 (finished or stopped) and an OS/2 error code.
 constexpr int32_t FindListFull = -1;
 
-// The most lines the Find list takes. The window's line sink answers FindListFull beyond it,
-// and the search then ends with "Too many files". Half a million lines is far more than a
-// person reads, and well within the memory of a list widget (about 100 MB at the most).
+// The most lines the Find list takes: the search offers no line beyond it and ends with
+// FindListFull ("Too many files"), as it does when the line sink answers that the list has no
+// memory left. Half a million lines is far more than a person reads, and well within what a
+// list widget holds (about 100 MB at the most).
 constexpr uint32_t FindListCapacity = 500000;
 
 // AttrFilter: the OS/2 attribute bits (FILE_READONLY ... FILE_ARCHIVED) a listed entry must

@@ -139,8 +139,13 @@ int MatchFile(const FindRecord& record, const SearchDir& dir, const FileFindBuf&
             return 0;
     }
     if (filters & FindOpened) {
-        // Neither a directory nor a link can be held open as a file.
+        // Only a regular file is held open as a file: never a directory, a link (which would
+        // lead out of the walk) or a device node (which the probe must not open).
         if ((entry.attrFile & FILE_DIRECTORY) || entry.isSymlink)
+            return 0;
+        struct stat st {};
+        if (fstatat(dir.fd, entry.achName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode))
             return 0;
         if (!IsOpenElsewhereAt(dir.fd, entry.achName.c_str(), false))
             return 0;
@@ -150,6 +155,8 @@ int MatchFile(const FindRecord& record, const SearchDir& dir, const FileFindBuf&
 
 int32_t AddFindLine(SearchWalk& walk, const SearchDir& dir, const FileFindBuf& entry) {
     FindRecord& record = *walk.record;
+    if (record.FileCount >= FindListCapacity)
+        return FindListFull;
     FormatFindLine(record.FindView, record.FileCount + 1, entry, dir.path, entry.achName,
                    walk.line);
     walk.entryPath = dir.path;

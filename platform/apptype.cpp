@@ -55,8 +55,15 @@ APIRET AppTypeOfHeader(const unsigned char* header, size_t length, uint32_t* app
 }
 
 APIRET QueryAppTypeAt(int dirfd, const char* name, uint32_t* appType) {
-    // Non-blocking, so a FIFO or device cannot hold the caller; no access time is written
-    // where the owner's right allows it, so a search for programs leaves last-access dates be.
+    // Only a regular file is opened: opening a device node can act on the device. The open is
+    // non-blocking all the same, so an entry swapped for a FIFO cannot hold the caller, and
+    // writes no access time where the owner's right allows, so a search for programs leaves
+    // last-access dates be.
+    struct stat before;
+    if (fstatat(dirfd, name, &before, AT_SYMLINK_NOFOLLOW) != 0)
+        return ApiretFromErrno(errno);
+    if (!S_ISREG(before.st_mode))
+        return ERROR_BAD_FORMAT;
     const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     int fd = openat(dirfd, name, flags | O_NOATIME);
     if (fd < 0 && errno == EPERM)
@@ -69,7 +76,7 @@ APIRET QueryAppTypeAt(int dirfd, const char* name, uint32_t* appType) {
         close(fd);
         return ApiretFromErrno(err);
     }
-    if (!S_ISREG(st.st_mode)) {
+    if (!S_ISREG(st.st_mode) || st.st_ino != before.st_ino || st.st_dev != before.st_dev) {
         close(fd);
         return ERROR_BAD_FORMAT;
     }

@@ -445,3 +445,31 @@ TEST(SearchFilters, OpenedListsFilesAnotherProcessHoldsOpen) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SearchEnd, NoLineIsOfferedBeyondTheListsCapacity) {
+    TempTree t;
+    MapDrives(t.root());
+    for (const char* name : {"a", "b", "c", "d"})
+        MakeFile(t / name);
+    FindRecord record;
+    record.Pattern[0] = '*', record.Pattern[1] = '\0';
+    record.SearchRunning.store(1);
+    record.FileCount = FindListCapacity - 2; // as if the list were nearly full
+    size_t offered = 0;
+    record.Lines = [&](const std::string&, const std::string&) {
+        ++offered;
+        return 0;
+    };
+    SearchWalk walk;
+    walk.record = &record;
+    SearchDir root{open(t.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), "X:\\"};
+    ASSERT_GE(root.fd, 0);
+    EXPECT_EQ(SearchTree(walk, root), FindListFull);
+    close(root.fd);
+    EXPECT_EQ(offered, 2u);
+    EXPECT_EQ(record.FileCount, FindListCapacity);
+}
+
+} // namespace
