@@ -56,9 +56,10 @@ void ReadListing(SearchWalk& walk, int fd) {
     walk.names.clear();
     walk.offsets.clear();
     walk.types.clear();
-    alignas(8) char buf[kListingBytes];
+    walk.listing.resize(kListingBytes);
+    char* buf = walk.listing.data();
     for (;;) {
-        ssize_t n = getdents64(fd, buf, sizeof buf);
+        ssize_t n = getdents64(fd, buf, kListingBytes);
         if (n <= 0)
             return;
         for (ssize_t at = 0; at < n;) {

@@ -38,6 +38,7 @@ struct SearchDir {
 struct SearchWalk {
     FindRecord* record = nullptr;
     dev_t dev = 0;
+    std::vector<char> listing;        // raw directory entries as the kernel returns them
     std::vector<char> names;          // the names of the directory being scanned, NUL-ended
     std::vector<uint32_t> offsets;    // where each name starts in `names`
     std::vector<unsigned char> types; // its entry type from the listing (DT_*)

@@ -229,7 +229,8 @@ TEST_F(SearchTreeTest, IdleTimeFindsRunsTheSearchThreadInTheIdleClass) {
             policy = sched_getscheduler(0);
             return 0;
         });
-        EXPECT_EQ(policy, idle ? SCHED_IDLE : SCHED_OTHER);
+        // Without the setting the thread keeps the class of the thread that started it.
+        EXPECT_EQ(policy, idle ? SCHED_IDLE : sched_getscheduler(0));
     }
 }
 
@@ -367,6 +368,9 @@ TEST(SearchWalk, ADirectoryTheUserMayNotEnterIsSkipped) {
     MakeFile(t / "open/visible.txt");
     MakeFile(t / "zz/also.txt");
     MakeFile(t / "top.txt");
+    MakeDir(t / "listonly"); // others may read the names but not reach the entries
+    MakeFile(t / "listonly/unseen.txt");
+    chmod((t / "listonly").c_str(), 0744);
     std::string got = RunInChild([] {
         if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
             return std::string("no unprivileged uid");
@@ -375,8 +379,8 @@ TEST(SearchWalk, ADirectoryTheUserMayNotEnterIsSkipped) {
         std::sort(out.lines.begin(), out.lines.end());
         return Joined(out) + "dirs " + std::to_string(record.DirCount) + "\n";
     });
-    EXPECT_EQ(got, "result 0\nX:\\locked\nX:\\open\nX:\\open\\visible.txt\nX:\\top.txt\n"
-                   "X:\\zz\nX:\\zz\\also.txt\ndirs 2\n");
+    EXPECT_EQ(got, "result 0\nX:\\listonly\nX:\\locked\nX:\\open\nX:\\open\\visible.txt\n"
+                   "X:\\top.txt\nX:\\zz\nX:\\zz\\also.txt\ndirs 3\n");
 }
 
 TEST(SearchWalk, MountPointsAreNotCrossed) {
