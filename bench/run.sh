@@ -52,18 +52,23 @@ row() {
   printf '%-58s %s  %8d lines\n' "$label" "$(measure "$cmd")" "$lines"
 }
 
+# The tools run on one CPU, so that nothing in them works in parallel.
+pin=
+if command -v taskset >/dev/null 2>&1; then
+  pin="taskset -c $(($(nproc) - 1)) "
+fi
 q=$(printf '%q' "$pattern")
 fields="%M %Tm/%Td/%Ty %TI:%TM%Tp %8s  %p\\n"
 echo "tree: $tree ($(find "$tree" -type d | wc -l) directories, $(find "$tree" -type f | wc -l) files)"
-echo "TZ=$TZ, LC_ALL=${LC_ALL:-} LANG=${LANG:-}, $runs runs, $(nproc) cores"
+echo "TZ=$TZ, LC_ALL=${LC_ALL:-} LANG=${LANG:-}, $runs runs, $(nproc) cores, tools run as: ${pin:-(not pinned)}"
 printf '%-58s %8s  %8s\n' "command" "best" "median"
-row "quibb $pattern" "'$bin/quibb' $q"
+row "quibb $pattern" "$pin'$bin/quibb' $q"
 row "find -xdev -iname $pattern -printf (same fields)" "find . -xdev -iname $q -printf '$fields'"
 if command -v fdfind >/dev/null 2>&1; then
   row "fdfind -j1 -HI -g -i $pattern (paths only)" "fdfind -j1 -HI -g -i $q ."
 fi
-row "quibb (every entry)" "'$bin/quibb'"
+row "quibb (every entry)" "$pin'$bin/quibb'"
 row "find -xdev -printf (every entry, same fields)" "find . -xdev -mindepth 1 -printf '$fields'"
-row "twindle" "'$bin/twindle'"
+row "twindle" "$pin'$bin/twindle'"
 row "find -type f -printf '%f\\n' | sort -f | uniq -di" "find . -type f -printf '%f\\n' | sort -f | uniq -di"
-row "twindle /S" "'$bin/twindle' /S"
+row "twindle /S" "$pin'$bin/twindle' /S"

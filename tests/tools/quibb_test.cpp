@@ -398,6 +398,19 @@ TEST_F(QuibbTest, AwkwardNamesAndDeepTrees) {
                          QuibbTotals(1, 1, 0));
     EXPECT_FALSE(Exists(c / "d:dir/c:victim.tmp"));
     EXPECT_TRUE(Exists(c / "d:dir/victim.tmp"));
+
+    // A backslash in a Linux name is part of the name, not a directory.
+    MakeDir(c / "back\\slash");
+    MakeFile(c / "back\\slash/in.txt", 3);
+    EXPECT_EQ(Quibb({"in.txt"}).out,
+              kBanner + Line(".....", 3, "C:\\back\\slash\\in.txt") + QuibbTotals(1, 3, 0));
+    MakeFile(c / "x\\y.tmp", 4);
+    MakeDir(c / "x");
+    MakeFile(c / "x/y.tmp", 5);
+    r = Quibb({"x?y.tmp", "/E"}, "y");
+    EXPECT_EQ(r.out, kBanner + kPrompt + Line(".....", 4, "C:\\x\\y.tmp") + QuibbTotals(1, 4, 0));
+    EXPECT_FALSE(Exists(c / "x\\y.tmp"));
+    EXPECT_TRUE(Exists(c / "x/y.tmp"));
 }
 
 // The pattern is matched in every directory: a drive or directory in it would search elsewhere.

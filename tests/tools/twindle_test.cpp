@@ -1,7 +1,9 @@
 // TWINDLE, the built binary, on trees made for each test. Copies of a name sit in different
 // directories, one below the other, so that walk order is fixed by the tree itself.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <random>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -120,6 +122,105 @@ TEST_F(TwindleTest, SizeAndDateComparisons) {
     }
 }
 
+// The report against the search it stands for, comparing every file with every other: the
+// tree is read here in the file system's own order, as the walk reads it.
+struct RefFile {
+    std::string path, name;
+    uint64_t size;
+    std::string date;
+};
+
+void ReferenceWalk(const std::string& host, const std::string& os2, std::vector<RefFile>& out) {
+    std::vector<std::string> names;
+    DIR* d = opendir(host.c_str());
+    while (dirent* e = readdir(d))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+            names.push_back(e->d_name);
+    closedir(d);
+    std::vector<std::string> subdirs;
+    for (const std::string& n : names) {
+        struct stat st {};
+        lstat((host + "/" + n).c_str(), &st);
+        if (S_ISDIR(st.st_mode)) {
+            subdirs.push_back(n);
+            continue;
+        }
+        struct tm tm {};
+        gmtime_r(&st.st_mtime, &tm);
+        char date[48];
+        std::snprintf(date, sizeof date, "%02d/%02d/%02d", tm.tm_mon + 1, tm.tm_mday,
+                      tm.tm_year % 100);
+        out.push_back({os2.size() > 1 ? os2 + "\\" + n : os2 + n, n,
+                       static_cast<uint64_t>(st.st_size), date});
+    }
+    for (const std::string& n : subdirs)
+        ReferenceWalk(host + "/" + n, os2.size() > 1 ? os2 + "\\" + n : os2 + n, out);
+}
+
+std::string PairwiseReport(const std::vector<RefFile>& files, bool size, bool date) {
+    auto lower = [](std::string s) {
+        for (char& ch : s)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return s;
+    };
+    std::vector<bool> printed(files.size(), false);
+    std::string out;
+    int count = 0;
+    for (size_t f = 0; f < files.size(); ++f) {
+        if (printed[f])
+            continue;
+        bool any = false;
+        for (size_t g = 0; g < files.size(); ++g) {
+            if (g == f || lower(files[g].name) != lower(files[f].name) ||
+                (size && files[g].size != files[f].size) ||
+                (date && files[g].date != files[f].date))
+                continue;
+            out += Twin("....", files[g].size, "C:" + files[g].path, files[g].date.c_str());
+            printed[g] = any = true;
+            ++count;
+        }
+        if (any) {
+            out += Twin("....", files[f].size, "C:" + files[f].path, files[f].date.c_str()) + "\n";
+            printed[f] = true;
+            ++count;
+        }
+    }
+    return kBanner + out + (count ? Count(count) : "\n");
+}
+
+TEST_F(TwindleTest, ReportIsThatOfThePairwiseSearch) {
+    std::mt19937 rng(7);
+    std::vector<std::string> dirs{""}; // relative to the root
+    auto under = [](const std::string& dir, const std::string& name) {
+        return dir.empty() ? name : dir + "/" + name;
+    };
+    for (int i = 1; i < 30; ++i) {
+        dirs.push_back(under(dirs[rng() % dirs.size()], "d" + std::to_string(i)));
+        MakeDir(c / dirs.back());
+    }
+    const char* pool[] = {"a.txt", "b.dat", "readme", "x", "Makefile", "c.h"};
+    for (int i = 0; i < 150; ++i) {
+        std::string name = pool[rng() % 6];
+        for (char& ch : name)
+            if (rng() % 2)
+                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        std::string path = c / under(dirs[rng() % dirs.size()], name);
+        if (!Exists(path))
+            MakeFile(path, rng() % 2, Utc(2021, 3, 4 + static_cast<int>(rng() % 2)));
+    }
+    std::vector<RefFile> files;
+    ReferenceWalk(c.path(), "\\", files);
+    for (bool size : {false, true})
+        for (bool date : {false, true}) {
+            std::vector<std::string> args;
+            if (size)
+                args.push_back("/S");
+            if (date)
+                args.push_back("/D");
+            EXPECT_EQ(Twindle(args).out, PairwiseReport(files, size, date)) << size << date;
+        }
+}
+
 TEST_F(TwindleTest, NoRepeatedNamesPrintsBannerAndOneEmptyLine) {
     Chain();
     EXPECT_EQ(Twindle({}).out, kBanner + "\n");
@@ -207,13 +308,21 @@ TEST_F(TwindleTest, AwkwardNamesAndDeepTrees) {
                          "\n" + Count(2));
 }
 
-// Written as a path, "d:dir" would name drive D.
-TEST_F(TwindleTest, DirectoryNamedLikeADrive) {
+// Written as a path, "d:dir" would name drive D, and "b\\s" directory s in b.
+TEST_F(TwindleTest, DirectoriesNamedLikePaths) {
     MakeFile(c / "twin.x");
     MakeDir(c / "d:dir");
     MakeFile(c / "d:dir/TWIN.X");
-    EXPECT_EQ(Twindle({}).out, kBanner + Twin("....", 0, "C:\\d:dir\\TWIN.X") +
-                                   Twin("....", 0, "C:\\twin.x") + "\n" + Count(2));
+    MakeFile(c / "pair.y");
+    MakeDir(c / "b\\s");
+    MakeFile(c / "b\\s/PAIR.Y");
+    const std::string twin = Twin("....", 0, "C:\\d:dir\\TWIN.X") + Twin("....", 0, "C:\\twin.x");
+    const std::string pair = Twin("....", 0, "C:\\b\\s\\PAIR.Y") + Twin("....", 0, "C:\\pair.y");
+    // Both groups start in the root, whose files come in the file system's order.
+    ToolResult r = Twindle({});
+    EXPECT_TRUE(r.out == kBanner + twin + "\n" + pair + "\n" + Count(4) ||
+                r.out == kBanner + pair + "\n" + twin + "\n" + Count(4))
+        << r.out;
 }
 
 TEST_F(TwindleTest, DirectoryThatCannotBeEnteredIsLeftOutSilently) {

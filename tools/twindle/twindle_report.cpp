@@ -1,9 +1,6 @@
 #include "tools/twindle/twindle_report.h"
 
 #include <cinttypes>
-#include <cstring>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/fileinfo.h"
@@ -14,20 +11,36 @@ namespace {
 
 constexpr uint32_t kNone = UINT32_MAX;
 
-// The comparison key: the name folded to lower case (ASCII, as file names compare here),
-// then, where asked for, the size and the date in fixed binary form after a NUL, which no
-// name holds.
-void KeyOf(const FileNode& f, const TwindleOptions& options, std::string& key) {
-    key.assign(f.name);
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    if (options.sameSize || options.sameDate)
-        key.push_back('\0');
+inline unsigned char Folded(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+// The comparison key of a file: its name without regard to ASCII case (as file names compare
+// here), and, where asked for, its size and its date.
+uint64_t KeyHash(const FileNode& f, const TwindleOptions& options) {
+    uint64_t h = 14695981039346656037ull; // FNV-1a over the folded name
+    for (char c : f.name) {
+        h ^= Folded(static_cast<unsigned char>(c));
+        h *= 1099511628211ull;
+    }
     if (options.sameSize)
-        key.append(reinterpret_cast<const char*>(&f.size), sizeof f.size);
+        h = (h ^ f.size) * 0x9E3779B97F4A7C15ull;
     if (options.sameDate)
-        key.append(reinterpret_cast<const char*>(&f.date.value), sizeof f.date.value);
+        h = (h ^ f.date.value) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 33);
+}
+
+bool SameKey(const FileNode& a, const FileNode& b, const TwindleOptions& options) {
+    if ((options.sameSize && a.size != b.size) ||
+        (options.sameDate && a.date.value != b.date.value) || a.name.size() != b.name.size())
+        return false;
+    for (size_t i = 0; i < a.name.size(); ++i)
+        if (Folded(static_cast<unsigned char>(a.name[i])) !=
+            Folded(static_cast<unsigned char>(b.name[i])))
+            return false;
+    return true;
 }
 
 void PrintTwin(FILE* out, const DirNode& dir, const FileNode& file) {
@@ -51,32 +64,41 @@ void PrintTwin(FILE* out, const DirNode& dir, const FileNode& file) {
 
 uint64_t ReportTwins(const Tree& tree, const TwindleOptions& options, FILE* out) {
     const size_t count = tree.files.size();
-    // One pass groups the files: `next` links each file to the following one of its group in
-    // walk order; the first file of a group is the one that opens its block.
-    std::vector<uint32_t> next(count, kNone);
-    std::vector<bool> first(count, false);
-    std::vector<bool> shared(count, false); // the group has at least two files
-    struct Group {
-        uint32_t head;
-        uint32_t tail;
-    };
-    std::unordered_map<std::string, Group> groups;
-    groups.reserve(count);
-    std::string key;
+    // One pass groups the files in an open-addressing table of group heads: `next` links each
+    // file to the following one of its group in walk order; the head, the first copy in walk
+    // order, opens its group's block.
+    size_t capacity = 16;
+    while (capacity < count * 2)
+        capacity *= 2;
+    const size_t mask = capacity - 1;
+    std::vector<uint32_t> slots(capacity, kNone);
+    std::vector<uint64_t> hashes(count);
+    std::vector<uint32_t> next(count, kNone), tail(count, kNone);
+    std::vector<bool> head(count, false), shared(count, false);
     for (uint32_t i = 0; i < count; ++i) {
-        KeyOf(tree.files[i], options, key);
-        auto [it, added] = groups.try_emplace(key, Group{i, i});
-        if (added) {
-            first[i] = true;
-        } else {
-            next[it->second.tail] = i;
-            it->second.tail = i;
-            shared[it->second.head] = true;
+        const FileNode& f = tree.files[i];
+        const uint64_t h = hashes[i] = KeyHash(f, options);
+        size_t pos = h & mask;
+        for (;;) {
+            uint32_t g = slots[pos];
+            if (g == kNone) {
+                slots[pos] = i;
+                head[i] = true;
+                tail[i] = i;
+                break;
+            }
+            if (hashes[g] == h && SameKey(tree.files[g], f, options)) {
+                next[tail[g]] = i;
+                tail[g] = i;
+                shared[g] = true;
+                break;
+            }
+            pos = (pos + 1) & mask;
         }
     }
     uint64_t printed = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        if (!first[i] || !shared[i])
+        if (!head[i] || !shared[i])
             continue;
         for (uint32_t j = next[i]; j != kNone; j = next[j], ++printed)
             PrintTwin(out, tree.dirs[tree.files[j].dir], tree.files[j]);
