@@ -44,24 +44,23 @@ bool ParseDosAttrib(const char* value, size_t len, uint32_t& bits) {
     return true;
 }
 
-// Reads an attribute whole; false when it is absent or unreadable.
+// Reads an attribute whole; false when it is absent or unreadable. The size is asked first:
+// most entries have no such attribute, and the kernel answers that without a buffer to fill.
 bool ReadXattr(int dirfd, const char* name, const char* attr, std::vector<char>& value) {
-    char small[256];
-    ssize_t n = GetXattrAt(dirfd, name, attr, small, sizeof small);
-    if (n >= 0) {
-        value.assign(small, small + n);
-        return true;
-    }
-    while (errno == ERANGE) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
         ssize_t size = GetXattrAt(dirfd, name, attr, nullptr, 0);
         if (size < 0)
             return false;
         value.resize(static_cast<size_t>(size));
-        n = GetXattrAt(dirfd, name, attr, value.data(), value.size());
+        if (size == 0)
+            return true;
+        ssize_t n = GetXattrAt(dirfd, name, attr, value.data(), value.size());
         if (n >= 0) {
             value.resize(static_cast<size_t>(n));
             return true;
         }
+        if (errno != ERANGE) // ERANGE: it grew meanwhile
+            return false;
     }
     return false;
 }
@@ -73,22 +72,24 @@ bool ReadDosBits(int dirfd, const char* name, uint32_t& bits) {
            ParseDosAttrib(value.data(), value.size(), bits);
 }
 
-// Names of the entry's extended attributes, NUL-separated; empty when it has none.
+// Names of the entry's extended attributes, NUL-separated; empty when it has none. The length
+// is asked first, which for the many entries without attributes is the only call.
 std::vector<char> ListXattrs(int dirfd, const char* name) {
-    std::vector<char> list(1024);
-    for (;;) {
+    std::vector<char> list;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        ssize_t size = ListXattrAt(dirfd, name, nullptr, 0);
+        if (size <= 0)
+            return {};
+        list.resize(static_cast<size_t>(size));
         ssize_t n = ListXattrAt(dirfd, name, list.data(), list.size());
         if (n >= 0) {
             list.resize(static_cast<size_t>(n));
             return list;
         }
-        if (errno != ERANGE)
+        if (errno != ERANGE) // ERANGE: more were added meanwhile
             return {};
-        ssize_t size = ListXattrAt(dirfd, name, nullptr, 0);
-        if (size < 0)
-            return {};
-        list.resize(static_cast<size_t>(size) + 1);
     }
+    return {};
 }
 
 uint32_t EaSizeFromList(int dirfd, const char* name, const std::vector<char>& list) {

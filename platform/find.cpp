@@ -2,19 +2,26 @@
 // as its answer needs: the name is matched first (from the directory listing alone), the entry
 // type from the listing rules out what the search attribute excludes, and only then is the
 // entry asked for its status, relative to the open directory, and for its extended attributes.
+// Those two calls per entry are the cost of a walk; they are made for a batch of entries ahead,
+// shared with the helper threads, and the entries are handed out in the listing's order.
 #include "platform/find.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <dirent.h>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/paths.h"
 #include "platform/wildcard.h"
+#include "platform/workpool.h"
 
 namespace {
 
@@ -22,10 +29,62 @@ constexpr uint32_t kChoosable = FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY;
 constexpr uint32_t kAttributes =
     FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY | FILE_ARCHIVED;
 
+// The names and types of a directory's entries as a listing gave them.
+struct Listing {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    struct timespec mtime {
+    }, ctime{};
+    std::chrono::steady_clock::time_point when;
+    std::vector<std::pair<std::string, unsigned char>> entries;
+};
+// Kept this long, and only for directories no larger than this.
+constexpr auto kListingLife = std::chrono::seconds(2);
+constexpr size_t kListingMost = 20000;
+thread_local std::shared_ptr<const Listing> t_lastListing;
+
+// An entry of the listing whose name and type pass, examined ahead of its turn.
+struct Candidate {
+    std::string name;
+    int dots = 0; // 1 for ".", 2 for "..", 0 for a listed entry
+    bool returned = false;
+    FileFindBuf buf;
+};
+
+// A batch of candidates, examined inline or by the helpers (work is then set). Each item is
+// handed out as soon as it is examined, so the caller's own work on the first entries runs
+// beside the examination of the later ones.
+struct Batch {
+    std::vector<Candidate> items;
+    std::unique_ptr<std::atomic<int>[]> examined; // with work: 1 once the item is done
+    std::shared_ptr<WorkBatch> work;
+};
+
+// The first batch of a directory is large enough to hold most directories whole; later ones
+// grow. Small batches are examined by the asking thread alone: waking helpers costs more.
+constexpr size_t kFirstBatch = 128;
+constexpr size_t kLargestBatch = 1024;
+constexpr size_t kSharedBatch = 16;
+
 struct FindState {
     std::mutex lock;
-    DIR* dir = nullptr;
+    Batch current; // being handed out
+    size_t nextInBatch = 0;
+    Batch ahead; // the one after, examined meanwhile
+    bool haveAhead = false;
+    size_t batchSize = kFirstBatch;
+    bool listed = false;              // the listing has ended
+    std::atomic<bool> closing{false}; // items not yet examined are skipped
     int fd = -1;
+    std::unique_ptr<char[]> listing; // getdents64 buffer
+    size_t listingUsed = 0, listingPos = 0;
+    // A listing read to its end is kept for the next search of the same directory (a walk
+    // lists each directory twice: its entries, then its subdirectories).
+    struct stat dirStat {};
+    const Listing* cached = nullptr; // entries come from here instead
+    size_t cachedPos = 0;
+    std::shared_ptr<const Listing> cachedHold;
+    std::shared_ptr<Listing> recording; // the entries as they are read, until the end
     std::string pattern;
     bool matchAll = false;
     uint32_t level = FIL_STANDARD;
@@ -35,8 +94,14 @@ struct FindState {
     int dotsLeft = 0; // "." and ".." still to offer (2, 1, 0)
 
     ~FindState() {
-        if (dir)
-            closedir(dir);
+        // The helpers' items refer to this state: finish them (quickly) first.
+        closing.store(true);
+        if (current.work)
+            WaitForBatch(*current.work);
+        if (haveAhead && ahead.work)
+            WaitForBatch(*ahead.work);
+        if (fd >= 0)
+            close(fd);
     }
 };
 
@@ -67,18 +132,22 @@ bool IsMountRoot(const struct statx& sx, dev_t dirDev) {
     return false;
 }
 
-// Whether the entry is one the search returns; fills buf when it is.
-// dots: 1 for ".", 2 for "..", 0 for a listed entry.
-bool Consider(FindState& s, const char* name, unsigned char type, int dots, FileFindBuf& buf) {
+// The tests the listing alone can make: the name, and the type where the listing gives it.
+bool Passes(const FindState& s, const char* name, unsigned char type) {
     if (!s.matchAll && !WildcardMatch(s.pattern, name))
         return false;
-    const bool mustDir = s.mustHave & FILE_DIRECTORY;
-    const bool mayDir = s.mayHave & FILE_DIRECTORY;
     if (type != DT_UNKNOWN) {
         const bool isDir = type == DT_DIR;
-        if ((mustDir && !isDir) || (isDir && !mayDir))
+        if (((s.mustHave & FILE_DIRECTORY) && !isDir) || (isDir && !(s.mayHave & FILE_DIRECTORY)))
             return false;
     }
+    return true;
+}
+
+// The rest, on the entry itself; fills buf when the search returns the entry.
+bool Examine(const FindState& s, const char* name, int dots, FileFindBuf& buf) {
+    const bool mustDir = s.mustHave & FILE_DIRECTORY;
+    const bool mayDir = s.mayHave & FILE_DIRECTORY;
     struct statx sx {};
     if (statx(s.fd, name, kFileStatusStatxFlags, kFileStatusStatxMask, &sx) != 0)
         return false; // gone since the listing
@@ -108,23 +177,140 @@ bool Consider(FindState& s, const char* name, unsigned char type, int dots, File
     return true;
 }
 
-bool NextEntry(FindState& s, FileFindBuf& buf) {
-    while (s.dotsLeft > 0) {
+struct LinuxDirent64 {
+    uint64_t d_ino;
+    int64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[];
+};
+constexpr size_t kListingBuffer = 64 * 1024;
+
+// The next name of the directory: from the kept listing, or from the kernel.
+bool NextListed(FindState& s, const char*& name, unsigned char& type) {
+    if (s.cached) {
+        if (s.cachedPos >= s.cached->entries.size())
+            return false;
+        const auto& e = s.cached->entries[s.cachedPos++];
+        name = e.first.c_str();
+        type = e.second;
+        return true;
+    }
+    if (s.listingPos >= s.listingUsed) {
+        if (!s.listing)
+            s.listing.reset(new char[kListingBuffer]);
+        long n = syscall(SYS_getdents64, s.fd, s.listing.get(), kListingBuffer);
+        if (n <= 0) {
+            // The end (or an error, which ends the listing too): kept when read whole.
+            if (n == 0 && s.recording && s.recording->entries.size() <= kListingMost) {
+                s.recording->when = std::chrono::steady_clock::now();
+                t_lastListing = std::move(s.recording);
+            }
+            s.recording.reset();
+            return false;
+        }
+        s.listingUsed = static_cast<size_t>(n);
+        s.listingPos = 0;
+    }
+    auto* e = reinterpret_cast<LinuxDirent64*>(s.listing.get() + s.listingPos);
+    s.listingPos += e->d_reclen;
+    name = e->d_name;
+    type = e->d_type;
+    if (s.recording && s.recording->entries.size() > kListingMost)
+        s.recording.reset(); // too large to keep
+    return true;
+}
+
+// A batch from the listing: entries taken until it is full, then examined, or started on the
+// helpers when it is large enough to share.
+void Prepare(FindState& s, Batch& b) {
+    b.items.clear();
+    b.work.reset();
+    while (s.dotsLeft > 0 && b.items.size() < s.batchSize) {
         const int dots = s.dotsLeft == 2 ? 1 : 2;
         --s.dotsLeft;
-        if (Consider(s, dots == 1 ? "." : "..", DT_DIR, dots, buf))
-            return true;
+        const char* name = dots == 1 ? "." : "..";
+        if (Passes(s, name, DT_DIR))
+            b.items.push_back(Candidate{name, dots, false, {}});
     }
-    for (;;) {
-        errno = 0;
-        dirent* e = readdir(s.dir);
-        if (!e)
-            return false;
-        const char* n = e->d_name;
+    while (!s.listed && b.items.size() < s.batchSize) {
+        const char* n;
+        unsigned char type;
+        if (!NextListed(s, n, type)) {
+            s.listed = true;
+            break;
+        }
         if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
             continue;
-        if (Consider(s, n, e->d_type, 0, buf))
-            return true;
+        if (s.recording)
+            s.recording->entries.emplace_back(n, type);
+        if (Passes(s, n, type))
+            b.items.push_back(Candidate{n, 0, false, {}});
+    }
+    if (s.batchSize < kLargestBatch)
+        s.batchSize *= 2;
+    Candidate* items = b.items.data();
+    const FindState* state = &s;
+    if (b.items.size() < kSharedBatch) {
+        for (Candidate& c : b.items)
+            c.returned = Examine(s, c.name.c_str(), c.dots, c.buf);
+        return;
+    }
+    b.examined.reset(new std::atomic<int>[b.items.size()]);
+    std::atomic<int>* examined = b.examined.get();
+    for (size_t i = 0; i < b.items.size(); ++i)
+        examined[i].store(0, std::memory_order_relaxed);
+    b.work = StartBatch(b.items.size(), [state, items, examined](size_t i) {
+        if (!state->closing.load(std::memory_order_relaxed))
+            items[i].returned = Examine(*state, items[i].name.c_str(), items[i].dots, items[i].buf);
+        examined[i].store(1, std::memory_order_release);
+        examined[i].notify_all();
+    });
+}
+
+// Waits for item i of a shared batch, examining others meanwhile.
+void AwaitItem(Batch& b, size_t i) {
+    std::atomic<int>& done = b.examined[i];
+    while (!done.load(std::memory_order_acquire))
+        if (!HelpWithBatch(*b.work))
+            done.wait(0, std::memory_order_acquire);
+}
+
+bool Exhausted(const FindState& s) {
+    return s.listed && s.dotsLeft == 0;
+}
+
+// Makes the batch ahead the current one and starts the next.
+void Advance(FindState& s) {
+    if (!s.haveAhead) {
+        Prepare(s, s.ahead);
+        s.haveAhead = true;
+    }
+    if (s.current.work)
+        WaitForBatch(*s.current.work); // every item handed out: only the bookkeeping is left
+    std::swap(s.current, s.ahead);
+    s.nextInBatch = 0;
+    s.haveAhead = false;
+    if (!Exhausted(s)) {
+        Prepare(s, s.ahead);
+        s.haveAhead = true;
+    }
+}
+
+bool NextEntry(FindState& s, FileFindBuf& buf) {
+    for (;;) {
+        while (s.nextInBatch < s.current.items.size()) {
+            if (s.current.work)
+                AwaitItem(s.current, s.nextInBatch);
+            Candidate& c = s.current.items[s.nextInBatch++];
+            if (c.returned) {
+                buf = std::move(c.buf);
+                return true;
+            }
+        }
+        if (!s.haveAhead && Exhausted(s))
+            return false;
+        Advance(s);
     }
 }
 
@@ -150,24 +336,31 @@ APIRET StartSearch(const std::string& spec, uint32_t attribute, uint32_t level,
     else if (dirPart.size() == 2 && dirPart[1] == ':')
         dirPart += ".";
     ResolvedPath r;
-    if (APIRET rc = ResolveOs2PathAt(dirPart, r))
+    if (APIRET rc = ResolveOs2DirectoryAt(dirPart, r))
         return rc;
-    if (!r.exists)
-        return ERROR_PATH_NOT_FOUND;
-    int fd = openat(r.dirFd, r.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = openat(r.dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return ApiretFromPathErrno(errno);
     auto s = std::make_shared<FindState>();
-    s->dir = fdopendir(fd);
-    if (!s->dir) {
-        close(fd);
-        return ApiretFromErrno(errno);
-    }
     s->fd = fd;
-    struct stat st {};
-    if (fstat(fd, &st) != 0)
+    if (fstat(fd, &s->dirStat) != 0)
         return ApiretFromErrno(errno);
-    s->dirDev = st.st_dev;
+    s->dirDev = s->dirStat.st_dev;
+    const struct stat& st = s->dirStat;
+    const std::shared_ptr<const Listing>& last = t_lastListing;
+    if (last && last->dev == st.st_dev && last->ino == st.st_ino &&
+        last->mtime.tv_sec == st.st_mtim.tv_sec && last->mtime.tv_nsec == st.st_mtim.tv_nsec &&
+        last->ctime.tv_sec == st.st_ctim.tv_sec && last->ctime.tv_nsec == st.st_ctim.tv_nsec &&
+        std::chrono::steady_clock::now() - last->when < kListingLife) {
+        s->cachedHold = last;
+        s->cached = last.get();
+    } else {
+        s->recording = std::make_shared<Listing>();
+        s->recording->dev = st.st_dev;
+        s->recording->ino = st.st_ino;
+        s->recording->mtime = st.st_mtim;
+        s->recording->ctime = st.st_ctim;
+    }
     s->pattern = pattern;
     s->matchAll = pattern == "*" || pattern == "*.*";
     s->level = level;

@@ -254,16 +254,14 @@ int OpenAbove(size_t ups) {
     return fd.Release();
 }
 
-// Walks `down` below the directory `start` (taken over), the last component by FindLast.
+// Walks `down` below the directory `start` (taken over: an open directory, or the working
+// directory), the last component by FindLast, or, for a directory, opened itself.
 // `spelled` receives the components as found.
-APIRET WalkDown(int start, const std::vector<std::string>& down, std::vector<std::string>& spelled,
-                ResolvedPath& out) {
+APIRET WalkDown(int start, const std::vector<std::string>& down, bool directory,
+                std::vector<std::string>& spelled, ResolvedPath& out) {
     Fd fd(start);
     spelled.clear();
     if (down.empty()) {
-        struct stat st {};
-        if (fstatat(fd.Get(), ".", &st, 0) != 0)
-            return ApiretFromPathErrno(errno);
         out.name = ".";
         out.exists = true;
         out.dirFd = fd.Release();
@@ -296,6 +294,16 @@ APIRET WalkDown(int start, const std::vector<std::string>& down, std::vector<std
     }
     std::string last;
     bool exists = false;
+    if (directory) {
+        int sub = OpenDirBelow(fd.Get(), down.back(), last);
+        if (sub < 0)
+            return ApiretFromPathErrno(errno);
+        spelled.push_back(last);
+        out.name = ".";
+        out.exists = true;
+        out.dirFd = sub;
+        return NO_ERROR;
+    }
     if (APIRET rc = FindLast(fd.Get(), down.back(), last, exists))
         return rc;
     spelled.push_back(last);
@@ -336,14 +344,15 @@ ResolvedPath::~ResolvedPath() {
         close(dirFd);
 }
 
-APIRET ResolveOs2PathAt(const std::string& os2Path, ResolvedPath& out) {
+namespace {
+
+APIRET Resolve(const std::string& os2Path, const Place& here, bool directory, ResolvedPath& out) {
     out = ResolvedPath();
     if (os2Path.find('\0') != std::string::npos)
         return ERROR_INVALID_NAME;
     if (os2Path.empty())
         return ERROR_PATH_NOT_FOUND;
 
-    Place here = CurrentPlace();
     const DriveInfo* drive = here.drive;
     std::string rest = os2Path;
     const bool lettered = os2Path.size() >= 2 && os2Path[1] == ':' &&
@@ -364,12 +373,15 @@ APIRET ResolveOs2PathAt(const std::string& os2Path, ResolvedPath& out) {
     if (!lettered && !absolute && rest.find('\\') != std::string::npos &&
         rest.find('/') == std::string::npos) {
         struct stat st {};
-        if (fstatat(AT_FDCWD, rest.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        int dir = -1;
+        if (directory ? (dir = openat(AT_FDCWD, rest.c_str(), kDirFlags)) >= 0
+                      : fstatat(AT_FDCWD, rest.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             out.components = here.components;
             out.components.push_back(rest);
             out.rel = Os2Form(out.components);
             out.hostPath = rest;
-            out.name = rest;
+            out.name = directory ? "." : rest;
+            out.dirFd = directory ? dir : AT_FDCWD;
             out.exists = true;
             return NO_ERROR;
         }
@@ -409,7 +421,7 @@ APIRET ResolveOs2PathAt(const std::string& os2Path, ResolvedPath& out) {
             return ApiretFromPathErrno(errno);
         std::vector<std::string> down(target.begin() + static_cast<long>(shared), target.end());
         std::vector<std::string> below;
-        if (APIRET rc = WalkDown(start, down, below, out))
+        if (APIRET rc = WalkDown(start, down, directory, below, out))
             return rc;
         spelled.assign(target.begin(), target.begin() + static_cast<long>(shared));
         spelled.insert(spelled.end(), below.begin(), below.end());
@@ -426,13 +438,23 @@ APIRET ResolveOs2PathAt(const std::string& os2Path, ResolvedPath& out) {
         int start = open(drive->realRoot.c_str(), kDirFlags);
         if (start < 0)
             return errno == ENOENT ? ERROR_NOT_READY : ApiretFromPathErrno(errno);
-        if (APIRET rc = WalkDown(start, target, spelled, out))
+        if (APIRET rc = WalkDown(start, target, directory, spelled, out))
             return rc;
         out.hostPath = HostUnder(drive->realRoot, spelled);
     }
     out.components = std::move(spelled);
     out.rel = Os2Form(out.components);
     return NO_ERROR;
+}
+
+} // namespace
+
+APIRET ResolveOs2PathAt(const std::string& os2Path, ResolvedPath& out) {
+    return Resolve(os2Path, CurrentPlace(), false, out);
+}
+
+APIRET ResolveOs2DirectoryAt(const std::string& os2Path, ResolvedPath& out) {
+    return Resolve(os2Path, CurrentPlace(), true, out);
 }
 
 APIRET ResolveOs2Path(const std::string& os2Path, std::string& hostPath) {
@@ -493,23 +515,30 @@ APIRET DosSetDefaultDisk(uint32_t driveNumber) {
 }
 
 APIRET DosSetCurrentDir(const std::string& os2Path) {
-    ResolvedPath r;
-    if (APIRET rc = ResolveOs2PathAt(os2Path, r))
-        return rc;
-    if (!r.exists)
-        return ERROR_PATH_NOT_FOUND;
-    Fd dir(openat(r.dirFd, r.name.c_str(), kDirFlags));
-    if (dir.Get() < 0)
-        return ApiretFromPathErrno(errno);
     Place here = CurrentPlace();
+    // The two moves of every walk, one level up and one level down by the exact name, go
+    // straight to chdir; anything else (or a name that needs the case-blind search) resolves.
+    if (here.drive && os2Path == "..") {
+        if (here.components.empty())
+            return NO_ERROR; // never above the drive's root
+        if (chdir("..") == 0)
+            return NO_ERROR;
+    } else if (here.drive && !os2Path.empty() && os2Path != "." &&
+               os2Path.find_first_of(std::string("\\/:\0", 4)) == std::string::npos &&
+               chdir(os2Path.c_str()) == 0) {
+        return NO_ERROR;
+    }
+    ResolvedPath r;
+    if (APIRET rc = Resolve(os2Path, here, true, r))
+        return rc;
     if (here.drive && here.drive->letter == r.drive) {
-        if (fchdir(dir.Get()) != 0)
+        if (r.dirFd != AT_FDCWD && fchdir(r.dirFd) != 0)
             return ApiretFromPathErrno(errno);
         return NO_ERROR;
     }
     // Another drive: remembered, entered when that drive is made current. It must be a
     // directory the process may enter.
-    if (faccessat(dir.Get(), ".", X_OK, 0) != 0)
+    if (faccessat(r.dirFd, ".", X_OK, 0) != 0)
         return ApiretFromPathErrno(errno);
     const DriveInfo* drive = DriveOf(r.drive);
     std::lock_guard<std::mutex> lock(g_mutex);

@@ -54,6 +54,9 @@ struct ResolvedPath {
     ~ResolvedPath();
 };
 APIRET ResolveOs2PathAt(const std::string& os2Path, ResolvedPath& out);
+// The same for a path that must name a directory (through a link, too): dirFd is then that
+// directory itself and name is "."; ERROR_PATH_NOT_FOUND for anything else.
+APIRET ResolveOs2DirectoryAt(const std::string& os2Path, ResolvedPath& out);
 
 // Joins an OS/2 directory and a name with one backslash.
 std::string JoinOs2Path(const std::string& dir, const std::string& name);

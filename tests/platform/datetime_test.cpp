@@ -81,3 +81,39 @@ TEST(DateTime, TodayIsTheDayOfTheLocalClock) {
 }
 
 } // namespace
+
+namespace {
+
+// The packed local time against the C library's own localtime_r, minute by minute-ish over
+// days with changes of offset (and half-hour zones), and across a change of zone.
+TEST(DateTime, PackingAgreesWithTheCLibraryAcrossOffsetChanges) {
+    struct Zone {
+        const char* tz;
+        time_t from; // a few days around this
+    } zones[] = {
+        {"CET-1CEST,M3.5.0,M10.5.0/3", 1711846800}, // 2024-03-31 01:00 UTC
+        {"CET-1CEST,M3.5.0,M10.5.0/3", 1729990800}, // 2024-10-27 01:00 UTC
+        {"IST-5:30", 1700000000},
+        {"<+1030>-10:30<+11>-11,M10.1.0,M4.1.0", 1712419200}, // half an hour of summer time
+        {"UTC", 1700000000},
+    };
+    for (const Zone& z : zones) {
+        SCOPED_TRACE(z.tz);
+        TzScope tz(z.tz);
+        for (time_t t = z.from - 2 * 86400; t < z.from + 2 * 86400; t += 397) {
+            struct tm tm {};
+            ASSERT_NE(localtime_r(&t, &tm), nullptr);
+            FDATE d;
+            FTIME ft;
+            PackLocalTime(t, d, ft);
+            ASSERT_EQ(d.YearOffset() + 1980, static_cast<unsigned>(tm.tm_year + 1900)) << t;
+            ASSERT_EQ(d.Month(), static_cast<unsigned>(tm.tm_mon + 1)) << t;
+            ASSERT_EQ(d.Day(), static_cast<unsigned>(tm.tm_mday)) << t;
+            ASSERT_EQ(ft.Hours(), static_cast<unsigned>(tm.tm_hour)) << t;
+            ASSERT_EQ(ft.Minutes(), static_cast<unsigned>(tm.tm_min)) << t;
+            ASSERT_EQ(ft.TwoSecs(), static_cast<unsigned>(tm.tm_sec / 2)) << t;
+        }
+    }
+}
+
+} // namespace

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -264,6 +265,68 @@ TEST_F(FindTest, MountPointsAreNotDescended) {
     });
     if (rc == 77)
         GTEST_SKIP() << "cannot make mounts here";
+    EXPECT_EQ(rc, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A directory large enough to be examined in several shared batches: every entry once, in the
+// listing's order, each with its own attributes.
+TEST_F(FindTest, LargeDirectoryInListingOrder) {
+    t.Dir("big");
+    const int files = 3000;
+    for (int i = 0; i < files; ++i) {
+        std::string name = "big/f" + std::to_string(i);
+        t.File(name, std::string(static_cast<size_t>(i % 7), 'x'));
+        if (i % 5 == 0)
+            t.Xattr(name, "user.DOSATTRIB", "0x2");
+    }
+    std::vector<std::string> listed;
+    DIR* d = opendir(t.Path("big").c_str());
+    ASSERT_NE(d, nullptr);
+    while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.')
+            listed.emplace_back(e->d_name);
+    closedir(d);
+
+    for (uint32_t attribute : {uint32_t{0x37}, uint32_t{0}}) {
+        SCOPED_TRACE(attribute);
+        HDIR h = HDIR_CREATE;
+        FileFindBuf buf;
+        uint32_t count = 1;
+        std::vector<std::string> names;
+        ASSERT_EQ(DosFindFirst("big\\*", &h, attribute, buf, &count, FIL_QUERYEASIZE), NO_ERROR);
+        do {
+            if (buf.achName == "." || buf.achName == "..")
+                continue;
+            int i = std::stoi(buf.achName.substr(1));
+            ASSERT_EQ(buf.cbFile, static_cast<uint64_t>(i % 7)) << buf.achName;
+            ASSERT_EQ(buf.attrFile, i % 5 == 0 ? FILE_HIDDEN : 0u) << buf.achName;
+            ASSERT_EQ(buf.cbList, 4u);
+            names.push_back(buf.achName);
+        } while (DosFindNext(h, buf, &count) == NO_ERROR);
+        DosFindClose(h);
+        std::vector<std::string> expected;
+        for (const std::string& n : listed)
+            if (attribute || std::stoi(n.substr(1)) % 5 != 0)
+                expected.push_back(n);
+        EXPECT_EQ(names, expected);
+    }
+
+    // Closed half way: nothing is left behind that touches the search.
+    HDIR h = HDIR_CREATE;
+    FileFindBuf buf;
+    uint32_t count = 1;
+    ASSERT_EQ(DosFindFirst("big\\*", &h, 0x37, buf, &count, FIL_STANDARD), NO_ERROR);
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(DosFindNext(h, buf, &count), NO_ERROR);
+    EXPECT_EQ(DosFindClose(h), NO_ERROR);
+
+    // A forked child has no helpers and finds the same.
+    const size_t normal = static_cast<size_t>(files - files / 5);
+    int rc = RunInChild([&] { return Names("big\\*", 0).size() == normal ? 0 : 1; });
     EXPECT_EQ(rc, 0);
 }
 

@@ -33,6 +33,7 @@ class PathsTest : public ::testing::Test {
         c.File("Case/in-lower", "");
         c.File("CASE/in-upper", "");
         c.File("back\\slash", "literal");
+        c.Dir("dir\\name");
         c.File("Docs", "a file, not a directory");
         c.Dir("docs");
         d.Dir("sub");
@@ -160,6 +161,9 @@ TEST_F(PathsTest, CurrentDriveAndDirectories) {
 
 TEST_F(PathsTest, ChangeDirectoryErrorsAndTheRoot) {
     std::string dir;
+    ASSERT_EQ(DosSetCurrentDir("dir\\name"), NO_ERROR); // a Linux name with a backslash
+    EXPECT_EQ(Cwd(), c.Path("dir\\name"));
+    ASSERT_EQ(DosSetCurrentDir(".."), NO_ERROR);
     EXPECT_EQ(DosSetCurrentDir("Mixed\\Sub\\File.c"), ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(DosSetCurrentDir("nowhere"), ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(DosSetCurrentDir("Q:\\"), ERROR_INVALID_DRIVE);
