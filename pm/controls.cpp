@@ -1,0 +1,72 @@
+#include "pm/controls.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+PmSpinButton::PmSpinButton(QWidget* parent) : QSpinBox(parent) {
+    setWrapping(false);
+    setAlignment(Qt::AlignRight);
+    setAccelerated(true);
+    // The field shows the value; only the arrows change it.
+    lineEdit()->setReadOnly(true);
+}
+
+void PmSpinButton::stepBy(int steps) {
+    int before = value();
+    QSpinBox::stepBy(steps);
+    if (notify && value() != before)
+        notify(steps > 0 ? SPBN_UPARROW : SPBN_DOWNARROW);
+}
+
+void PmSpinButton::mouseReleaseEvent(QMouseEvent* e) {
+    QSpinBox::mouseReleaseEvent(e);
+    if (notify)
+        notify(SPBN_ENDSPIN);
+}
+
+void PmSpinButton::keyReleaseEvent(QKeyEvent* e) {
+    QSpinBox::keyReleaseEvent(e);
+    bool arrow = e->key() == Qt::Key_Up || e->key() == Qt::Key_Down || e->key() == Qt::Key_PageUp ||
+                 e->key() == Qt::Key_PageDown;
+    if (notify && arrow && !e->isAutoRepeat())
+        notify(SPBN_ENDSPIN);
+}
+
+PmScrollBar::PmScrollBar(Qt::Orientation orientation, QWidget* parent)
+    : QScrollBar(orientation, parent) {
+    connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) {
+        uint32_t command = 0;
+        switch (action) {
+        case SliderSingleStepSub:
+            command = SB_LINELEFT;
+            break;
+        case SliderSingleStepAdd:
+            command = SB_LINERIGHT;
+            break;
+        case SliderPageStepSub:
+            command = SB_PAGELEFT;
+            break;
+        case SliderPageStepAdd:
+            command = SB_PAGERIGHT;
+            break;
+        default:
+            return; // a drag is reported by sliderMoved and sliderReleased
+        }
+        // The step is the program's to make: put the slider back where it was.
+        int proposed = sliderPosition();
+        setSliderPosition(value());
+        if (notify)
+            notify(command, proposed);
+    });
+    connect(this, &QAbstractSlider::sliderMoved, this, [this](int position) {
+        if (notify)
+            notify(SB_SLIDERTRACK, position);
+    });
+    connect(this, &QAbstractSlider::sliderReleased, this, [this] {
+        if (notify) {
+            notify(SB_SLIDERPOSITION, sliderPosition());
+            notify(SB_ENDSCROLL, sliderPosition());
+        }
+    });
+}
