@@ -107,8 +107,13 @@ MRESULT StatusWindow::WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) {
         QPainter p(this);
         const SettingsRecord& s = AppState.Settings;
         bool logging = AppState.LogHandle != 0;
-        QColor fg = ColorFromRgb(logging ? s.LogFg : s.StatusFg);
-        QColor bg = ColorFromRgb(logging ? s.LogBg : s.StatusBg);
+        paintedFg_ = logging ? s.LogFg : s.StatusFg;
+        paintedBg_ = logging ? s.LogBg : s.StatusBg;
+        paintedLine_ = QByteArray(AppState.StatusLine, int(strnlen(AppState.StatusLine, 256)));
+        paintedFont_ = font();
+        ++paints_;
+        QColor fg = ColorFromRgb(paintedFg_);
+        QColor bg = ColorFromRgb(paintedBg_);
         p.fillRect(rect(), bg);
         p.setPen(fg);
         p.setFont(font());
@@ -309,8 +314,19 @@ void FitStatusWindow(HWND window, uint32_t mode) {
     frame->SetFramePos(pos.x, pos.y, AppState.ScreenCx, outer.height());
 }
 
+void StatusWindow::LineComposed() {
+    const SettingsRecord& s = AppState.Settings;
+    bool logging = AppState.LogHandle != 0;
+    if ((logging ? s.LogFg : s.StatusFg) != paintedFg_ ||
+        (logging ? s.LogBg : s.StatusBg) != paintedBg_ || font() != paintedFont_ ||
+        paintedLine_ != QByteArray(AppState.StatusLine, int(strnlen(AppState.StatusLine, 256))))
+        update();
+}
+
 void PaintStatusLine(HWND window) {
-    if (PmWindow* w = PmWindowOf(window))
+    if (auto* status = qobject_cast<StatusWindow*>(PmWindowOf(window)))
+        status->LineComposed();
+    else if (PmWindow* w = PmWindowOf(window))
         w->update();
 }
 

@@ -14,6 +14,9 @@ public:
     StatusWindow();
     MRESULT WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) override;
     QMenu* PopupMenu() const { return popup_; }
+    // Asks for a paint when the line, its colours or its font differ from what was painted.
+    void LineComposed();
+    int Paints() const { return paints_; }
     // Closing without the question (a signal, the end of the session).
     static void SetEndingWithoutAsking(bool ending);
     static bool EndingWithoutAsking();
@@ -23,6 +26,11 @@ private:
     void ShowPopupMenu(QPoint at);
     void PresParamChanged(uint32_t attribute);
     QPointer<QMenu> popup_;
+    // What the last paint showed: a composition that changes nothing paints nothing.
+    QByteArray paintedLine_;
+    int32_t paintedFg_ = -1, paintedBg_ = -1;
+    QFont paintedFont_;
+    int paints_ = 0;
 };
 
 // Creates the frame and its client (WM_CREATE runs inside) and shows it; sets HwndFrame and

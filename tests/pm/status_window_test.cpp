@@ -224,6 +224,23 @@ TEST_F(StatusWindowTest, TimerComposesTheLineWithTheSeparatorShown) {
     EXPECT_NE(strchr(AppState.StatusLine, '\xB3'), nullptr);
 }
 
+TEST_F(StatusWindowTest, OnlyAChangedLineIsPaintedAgain) {
+    CopyText(AppState.StatusLine, sizeof AppState.StatusLine, "first");
+    PaintStatusLine(client_->Handle());
+    QTRY_VERIFY(client_->Paints() > 0);
+    QTest::qWait(30);
+    int painted = client_->Paints();
+    PaintStatusLine(client_->Handle());  // the same line again
+    QTest::qWait(30);
+    EXPECT_EQ(client_->Paints(), painted);
+    CopyText(AppState.StatusLine, sizeof AppState.StatusLine, "second");
+    PaintStatusLine(client_->Handle());
+    QTRY_COMPARE(client_->Paints(), painted + 1);
+    AppState.Settings.StatusBg ^= 0x00FFFFFF;  // same text, other colour
+    PaintStatusLine(client_->Handle());
+    QTRY_COMPARE(client_->Paints(), painted + 2);
+}
+
 TEST_F(StatusWindowTest, DroppedColourAndFontBecomeTheSettings) {
     auto drop = [this](QMimeData* data, Qt::KeyboardModifiers mods) {
         EXPECT_TRUE(client_->TakeDropped(data, mods));
@@ -231,9 +248,9 @@ TEST_F(StatusWindowTest, DroppedColourAndFontBecomeTheSettings) {
     QMimeData colour;
     colour.setColorData(QColor(0x12, 0x34, 0x56));
     drop(&colour, Qt::NoModifier);
-    EXPECT_EQ(AppState.Settings.StatusBg, 0x123456);
+    EXPECT_EQ(+AppState.Settings.StatusBg, 0x123456);
     drop(&colour, Qt::ControlModifier);
-    EXPECT_EQ(AppState.Settings.StatusFg, 0x123456);
+    EXPECT_EQ(+AppState.Settings.StatusFg, 0x123456);
 
     int before = frame_->height();
     QMimeData font;
@@ -248,16 +265,16 @@ TEST_F(StatusWindowTest, DroppedColourAndFontBecomeTheSettings) {
 
     // A parameter taken away falls back to the system's colour.
     client_->RemovePresParam(PP_BACKGROUNDCOLOR);
-    EXPECT_EQ(AppState.Settings.StatusBg, WinQuerySysColor(SYSCLR_WINDOW));
+    EXPECT_EQ(+AppState.Settings.StatusBg, WinQuerySysColor(SYSCLR_WINDOW));
 }
 
 TEST_F(StatusWindowTest, MovingRecordsThePositionUnlessMinimized) {
     frame_->move(0, 300);
-    QTRY_COMPARE(AppState.Settings.StatusPos.y, 300);
+    QTRY_COMPARE(+AppState.Settings.StatusPos.y, 300);
     frame_->showMinimized();
     frame_->move(0, 500);
     QTest::qWait(20);
-    EXPECT_EQ(AppState.Settings.StatusPos.y, 300);
+    EXPECT_EQ(+AppState.Settings.StatusPos.y, 300);
 }
 
 TEST_F(StatusWindowTest, MessagesAreEventsWithTheirNumbers) {

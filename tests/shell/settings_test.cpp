@@ -139,7 +139,7 @@ TEST_F(SettingsTest, StoredSettingsComeBackAndTheListKeepsItsOrder) {
     AddProgram(r);
     SaveSettings();
     EXPECT_EQ(Restart(), 0);
-    EXPECT_EQ(AppState.Settings.LogFrequency, 7);
+    EXPECT_EQ(+AppState.Settings.LogFrequency, 7);
     EXPECT_STREQ(AppState.Settings.SpoolComputer, "printhost:631");
     EXPECT_EQ(Titles(), std::string("Mine|") + DefaultTitles);
     EXPECT_EQ(FileSize("korvane.pgm"), 11 * 532);
@@ -168,7 +168,7 @@ TEST_F(SettingsTest, OtherSettingsLayoutGivesDefaultsButKeepsTheList) {
     SaveSettings();
     Store("MainVer", std::string("\x14\x00", 2));  // 20
     Restart();
-    EXPECT_EQ(AppState.Settings.LogFrequency, 3);
+    EXPECT_EQ(+AppState.Settings.LogFrequency, 3);
     EXPECT_EQ(Titles(), std::string("Kept|") + DefaultTitles);
     EXPECT_EQ(Stored("MainVer"), std::string("\x15\x00", 2));
 }
@@ -179,7 +179,7 @@ TEST_F(SettingsTest, OtherReleaseWithTheSameLayoutKeepsTheSettings) {
     SaveSettings();
     Store("RelVer", std::string("2.14\0\0\0\0\0", 9));
     EXPECT_EQ(Restart(), 1);
-    EXPECT_EQ(AppState.Settings.LogFrequency, 11);
+    EXPECT_EQ(+AppState.Settings.LogFrequency, 11);
     EXPECT_EQ(Stored("RelVer"), std::string("2.15\0\0\0\0\0", 9));
 }
 
@@ -202,7 +202,7 @@ TEST_F(SettingsTest, ResetLeavesTheListAndZeroesTheReservedBytes) {
     memset(AppState.Settings.Reserved, 0xAA, sizeof AppState.Settings.Reserved);
     AppState.Settings.AutoSave = 0;
     ResetSettings();
-    EXPECT_EQ(AppState.Settings.AutoSave, 1);
+    EXPECT_EQ(+AppState.Settings.AutoSave, 1);
     EXPECT_EQ(Stored("MainProf").substr(0x646, 80), std::string(80, '\0'));
     EXPECT_EQ(Titles(), DefaultTitles);
 }
@@ -236,7 +236,7 @@ TEST_F(SettingsTest, DamagedFilesGiveDefaultsAndAreKept) {
         unlink(Path("korvane.pgm.bad").c_str());
         WriteFile(c.file, c.bytes);
         Restart();
-        EXPECT_EQ(AppState.Settings.LogFrequency, 3);
+        EXPECT_EQ(+AppState.Settings.LogFrequency, 3);
         EXPECT_STREQ(AppState.Settings.StatusFont, "12.System VIO");
         EXPECT_EQ(Titles(), DefaultTitles);
         EXPECT_EQ(Exists(std::string(c.file) + ".bad"), c.keptAsBad);
