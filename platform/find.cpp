@@ -6,9 +6,11 @@
 // shared with the helper threads, and the entries are handed out in the listing's order.
 #include "platform/find.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <dirent.h>
 #include <memory>
 #include <mutex>
@@ -40,8 +42,21 @@ struct Listing {
 };
 // Kept this long, and only for directories no larger than this.
 constexpr auto kListingLife = std::chrono::seconds(2);
+// Only a directory unchanged for this long is kept: its time stamps come from a coarse clock,
+// and a change made just after the listing must show as a new stamp.
+constexpr long kListingSettled = 200; // ms
 constexpr size_t kListingMost = 20000;
 thread_local std::shared_ptr<const Listing> t_lastListing;
+
+bool SettledFor(const struct stat& st, long ms) {
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    auto msOf = [](const struct timespec& t) {
+        return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    };
+    long long latest = std::max(msOf(st.st_mtim), msOf(st.st_ctim));
+    return msOf(now) - latest >= ms;
+}
 
 // An entry of the listing whose name and type pass, examined ahead of its turn.
 struct Candidate {
@@ -354,7 +369,7 @@ APIRET StartSearch(const std::string& spec, uint32_t attribute, uint32_t level,
         std::chrono::steady_clock::now() - last->when < kListingLife) {
         s->cachedHold = last;
         s->cached = last.get();
-    } else {
+    } else if (SettledFor(st, kListingSettled)) {
         s->recording = std::make_shared<Listing>();
         s->recording->dev = st.st_dev;
         s->recording->ino = st.st_ino;

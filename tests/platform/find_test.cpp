@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -328,6 +329,28 @@ TEST_F(FindTest, LargeDirectoryInListingOrder) {
     const size_t normal = static_cast<size_t>(files - files / 5);
     int rc = RunInChild([&] { return Names("big\\*", 0).size() == normal ? 0 : 1; });
     EXPECT_EQ(rc, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A search right after a change sees it, whether the directory has just changed or had long
+// been still (and its listing was kept from the search before).
+TEST_F(FindTest, ChangesAfterAListingAreSeen) {
+    t.Dir("busy");
+    for (int i = 0; i < 20; ++i) {
+        t.File("busy/n" + std::to_string(i));
+        ASSERT_EQ(Names("busy\\*", 0).size(), static_cast<size_t>(i + 1));
+    }
+    t.Dir("still");
+    t.File("still/a");
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    ASSERT_EQ(Names("still\\*", 0), std::vector<std::string>{"a"});
+    t.File("still/b");
+    EXPECT_EQ(Sorted(Names("still\\*", 0)), (std::vector<std::string>{"a", "b"}));
+    ASSERT_EQ(unlink(t.Path("still/a").c_str()), 0);
+    EXPECT_EQ(Names("still\\*", 0), std::vector<std::string>{"b"});
 }
 
 } // namespace
