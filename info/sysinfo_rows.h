@@ -1,0 +1,73 @@
+// The rows of the system information window's four views, built as the list shows them and
+// free of any window: the System view from live system values, the Colors, PM and Hardware
+// views from a lookup the caller hands in (the window asks its window system).
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+
+// The view commands; SysInfoView holds the last one shown.
+constexpr uint16_t IDM_SYSINFO_SYSTEM = 5500;
+constexpr uint16_t IDM_SYSINFO_COLORS = 5501;
+constexpr uint16_t IDM_SYSINFO_PM = 5502;
+constexpr uint16_t IDM_SYSINFO_HARDWARE = 5503;
+
+// The view shown last, for the whole run (not stored with the settings); System at first.
+extern uint16_t SysInfoView;
+
+// Title bar text of a view; nullptr for an id that names no view.
+const char* SysInfoTitle(uint16_t view);
+// The header line: "%-15sDescription" with "Value", or "RGB Value" for Colors.
+std::string SysInfoHeader(uint16_t view);
+
+// One print queue as its row shows it.
+struct QueueFact {
+    std::string description;
+    std::string port; // the printer's port; "LAN" for a queue that has none
+    std::string name;
+    std::string driver;
+    bool held = false;
+};
+
+// What the System view shows, gathered in one go.
+struct SystemFacts {
+    APIRET sysInfoRc = 0;
+    uint64_t sysInfo[23] = {}; // items 1..23; counters and memory at full width
+    std::string swapFile;
+    bool profilesKnown = false;
+    std::string userProfile, systemProfile;
+    bool apm = false;
+    APIRET verifyRc = 0;
+    uint32_t verify = 0;
+    APIRET countryRc = 0;
+    uint32_t country = 0, codepage = 0;
+    std::vector<QueueFact> queues; // empty when there are none or the spooler did not answer
+};
+
+// The live facts: DosQuerySysInfo, SwapFilePath and ApmHandle of AppState, the profiles,
+// verification, country, and the local spooler's queues.
+SystemFacts QuerySystemFacts();
+std::vector<std::string> SystemRows(const SystemFacts& facts);
+
+// A lookup that answers a system colour (0x00RRGGBB) or value by its index, nullopt when the
+// system cannot tell.
+using SysValueLookup = std::function<std::optional<int32_t>(int32_t index)>;
+
+// The colour entries in row order, with their texts.
+struct IndexText {
+    int32_t index;
+    const char* text;
+    bool yesNo;
+};
+extern const IndexText SysColorEntries[41];
+extern const IndexText PmValueEntries[38];
+extern const IndexText HardwareEntries[7];
+
+std::vector<std::string> ColorRows(const SysValueLookup& color);
+std::vector<std::string> PmRows(const SysValueLookup& value);
+// Lookup by DosDevConfig item; each value is one byte.
+std::vector<std::string> HardwareRows(const SysValueLookup& item);

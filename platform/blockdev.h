@@ -1,0 +1,116 @@
+// Block devices behind the drives: the volume's label, serial and type (libblkid), the BIOS
+// parameter block of a FAT boot sector, and the geometry of a block device (sysfs, HDIO_GETGEO).
+//
+// Together they answer what OS/2 reads with DosDevIOCtl category 8 function 0x63 (the device
+// parameters of the medium in a drive): the boot sector's own figures where the medium is FAT
+// and readable, otherwise what the block device itself tells about its size and layout. A
+// figure neither source can give stays empty; nothing is guessed.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/errors.h"
+
+// ---- Volume identity (libblkid) ---------------------------------------------------------
+
+struct VolumeIdentity {
+    std::string type;               // "vfat", "ext4", ... as libblkid names it
+    std::string label;              // "" when the volume has none
+    std::string uuid;               // "ABCD-1234" for FAT, the file system's UUID text otherwise
+    std::optional<uint32_t> serial; // from uuid: high word first as OS/2 shows it
+};
+
+// Probes a block device or an image file. ERROR_ACCESS_DENIED when it cannot be read,
+// ERROR_FILE_NOT_FOUND when it does not exist, ERROR_NOT_SUPPORTED when no file system is
+// recognised (or two claim it).
+APIRET ProbeVolumeIdentity(const std::string& path, VolumeIdentity& out);
+
+// The 32-bit serial a volume's UUID text stands for: a FAT serial "ABCD-1234" is 0xABCD1234;
+// any other UUID gives its first eight hexadecimal digits. nullopt with fewer digits.
+std::optional<uint32_t> SerialFromVolumeUuid(const std::string& uuid);
+
+// ---- FAT boot sector --------------------------------------------------------------------
+
+// The BIOS parameter block and the extended boot record of a FAT boot sector.
+struct BootSector {
+    uint16_t bytesPerSector = 0;
+    uint8_t sectorsPerCluster = 0;
+    uint16_t reservedSectors = 0;
+    uint8_t fatCount = 0;
+    uint16_t rootEntries = 0;  // 0 on FAT32
+    uint16_t totalSectors = 0; // the 16-bit field; 0 when largeSectors holds the count
+    uint8_t mediaDescriptor = 0;
+    uint32_t sectorsPerFat = 0; // the 16-bit field, or FAT32's 32-bit one when that is 0
+    uint16_t sectorsPerTrack = 0;
+    uint16_t heads = 0;
+    uint32_t hiddenSectors = 0;
+    uint32_t largeSectors = 0;
+    bool fat32 = false;
+    // From the extended boot record (signature 0x28 or 0x29); absent on very old media.
+    std::optional<uint32_t> serial;
+    std::string label;      // the boot sector's copy, blanks stripped ("NO NAME" kept)
+    std::string fsTypeText; // "FAT12", "FAT16", "FAT32" as written, blanks stripped
+};
+
+// Parses the first sector of a medium. False when it holds no plausible FAT BIOS parameter
+// block (NTFS, exFAT, ext4 and empty sectors are refused).
+bool ParseBootSector(const unsigned char* sector, size_t size, BootSector& out);
+// Reads and parses the first 512 bytes of a device or image file. ERROR_ACCESS_DENIED,
+// ERROR_FILE_NOT_FOUND, ERROR_NOT_READY (shorter than a sector), ERROR_NOT_SUPPORTED (no FAT).
+APIRET ReadBootSector(const std::string& path, BootSector& out);
+
+// ---- Block device geometry --------------------------------------------------------------
+
+struct BlockGeometry {
+    std::string name; // kernel name: "vda1", "loop0", "fd0"
+    uint32_t logicalSectorSize = 512;
+    uint64_t sizeSectors = 0; // logical sectors
+    uint64_t startSector = 0; // a partition's first logical sector; 0 for a whole disk
+    bool partition = false;
+    bool removable = false; // sysfs `removable` (of the disk, for a partition)
+    bool floppy = false;    // a diskette drive (fd*)
+    // HDIO_GETGEO, when the driver answers it and the device can be opened.
+    std::optional<uint16_t> heads;
+    std::optional<uint16_t> sectorsPerTrack;
+    std::optional<uint32_t> cylinders;
+};
+
+// The geometry of a block device node. ERROR_FILE_NOT_FOUND, ERROR_NOT_SUPPORTED when the path
+// is not a block device or sysfs does not know it.
+APIRET QueryBlockGeometry(const std::string& devicePath, BlockGeometry& out);
+
+// ---- Device parameters of a drive's medium ----------------------------------------------
+
+// OS/2 device types of the device parameter record.
+constexpr uint8_t DEVTYPE_FIXED = 5;
+constexpr uint8_t DEVTYPE_OTHER = 7; // diskette drives and removable media here
+
+// The record of category 8 function 0x63, each figure present only when a source answered.
+struct DeviceParams {
+    std::optional<uint8_t> sectorsPerCluster;
+    std::optional<uint16_t> reservedSectors;
+    std::optional<uint8_t> fatCount;
+    std::optional<uint16_t> rootEntries;
+    std::optional<uint16_t> totalSectors;
+    std::optional<uint8_t> mediaDescriptor;
+    std::optional<uint32_t> sectorsPerFat;
+    std::optional<uint16_t> sectorsPerTrack;
+    std::optional<uint16_t> heads;
+    std::optional<uint64_t> hiddenSectors;
+    std::optional<uint64_t> largeSectors; // 64-bit: a disk beyond 2 TB must not wrap
+    std::optional<uint32_t> cylinders;
+    std::optional<uint8_t> deviceType;
+};
+
+// The block device node that holds a drive's file system ("/dev/vda1", "/dev/loop0"), found
+// from the mount source or, when that names no node (/dev/root), from the device number of
+// the drive's root. "" for a drive on no block device (tmpfs, network, overlay) or unmapped.
+std::string BlockDeviceOfDrive(char letter);
+
+// The device parameters of the medium at path (a block device or an image file): the FAT boot
+// sector's figures where it is readable, else the block device's size, partition offset,
+// geometry and kind. NO_ERROR when any figure was found; otherwise the reason (no device,
+// not readable).
+APIRET QueryDeviceParams(const std::string& path, DeviceParams& out);

@@ -1,0 +1,310 @@
+// The system information views: row texts and order, the formats of each kind of row, the
+// print queue rows from a private cupsd, and the device counts from a fixture sysfs tree.
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core_support.h"
+#include "cupsd_harness.h"
+#include "info/pm_facts.h"
+#include "info/sysinfo_rows.h"
+#include "info/system_services.h"
+#include "platform/sysread.h"
+
+using cupsd_harness::Cupsd;
+using cupsd_harness::QueueSpec;
+
+namespace {
+
+const char* const SystemTexts[] = {"Max path length",
+                                   "Max VIO text sessons",
+                                   "Max PM sessions",
+                                   "Max virtual DOS sessions",
+                                   "Current boot drive (1=a, 2=b, 3=c, ...)",
+                                   "Dynamic priority (0=absolute 1=dynamic)",
+                                   "Max wait (seconds)",
+                                   "Min time slice (ms)",
+                                   "Max time slice (ms)",
+                                   "Page size (kb)",
+                                   "OS/2 major version",
+                                   "OS/2 minor version",
+                                   "OS/2 revision letter",
+                                   "Free running counter (ms)",
+                                   "Low dword of time (seconds)",
+                                   "High dword of time (seconds)",
+                                   "Total physical memory (bytes)",
+                                   "Total resident memory (bytes)",
+                                   "Total available memory (bytes)",
+                                   "Total available private memory (bytes)",
+                                   "Total available shared memory (bytes)",
+                                   "Timer interval",
+                                   "Max length of 1 path component",
+                                   "Swap file",
+                                   "User INI",
+                                   "System INI",
+                                   "Advanced Power Mgmt",
+                                   "Write verification",
+                                   "Country code, Code page"};
+constexpr size_t SystemRowCount = std::size(SystemTexts);
+
+// A file of a fixture tree, its directories made on the way.
+void Put(const TempTree& tree, const std::string& rel, const std::string& content) {
+    std::filesystem::create_directories(std::filesystem::path(tree.Path(rel)).parent_path());
+    tree.File(rel, content);
+}
+
+std::string Value(const std::string& row) {
+    std::string v = row.substr(0, 15);
+    while (!v.empty() && v.back() == ' ')
+        v.pop_back();
+    return v;
+}
+
+TEST(SysInfoHeaders, TitlesAndHeaderLines) {
+    EXPECT_STREQ(SysInfoTitle(IDM_SYSINFO_SYSTEM), "Korvane System Information");
+    EXPECT_STREQ(SysInfoTitle(IDM_SYSINFO_COLORS), "Korvane System RGB Colors");
+    EXPECT_STREQ(SysInfoTitle(IDM_SYSINFO_PM), "Korvane PM Information");
+    EXPECT_STREQ(SysInfoTitle(IDM_SYSINFO_HARDWARE), "Korvane Hardware Information");
+    EXPECT_EQ(SysInfoTitle(5504), nullptr);
+    EXPECT_EQ(SysInfoHeader(IDM_SYSINFO_SYSTEM), "Value          Description");
+    EXPECT_EQ(SysInfoHeader(IDM_SYSINFO_COLORS), "RGB Value      Description");
+    EXPECT_EQ(SysInfoView, IDM_SYSINFO_SYSTEM);
+}
+
+TEST(SystemView, RowsInOrderFromLiveValues) {
+    SystemFacts facts = QuerySystemFacts();
+    facts.queues.clear(); // the queue rows have their own test, on a scheduler of its own
+    std::vector<std::string> rows = SystemRows(facts);
+    ASSERT_EQ(rows.size(), SystemRowCount);
+    for (size_t i = 0; i < SystemRowCount; ++i)
+        EXPECT_EQ(rows[i].substr(rows[i].size() - std::strlen(SystemTexts[i])), SystemTexts[i])
+            << rows[i];
+    ASSERT_EQ(facts.sysInfoRc, NO_ERROR);
+    EXPECT_EQ(rows[9],
+              std::to_string(sysconf(_SC_PAGESIZE)) + std::string(15 - 4, ' ') + "Page size (kb)");
+    // Memory in bytes at full width, not cut to 32 bits.
+    std::string meminfo;
+    ASSERT_TRUE(ReadWholeFile("/proc/meminfo", meminfo));
+    EXPECT_EQ(Value(rows[16]), std::to_string(MeminfoBytes(meminfo, "MemTotal")));
+    EXPECT_EQ(Value(rows[27]), "Off");
+}
+
+TEST(SystemView, FailedQueriesReadUnknown) {
+    SystemFacts facts;
+    facts.sysInfoRc = ERROR_INVALID_PARAMETER;
+    facts.countryRc = ERROR_NOT_SUPPORTED;
+    std::vector<std::string> rows = SystemRows(facts);
+    ASSERT_EQ(rows.size(), SystemRowCount);
+    EXPECT_EQ(rows[0], "Unknown        Max path length");
+    EXPECT_EQ(rows[24], "Unknown        User INI");
+    EXPECT_EQ(rows[26], "No             Advanced Power Mgmt");
+    EXPECT_EQ(rows[28], "Unknown        Country code, Code page");
+}
+
+class QueueRowsTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        cupsd_ = new Cupsd;
+        if (!cupsd_->Start())
+            return;
+        cupsd_->UseAsDefault();
+        ready_ = cupsd_->AddQueue({"HeldQ", "file:/dev/null", "Laser, 2nd floor", {}, true, 1}) &&
+                 cupsd_->AddQueue({"OpenQ", "file:/dev/null", "Inkjet", {}, false, 0});
+    }
+    static void TearDownTestSuite() {
+        delete cupsd_;
+        cupsd_ = nullptr;
+    }
+    void SetUp() override {
+        if (!ready_)
+            GTEST_SKIP() << "no private cupsd: " << cupsd_->Error();
+    }
+    static inline Cupsd* cupsd_ = nullptr;
+    static inline bool ready_ = false;
+};
+
+TEST_F(QueueRowsTest, CountThenOneRowPerQueueEndingInItsState) {
+    std::vector<std::string> rows = SystemRows(QuerySystemFacts());
+    ASSERT_EQ(rows.size(), SystemRowCount + 3);
+    EXPECT_EQ(rows[SystemRowCount], "2              Total printer queues configured");
+    const std::string blanks(15, ' ');
+    EXPECT_EQ(rows[SystemRowCount + 1],
+              blanks + "Name=Laser, 2nd floor, Port=/dev/null, Phys=HeldQ, Driver=" +
+                  rows[SystemRowCount + 1].substr(rows[SystemRowCount + 1].find("Driver=") + 7));
+    EXPECT_TRUE(rows[SystemRowCount + 1].ends_with(" (Held)")) << rows[SystemRowCount + 1];
+    EXPECT_EQ(rows[SystemRowCount + 2].substr(0, 15 + 12), blanks + "Name=Inkjet,");
+    EXPECT_NE(rows[SystemRowCount + 2].find(", Phys=OpenQ, "), std::string::npos);
+    EXPECT_TRUE(rows[SystemRowCount + 2].ends_with(" (Released)")) << rows[SystemRowCount + 2];
+}
+
+TEST_F(QueueRowsTest, NoQueueNoQueueRow) {
+    ASSERT_TRUE(cupsd_->DeleteAllQueues());
+    EXPECT_EQ(SystemRows(QuerySystemFacts()).size(), SystemRowCount);
+}
+
+TEST(ColorsView, ThreeRightAlignedBytesThenFourBlanks) {
+    std::vector<std::string> rows = ColorRows([](int32_t index) -> std::optional<int32_t> {
+        if (index == -48)
+            return 0xFF8001;
+        if (index == -10)
+            return std::nullopt;
+        return 0x0A0B0C;
+    });
+    ASSERT_EQ(rows.size(), 41u);
+    EXPECT_EQ(rows[0], " 10  11  12    Shadow hilite background");
+    EXPECT_EQ(rows[2], "255 128   1    Shadow text");
+    // The text serves two rows.
+    EXPECT_EQ(rows[16], " 10  11  12    Shadow text");
+    EXPECT_EQ(rows[21], " 10  11  12    Inactive title text");
+    EXPECT_EQ(rows[40], "Unknown        Help hilite");
+}
+
+TEST(PmView, SignedNumbersAndYesNo) {
+    std::vector<std::string> rows = PmRows([](int32_t index) -> std::optional<int32_t> {
+        switch (index) {
+        case 20:
+            return -1280;
+        case 42:
+            return 0;
+        case 0:
+            return 1;
+        case 96:
+            return 0xAB41;
+        default:
+            return 7;
+        }
+    });
+    ASSERT_EQ(rows.size(), 38u);
+    EXPECT_EQ(rows[0], "-1280          Screen width");
+    EXPECT_EQ(rows[1], "7              Screen height");
+    EXPECT_EQ(rows[19], "7              Client area height when maximized");
+    EXPECT_EQ(rows[24], "No             Kernal debug installed");
+    EXPECT_EQ(rows[27], "Yes            Mouse buttons are swapped");
+    EXPECT_EQ(rows[36], "43841          Hardware ID of keyboard");
+    EXPECT_EQ(rows[37], "Yes            Print screen enabled");
+}
+
+TEST(HardwareView, OneByteEachInItsOrder) {
+    std::vector<std::string> rows = HardwareRows([](int32_t item) -> std::optional<int32_t> {
+        return item == 6 ? std::nullopt : std::optional<int32_t>(0x100 + item);
+    });
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows[0], "0              Number of printers attached");
+    EXPECT_EQ(rows[1], "1              Number of RS232 ports available");
+    EXPECT_EQ(rows[2], "2              Number of diskette drives");
+    EXPECT_EQ(rows[3], "Yes            Math coprocessor present");
+    EXPECT_EQ(rows[4], "5              PC model type");
+    EXPECT_EQ(rows[5], "4              PC sub-model type");
+    EXPECT_EQ(rows[6], "Unknown        Color monitor");
+}
+
+// Device counts under a fixture sysfs tree, processor facts from cpuinfo texts.
+TEST(DevConfig, CountsWhatSysfsListsAndCpuinfoSays) {
+    TempTree sys;
+    Put(sys, "class/tty/ttyS0/type", "4\n");
+    Put(sys, "class/tty/ttyS1/type", "0\n"); // listed but no UART behind it
+    Put(sys, "class/tty/ttyUSB0/dev", "188:0\n");
+    Put(sys, "class/tty/tty1/dev", "4:1\n");
+    Put(sys, "class/printer/lp0/dev", "6:0\n");
+    Put(sys, "class/usbmisc/lp0/dev", "180:0\n");
+    Put(sys, "class/usbmisc/hiddev0/dev", "180:96\n");
+    Put(sys, "block/fd0/size", "2880\n");
+    Put(sys, "block/sda/size", "2880\n");
+    const std::string x86 = "processor\t: 0\nvendor_id\t: GenuineIntel\ncpu family\t: 6\n"
+                            "model\t\t: 85\nmodel name\t: Xeon\nfpu\t\t: yes\n\n"
+                            "processor\t: 1\ncpu family\t: 99\n";
+    const std::string arm = "processor\t: 0\nFeatures\t: half thumb fp asimd\nCPU part\t: 0xd0c\n";
+    struct Case {
+        const std::string& cpuinfo;
+        uint32_t item;
+        APIRET rc;
+        uint8_t value;
+    } cases[] = {
+        {x86, DEVINFO_PRINTER, NO_ERROR, 2},
+        {x86, DEVINFO_RS232, NO_ERROR, 2},
+        {x86, DEVINFO_FLOPPY, NO_ERROR, 1},
+        {x86, DEVINFO_COPROCESSOR, NO_ERROR, 1},
+        {x86, DEVINFO_MODEL, NO_ERROR, 6},
+        {x86, DEVINFO_SUBMODEL, NO_ERROR, 85},
+        {arm, DEVINFO_COPROCESSOR, NO_ERROR, 1},
+        {arm, DEVINFO_MODEL, ERROR_NOT_SUPPORTED, 0},
+        {x86, DEVINFO_ADAPTER, ERROR_NOT_SUPPORTED, 0},
+        {x86, 7, ERROR_INVALID_PARAMETER, 0},
+    };
+    for (const Case& c : cases) {
+        uint8_t v = 0;
+        EXPECT_EQ(DevConfigFrom(sys.Root(), c.cpuinfo, c.item, &v), c.rc) << "item " << c.item;
+        if (c.rc == NO_ERROR) {
+            EXPECT_EQ(v, c.value) << "item " << c.item;
+        }
+    }
+}
+
+TEST(PmFacts, KeyboardIdLightsAndDebugger) {
+    const std::string usbThenAt =
+        "I: Bus=0003 Vendor=046d Product=c31c Version=0110\nN: Name=\"USB Keyboard\"\n"
+        "H: Handlers=sysrq kbd leds event3\n\n"
+        "I: Bus=0011 Vendor=0001 Product=0001 Version=ab41\nN: Name=\"AT Keyboard\"\n"
+        "H: Handlers=sysrq kbd event0\n\n"
+        "I: Bus=0011 Vendor=0002 Product=0013 Version=0006\nH: Handlers=mouse0 event1\n";
+    EXPECT_EQ(KeyboardHardwareId(usbThenAt), 0xab41);
+    EXPECT_EQ(KeyboardHardwareId(usbThenAt.substr(0, usbThenAt.find("\n\n") + 2)), 0xc31c);
+    EXPECT_EQ(KeyboardHardwareId("I: Bus=0011 Vendor=0002 Product=0013 Version=0006\n"
+                                 "H: Handlers=mouse0 event1\n"),
+              std::nullopt);
+
+    TempTree sys;
+    EXPECT_FALSE(KeyboardLightsSet(sys.Root()));
+    EXPECT_FALSE(KernelDebuggerInstalled(sys.Root()));
+    Put(sys, "class/leds/input0::numlock/brightness", "0\n");
+    Put(sys, "module/kgdboc/parameters/kgdboc", "\n");
+    EXPECT_TRUE(KeyboardLightsSet(sys.Root()));
+    EXPECT_FALSE(KernelDebuggerInstalled(sys.Root()));
+    Put(sys, "module/kgdboc/parameters/kgdboc", "ttyS0,115200\n");
+    EXPECT_TRUE(KernelDebuggerInstalled(sys.Root()));
+    EXPECT_GT(TimersAvailable(), 0);
+}
+
+TEST(Country, CodePagesOfCodesets) {
+    EXPECT_EQ(CodePageOfCodeset("UTF-8"), 1208u);
+    EXPECT_EQ(CodePageOfCodeset("utf8"), 1208u);
+    EXPECT_EQ(CodePageOfCodeset("ISO-8859-1"), 819u);
+    EXPECT_EQ(CodePageOfCodeset("ISO-8859-15"), 923u);
+    EXPECT_EQ(CodePageOfCodeset("CP850"), 850u);
+    EXPECT_EQ(CodePageOfCodeset("IBM437"), 437u);
+    EXPECT_EQ(CodePageOfCodeset("EUC-JP"), 0u);
+}
+
+// A German locale compiled for the test: the country is its telephone prefix.
+TEST(Country, FromTheLocalesTerritory) {
+    TempTree locales;
+    if (cupsd_harness::RunProgram(
+            {"localedef", "-i", "de_DE", "-f", "UTF-8", locales.Path("de_DE.UTF-8")})
+            .exitCode != 0)
+        GTEST_SKIP() << "localedef cannot compile de_DE here";
+    // In a child: glibc keeps what it loaded from LOCPATH for the rest of the process.
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("LOCPATH", locales.Root().c_str(), 1);
+        setenv("LC_ALL", "de_DE.UTF-8", 1);
+        COUNTRYINFO c;
+        _exit(DosQueryCtryInfo(c) == NO_ERROR && c.country == 49 && c.codepage == 1208 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    pid = fork();
+    if (pid == 0) {
+        setenv("LC_ALL", "C", 1);
+        COUNTRYINFO c;
+        _exit(DosQueryCtryInfo(c) == ERROR_NOT_SUPPORTED ? 0 : 1);
+    }
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+} // namespace
