@@ -1,0 +1,207 @@
+// The list windows' text leaves the program: the clipboard, a queue's port and a saved file.
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "listwin/listservices.h"
+#include "listwin/listwindow.h"
+#include "platform/codepage.h"
+#include "platform/fileinfo.h"
+#include "platform/fileio.h"
+#include "platform/paths.h"
+#include "shell/appstate.h"
+#include "shell/messages.h"
+
+namespace {
+
+QWidget* TopLevelOf(HWND window) {
+    auto* w = qobject_cast<QWidget*>(ObjectOfHandle(window));
+    return w ? w->window() : nullptr;
+}
+
+size_t Utf8SequenceLength(unsigned char lead) {
+    if (lead >= 0xF0)
+        return 4;
+    if (lead >= 0xE0)
+        return 3;
+    if (lead >= 0xC0)
+        return 2;
+    return 1;
+}
+
+// UTF-8 to a locale codeset other than UTF-8, a '?' for each character it lacks.
+std::string Utf8ToCodeset(const QByteArray& utf8, const char* codeset) {
+    iconv_t cd = iconv_open(codeset, "UTF-8");
+    if (cd == iconv_t(-1))
+        return std::string(utf8.constData(), size_t(utf8.size()));
+    std::string out;
+    out.resize(size_t(utf8.size()) + 16);
+    char* in = const_cast<char*>(utf8.constData());
+    size_t inLeft = size_t(utf8.size());
+    size_t used = 0;
+    while (inLeft > 0) {
+        char* op = out.data() + used;
+        size_t outLeft = out.size() - used;
+        size_t r = iconv(cd, &in, &inLeft, &op, &outLeft);
+        used = out.size() - outLeft;
+        if (r != size_t(-1))
+            break;
+        if (errno == E2BIG) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        // A character the codeset lacks, or a broken sequence: one '?' for it.
+        size_t skip = std::min(inLeft, Utf8SequenceLength(static_cast<unsigned char>(*in)));
+        in += skip;
+        inLeft -= skip;
+        if (used == out.size())
+            out.resize(out.size() * 2);
+        out[used++] = '?';
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    iconv_close(cd);
+    out.resize(used);
+    return out;
+}
+
+std::string TextToLocale(const QString& text) {
+    QByteArray utf8 = text.toUtf8();
+    const char* codeset = LocaleCodeset();
+    if (strcmp(codeset, "UTF-8") == 0)
+        return std::string(utf8.constData(), size_t(utf8.size()));
+    return Utf8ToCodeset(utf8, codeset);
+}
+
+// A host path (a queue's port is a device path) is opened as it stands; an OS/2 path through
+// the drive map. Either is created when new and replaced when it exists.
+APIRET OpenTarget(const char* target, HFILE* hf) {
+    if (target[0] == '/') {
+        int fd = open(target, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return ApiretFromErrno(errno);
+        *hf = fd;
+        return NO_ERROR;
+    }
+    uint32_t action = 0;
+    return DosOpen(target, hf, &action, 0, FILE_NORMAL,
+                   OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
+                   OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE);
+}
+
+// Where Save As starts: "%s\%s" of TmpDir and the default name, as a host path.
+QString SaveAsStart(const char* defaultName) {
+    std::string os2 = std::string(AppState.TmpDir) + "\\" + defaultName;
+    std::string host;
+    if (ResolveOs2Path(os2, host) == NO_ERROR && !host.empty())
+        return QFileInfo(QFile::decodeName(host.c_str())).absoluteFilePath();
+    return QDir::temp().filePath(QFile::decodeName(defaultName));
+}
+
+} // namespace
+
+QString ListWindowText(HWND window, uint32_t listId, uint32_t headerId) {
+    QWidget* top = TopLevelOf(window);
+    QListWidget* list = ListBoxOf(window, listId);
+    QLabel* header = HeaderLineOf(window, headerId);
+    QString text;
+    if (top)
+        text += top->windowTitle();
+    text += "\r\n\r\n";
+    if (header)
+        text += header->text();
+    text += "\r\n";
+    if (list)
+        for (int i = 0; i < list->count(); ++i) {
+            text += list->item(i)->text();
+            text += "\r\n";
+        }
+    return text;
+}
+
+void CopyListToClipboard(HWND window, uint32_t listId, uint32_t headerId, bool append) {
+    QListWidget* list = ListBoxOf(window, listId);
+    if (!list || list->count() == 0) {
+        ShowMessage(window, "No data to copy to Clipboard.");
+        return;
+    }
+    WaitPointer wait;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QString text = append ? clipboard->text() : QString();
+    text += ListWindowText(window, listId, headerId);
+    clipboard->setText(text);
+}
+
+APIRET WriteListText(HWND window, const char* target, uint32_t listId, uint32_t headerId) {
+    APIRET rc;
+    {
+        WaitPointer wait;
+        HFILE hf = -1;
+        rc = OpenTarget(target, &hf);
+        if (rc == NO_ERROR) {
+            std::string bytes = TextToLocale(ListWindowText(window, listId, headerId));
+            uint32_t actual = 0;
+            rc = DosWrite(hf, bytes.data(), uint32_t(bytes.size()), &actual);
+            if (rc == NO_ERROR && actual != bytes.size())
+                rc = ERROR_DISK_FULL;
+            APIRET closed = DosClose(hf);
+            if (rc == NO_ERROR)
+                rc = closed;
+        }
+    }
+    if (rc != NO_ERROR)
+        ShowError(window, rc, "While accessing: %s", LocaleToCp437(target).c_str());
+    return rc;
+}
+
+void PrintList(HWND window, uint32_t listId, uint32_t headerId,
+               const std::vector<QueueMenuEntry>& entries, uint32_t itemId) {
+    const QueueMenuEntry* chosen = nullptr;
+    for (const QueueMenuEntry& e : entries)
+        if (e.id == itemId)
+            chosen = &e;
+    if (!chosen)
+        return;
+    // The port is the text before the first colon; the whole port is read, however long its
+    // path, so that the list never goes to a cut name.
+    size_t colon = chosen->label.find(':');
+    std::string port = colon == std::string::npos ? std::string() : chosen->label.substr(0, colon);
+    if (port.empty() || port == "LAN") {
+        // A network queue has no device of its own to write to.
+        ShowError(window, ERROR_NOT_SUPPORTED, "While accessing: %s",
+                  LocaleToCp437(port.empty() ? chosen->label : port).c_str());
+        return;
+    }
+    if (WriteListText(window, port.c_str(), listId, headerId) == NO_ERROR)
+        ShowMessage(window, "Print complete for:\n%s", LocaleToCp437(port).c_str());
+}
+
+void SaveListAs(HWND window, uint32_t listId, uint32_t headerId, const char* defaultName) {
+    QString start = SaveAsStart(defaultName);
+    QFileDialog dialog(TopLevelOf(window), "Save As");
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite); // asked below, in the program's words
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDirectory(QFileInfo(start).absolutePath());
+    dialog.selectFile(QFileInfo(start).fileName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    QByteArray file = QFile::encodeName(dialog.selectedFiles().front());
+    struct stat st {};
+    if (stat(file.constData(), &st) == 0 &&
+        ConfirmBox(window, "%s", "File exists! Overwrite?\n\n") != MBID_OK)
+        return;
+    if (WriteListText(window, file.constData(), listId, headerId) == NO_ERROR)
+        ShowMessage(window, "Save complete for:\n%s", LocaleToCp437(file.constData()).c_str());
+}

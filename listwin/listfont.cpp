@@ -1,0 +1,91 @@
+// The font dialog, the list font and the status colours on the list windows' controls.
+#include <QFontDialog>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <algorithm>
+#include <iterator>
+
+#include "listwin/listservices.h"
+#include "listwin/listwindow.h"
+#include "listwin/resource.h"
+#include "pm/presparam.h"
+#include "shell/appstate.h"
+
+namespace {
+
+QWidget* TopLevelOf(HWND window) {
+    auto* w = qobject_cast<QWidget*>(ObjectOfHandle(window));
+    return w ? w->window() : nullptr;
+}
+
+// The dialog's sample shows the program's own preview text.
+void SetPreviewText(QFontDialog& dialog, const QString& text) {
+    for (QGroupBox* box : dialog.findChildren<QGroupBox*>())
+        if (QLineEdit* sample = box->findChild<QLineEdit*>()) {
+            sample->setText(text);
+            return;
+        }
+}
+
+} // namespace
+
+bool ChooseFont(HWND owner, uint32_t extraStyle, uint16_t* points, std::string* faceName) {
+    // The dialog starts at the text-mode face, as a size in points it can show.
+    QFont start = FontFromPresParam("10.System VIO");
+    start.setPointSize(std::max(1, QFontInfo(start).pointSize()));
+    QFontDialog dialog(start, TopLevelOf(owner));
+    dialog.setWindowTitle("Korvane Change Font");
+    QFontDialog::FontDialogOptions options = QFontDialog::DontUseNativeDialog;
+    if (extraStyle & FNTS_FIXEDWIDTHONLY)
+        options |= QFontDialog::MonospacedFonts;
+    dialog.setOptions(options);
+    dialog.setCurrentFont(start);
+    SetPreviewText(dialog, "Select font and click OK. CANCEL to exit.");
+    dialog.move(25, 50);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    QFont chosen = dialog.selectedFont();
+    int whole = chosen.pointSize() > 0 ? chosen.pointSize() : int(QFontInfo(chosen).pointSizeF());
+    if (points)
+        *points = uint16_t(std::clamp(whole, 1, 0xFFFF));
+    if (faceName)
+        *faceName = chosen.family().toStdString();
+    return true;
+}
+
+void SetListFont(HWND window, uint32_t controlId) {
+    if (QWidget* c = WindowFromID(window, controlId))
+        c->setFont(FontFromPresParam(SettingText(AppState.Settings.ListFont).c_str()));
+}
+
+void ChangeListFont(HWND window, uint32_t headerId, uint32_t listId) {
+    uint16_t points = 0;
+    std::string face;
+    if (!ChooseFont(window, FNTS_FIXEDWIDTHONLY, &points, &face))
+        return;
+    FormatText(AppState.Settings.ListFont, sizeof AppState.Settings.ListFont, "%hu.%s", points,
+               face.c_str());
+    SetListFont(window, headerId);
+    SetListFont(window, listId);
+    ApplyStatusColors(window, listId);
+}
+
+void ApplyStatusColors(HWND window, uint32_t controlId) {
+    if (std::find(std::begin(ListBoxIds), std::end(ListBoxIds), controlId) !=
+            std::end(ListBoxIds) &&
+        AppState.Settings.PropagateColors == 0)
+        return;
+    QWidget* c = WindowFromID(window, controlId);
+    if (!c)
+        return;
+    const QColor bg = ColorFromRgb(AppState.Settings.StatusBg);
+    const QColor fg = ColorFromRgb(AppState.Settings.StatusFg);
+    QPalette p = c->palette();
+    p.setColor(QPalette::Base, bg);
+    p.setColor(QPalette::Window, bg);
+    p.setColor(QPalette::Text, fg);
+    p.setColor(QPalette::WindowText, fg);
+    c->setPalette(p);
+    c->setAutoFillBackground(true);
+}

@@ -1,0 +1,193 @@
+#include "listwin/listwindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "listwin/listservices.h"
+#include "listwin/resource.h"
+#include "platform/codepage.h"
+#include "pm/help.h"
+#include "shell/appstate.h"
+#include "shell/resource.h"
+
+namespace {
+
+QString ControlName(uint32_t id) {
+    return QString::number(id);
+}
+
+} // namespace
+
+ListWindow::ListWindow(const ListWindowDef& def) : PmWindow(nullptr), def_(def) {
+    setWindowFlag(Qt::Window);
+    setObjectName(ControlName(def.dialogId));
+    setAcceptDrops(false);
+
+    menu_ = WinLoadMenu(this, def.menu, def.menuCount);
+    menuBar_ = new QMenuBar(this);
+    menuBar_->setNativeMenuBar(false);
+    for (QAction* a : menu_->actions())
+        menuBar_->addAction(a);
+
+    header_ = new QLabel(this);
+    header_->setObjectName(ControlName(def.headerId));
+    header_->setTextFormat(Qt::PlainText);
+    list_ = new QListWidget(this);
+    list_->setObjectName(ControlName(def.listId));
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setTextElideMode(Qt::ElideNone);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+}
+
+void ListWindow::SetHeaderText(const char* cp437) {
+    header_->setText(QString::fromStdString(Cp437ToUtf8(cp437)));
+}
+
+void ListWindow::SetTitleText(const char* cp437) {
+    setWindowTitle(QString::fromStdString(Cp437ToUtf8(cp437)));
+}
+
+void ListWindow::OpenListWindow() {
+    SetListFont(Handle(), def_.headerId);
+    SetListFont(Handle(), def_.listId);
+    ApplyStatusColors(Handle(), def_.listId);
+    FillPrintMenu();
+}
+
+void ListWindow::FillPrintMenu() {
+    QMenu* sub = SubmenuOf(menu_, IDM_PRINTMENU);
+    if (!sub)
+        return;
+    sub->clear();
+    FillQueueMenu(IDM_PRINTLIST, IDM_PRINTFIRST, printEntries_);
+    for (const QueueMenuEntry& e : printEntries_) {
+        // Queue descriptions come from the spooler in UTF-8, not in the code page.
+        if (QAction* a = MenuAppendItem(sub, e.id, ""))
+            a->setText(QString::fromStdString(e.label).replace('&', "&&"));
+    }
+    sub->menuAction()->setEnabled(!printEntries_.empty());
+}
+
+void ListWindow::EndListWindow() {
+    if (ending_)
+        return;
+    ending_ = true;
+    WindowProc(WM_DESTROY, 0, 0);
+    hide();
+    deleteLater();
+}
+
+MRESULT ListWindow::WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+    case WM_COMMAND: {
+        const uint32_t id = uint32_t(mp1);
+        if (id == DID_CANCEL) {
+            WinPostMsg(Handle(), WM_CLOSE);
+        } else if (id == IDM_SAVEAS) {
+            SaveListAs(Handle(), def_.listId, def_.headerId, def_.defaultName);
+        } else if (id == IDM_COPY || id == IDM_APPEND) {
+            CopyListToClipboard(Handle(), def_.listId, def_.headerId, id == IDM_APPEND);
+        } else if (id >= IDM_PRINTFIRST && id < IDM_PRINTFIRST + PrintItems) {
+            PrintList(Handle(), def_.listId, def_.headerId, printEntries_, id);
+        } else if (id == IDM_CHANGELISTFONT) {
+            ChangeListFont(Handle(), def_.headerId, def_.listId);
+        } else if (id == def_.helpId && id != 0) {
+            if (AppState.HelpInstance)
+                HelpDisplayPanel(HHELP(AppState.HelpInstance), def_.helpPanel);
+        }
+        return 0;
+    }
+    case UM_FONTCHANGED:
+        SetListFont(Handle(), def_.headerId);
+        SetListFont(Handle(), def_.listId);
+        ApplyStatusColors(Handle(), def_.listId);
+        return 0;
+    case UM_COLORSCHANGED:
+        ApplyStatusColors(Handle(), def_.listId);
+        return 0;
+    case WM_CALCVALIDRECTS:
+        WinPostMsg(Handle(), UM_LAYOUT);
+        return 0;
+    case UM_LAYOUT:
+        LayoutControls();
+        return 0;
+    case WM_CLOSE:
+    case WM_QUIT:
+        EndListWindow();
+        return 0;
+    default:
+        return DefWindowProc(msg, mp1, mp2);
+    }
+}
+
+void ListWindow::LayoutControls() {
+    const int top = menuBar_->sizeHint().height();
+    menuBar_->setGeometry(0, 0, width(), top);
+    const int h = header_->sizeHint().height();
+    header_->setGeometry(2, top + 4, std::max(0, width() - 2), h);
+    const int listTop = top + 4 + h;
+    list_->setGeometry(0, listTop, width(), std::max(0, height() - listTop));
+}
+
+bool ListWindow::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate)
+        WindowProc(WM_ACTIVATE, 1, 0);
+    else if (e->type() == QEvent::WindowDeactivate)
+        WindowProc(WM_ACTIVATE, 0, 0);
+    else if (e->type() == QEvent::Move)
+        WindowProc(WM_MOVE, 0, 0);
+    return PmWindow::event(e);
+}
+
+void ListWindow::resizeEvent(QResizeEvent* e) {
+    PmWindow::resizeEvent(e);
+    WindowProc(WM_CALCVALIDRECTS, 0, 0);
+}
+
+// A close from the title bar or the task list is the window's WM_CLOSE: the window decides.
+void ListWindow::closeEvent(QCloseEvent* e) {
+    if (ending_) {
+        e->accept();
+        return;
+    }
+    e->ignore();
+    WinPostMsg(Handle(), WM_CLOSE);
+}
+
+void ListWindow::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        WinPostMsg(Handle(), WM_COMMAND, DID_CANCEL);
+        return;
+    }
+    PmWindow::keyPressEvent(e);
+}
+
+QWidget* WindowFromID(HWND window, uint32_t id) {
+    auto* w = qobject_cast<QWidget*>(ObjectOfHandle(window));
+    if (!w)
+        return nullptr;
+    if (w->objectName() == ControlName(id))
+        return w;
+    return w->findChild<QWidget*>(ControlName(id));
+}
+
+QListWidget* ListBoxOf(HWND window, uint32_t id) {
+    return qobject_cast<QListWidget*>(WindowFromID(window, id));
+}
+
+QLabel* HeaderLineOf(HWND window, uint32_t id) {
+    return qobject_cast<QLabel*>(WindowFromID(window, id));
+}
+
+WaitPointer::WaitPointer() {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+WaitPointer::~WaitPointer() {
+    QGuiApplication::restoreOverrideCursor();
+}

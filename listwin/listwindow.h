@@ -1,0 +1,93 @@
+// The list window: a header line over a list box, below a menu bar whose File, Edit and View
+// menus work alike in every list window. A window of its own on the GUI thread; the controls
+// are reached by their ids as a dialog's are.
+#pragma once
+#include <QListWidget>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "monitors/spool.h"
+#include "pm/menu.h"
+#include "pm/window.h"
+
+class QLabel;
+class QMenu;
+class QMenuBar;
+
+// What makes one list window differ from the others.
+struct ListWindowDef {
+    uint32_t dialogId = 0;
+    uint32_t headerId = 0;
+    uint32_t listId = 0;
+    const MenuTemplateItem* menu = nullptr; // the menu bar
+    size_t menuCount = 0;
+    const char* defaultName = ""; // offered by Save As
+    uint32_t helpId = 0;          // the menu bar's help item
+    const char* helpPanel = "";
+};
+
+class ListWindow : public PmWindow {
+    Q_OBJECT
+  public:
+    explicit ListWindow(const ListWindowDef& def);
+
+    const ListWindowDef& Def() const { return def_; }
+    QLabel* Header() const { return header_; }
+    QListWidget* List() const { return list_; }
+    // The menu bar as a menu: its items and submenus are found by id.
+    QMenu* Menu() const { return menu_; }
+    QMenuBar* MenuBar() const { return menuBar_; }
+    const std::vector<QueueMenuEntry>& PrintEntries() const { return printEntries_; }
+
+    // The header line's text (code page 437).
+    void SetHeaderText(const char* cp437);
+    // The title bar's text (code page 437).
+    void SetTitleText(const char* cp437);
+
+    // The common steps of opening: the list font and the status colours on the controls,
+    // the "~Print..." submenu from the print queues.
+    void OpenListWindow();
+    // Ends the window for good: WM_DESTROY, then the widget goes.
+    void EndListWindow();
+    bool Ending() const { return ending_; }
+
+    // The common commands (Save As, Copy, Append, Print, Change List Font, Help, Cancel),
+    // UM_FONTCHANGED, UM_COLORSCHANGED and UM_LAYOUT; WM_CLOSE and WM_QUIT end the window.
+    MRESULT WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) override;
+
+    // Puts the header line and the list box below the menu bar: the header keeps its own
+    // height, the list takes the rest.
+    void LayoutControls();
+
+  protected:
+    bool event(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+  private:
+    void FillPrintMenu();
+
+    ListWindowDef def_;
+    QMenu* menu_ = nullptr;
+    QMenuBar* menuBar_ = nullptr;
+    QLabel* header_ = nullptr;
+    QListWidget* list_ = nullptr;
+    std::vector<QueueMenuEntry> printEntries_;
+    bool ending_ = false;
+};
+
+// The control with an id in a window (the window itself for its own id), or nullptr.
+QWidget* WindowFromID(HWND window, uint32_t id);
+QListWidget* ListBoxOf(HWND window, uint32_t id);
+QLabel* HeaderLineOf(HWND window, uint32_t id);
+
+// The wait pointer while the object lives.
+class WaitPointer {
+  public:
+    WaitPointer();
+    ~WaitPointer();
+    WaitPointer(const WaitPointer&) = delete;
+    WaitPointer& operator=(const WaitPointer&) = delete;
+};

@@ -1,0 +1,447 @@
+#include "pstat/pstat_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
+#include <algorithm>
+
+#include "listwin/resource.h"
+#include "platform/process.h"
+#include "pstat/pstat.h"
+#include "pstat/resource.h"
+#include "shell/appstate.h"
+#include "shell/messages.h"
+#include "shell/resource.h"
+
+int32_t HideSelf = 1;
+
+namespace {
+
+const MenuTemplateItem MenuBarItems[] = {
+    {0, IDM_LISTFILE, MIS_TEXT | MIS_SUBMENU, "~File"},
+    {1, IDM_PRINTMENU, MIS_TEXT | MIS_SUBMENU, "~Print..."},
+    {1, IDM_SAVEAS, MIS_TEXT, "~Save As..."},
+    {0, IDM_LISTEDIT, MIS_TEXT | MIS_SUBMENU, "~Edit"},
+    {1, IDM_COPY, MIS_TEXT, "~Copy"},
+    {1, IDM_APPEND, MIS_TEXT, "~Append"},
+    {0, IDM_LISTVIEW, MIS_TEXT | MIS_SUBMENU, "~View"},
+    {1, IDM_PSTATLOAD, MIS_TEXT, "~PStat Load"},
+    {1, IDM_PSTATSUMMARY, MIS_TEXT, "~PStat Summary"},
+    {1, IDM_THREADS, MIS_TEXT, "~Threads"},
+    {1, IDM_SHAREDMEM, MIS_TEXT, "Sh~ared Memory"},
+    {1, IDM_MODULES, MIS_TEXT | MIS_SUBMENU, "~Modules"},
+    {2, IDM_MODULEDLLS, MIS_TEXT, "Dynamic ~Link Libs"},
+    {2, IDM_MODULEDRIVERS, MIS_TEXT, "~Device Drivers"},
+    {2, IDM_MODULEFILESYS, MIS_TEXT, "~File Systems"},
+    {1, IDM_SEMAPHORES, MIS_TEXT, "~Semaphores"},
+    {1, 0, MIS_SEPARATOR, nullptr},
+    {1, IDM_HIDESELF, MIS_TEXT, "Hide Korvane"},
+    {1, IDM_HIDEPATHS, MIS_TEXT, "Hide Paths"},
+    {1, 0, MIS_SEPARATOR, nullptr},
+    {1, IDM_CHANGELISTFONT, MIS_TEXT, "Change List ~Font"},
+    {0, IDM_LISTACTION, MIS_TEXT | MIS_SUBMENU, "~Action"},
+    {1, IDM_REFRESHNOW, MIS_TEXT, "~Refresh Now"},
+    {1, IDM_KILLPID, MIS_TEXT, "~Kill PID"},
+    {0, IDM_PSTATHELP, MIS_TEXT, "~Help"},
+};
+
+const MenuTemplateItem PopupItems[] = {
+    {0, IDM_REFRESHNOW, MIS_TEXT, "~Refresh Now"},
+    {0, IDM_KILLPID, MIS_TEXT, "~Kill PID"},
+};
+
+const ListWindowDef PStatDef = {IDD_PSTAT,     IDC_PSTATHEADER,         IDC_PSTATLIST,
+                                MenuBarItems,  std::size(MenuBarItems), "KVNPStat.Dat",
+                                IDM_PSTATHELP, "IDM_HELP_PSTAT"};
+
+// How long a killed process is given to end before the view is taken again.
+constexpr int KillSettleMs = 1500;
+
+bool IsViewCommand(uint32_t id) {
+    return id == IDM_PSTATLOAD || id == IDM_PSTATSUMMARY || id == IDM_THREADS ||
+           IsModulesView(uint16_t(id)) || id == IDM_SEMAPHORES || id == IDM_SHAREDMEM;
+}
+
+bool IsProcessView(uint16_t view) {
+    return view == IDM_PSTATLOAD || view == IDM_PSTATSUMMARY;
+}
+
+bool IsNavigationKey(int key) {
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void SetChecked(QMenu* menu, uint32_t id, bool checked) {
+    if (QAction* a = MenuItemById(menu, id)) {
+        a->setCheckable(true);
+        a->setChecked(checked);
+    }
+}
+
+} // namespace
+
+PStatWindow::PStatWindow() : ListWindow(PStatDef) {
+    AppState.HwndPStat = Handle();
+    WaitPointer wait;
+    SetTitleText("Korvane PStat");
+
+    OpenListWindow();
+    popup_ = WinLoadMenu(this, PopupItems, std::size(PopupItems));
+
+    MenuEnableItem(Menu(), IDM_KILLPID, false);
+    MenuEnableItem(Menu(), IDM_THREADS, false);
+    SetChecked(Menu(), IDM_HIDEPATHS, AppState.Settings.HidePaths != 0);
+    if (AppState.AllowHideSelf) {
+        SetChecked(Menu(), IDM_HIDESELF, HideSelf != 0);
+    } else if (QAction* a = MenuItemById(Menu(), IDM_HIDESELF)) {
+        if (QMenu* view = SubmenuOf(Menu(), IDM_LISTVIEW))
+            view->removeAction(a);
+        delete a;
+    }
+
+    List()->installEventFilter(this);
+    List()->viewport()->installEventFilter(this);
+    const HWND self = Handle();
+    worker_ = std::make_unique<SnapshotWorker>([this, self](PStatResult&& result) {
+        {
+            std::lock_guard<std::mutex> g(mailLock_);
+            mail_ = std::move(result);
+        }
+        WinPostMsg(self, UM_PSTATDATA);
+    });
+
+    switchEntry_ = WinAddSwitchEntry(Handle(), "Korvane PStat");
+
+    const SwpRecord pos = AppState.Settings.PStatPos;
+    move(pos.x ? pos.x : 35, pos.y ? pos.y : 35);
+    resize(pos.cx ? pos.cx : 400, pos.cy ? pos.cy : 250);
+
+    WindowProc(UM_LAYOUT, 0, 0);
+    show();
+    PostCommand(IDM_PSTATLOAD);
+    initialised_ = true;
+}
+
+PStatWindow::~PStatWindow() {
+    Destroyed();
+}
+
+void PStatWindow::Destroyed() {
+    worker_.reset(); // joins the worker: nothing is posted after this
+    busy_.reset();
+    killWait_.reset();
+    StopTimer(TID_PSTAT);
+    if (switchEntry_) {
+        WinRemoveSwitchEntry(switchEntry_);
+        switchEntry_ = 0;
+    }
+    if (AppState.HwndPStat == Handle())
+        AppState.HwndPStat = 0;
+    initialised_ = false;
+}
+
+void PStatWindow::PostCommand(uint32_t id) {
+    WinPostMsg(Handle(), WM_COMMAND, id);
+}
+
+MRESULT PStatWindow::WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+    case WM_COMMAND: {
+        const uint32_t id = uint32_t(mp1);
+        if (IsViewCommand(id)) {
+            RunView(uint16_t(id));
+        } else if (id == IDM_REFRESHNOW) {
+            if (view_)
+                PostCommand(view_);
+        } else if (id == IDM_KILLPID) {
+            KillSelected();
+        } else if (id == IDM_HIDESELF) {
+            HideSelf = HideSelf ? 0 : 1;
+            SetChecked(Menu(), IDM_HIDESELF, HideSelf != 0);
+            PostCommand(view_);
+        } else if (id == IDM_HIDEPATHS) {
+            AppState.Settings.HidePaths = AppState.Settings.HidePaths ? 0 : 1;
+            SetChecked(Menu(), IDM_HIDEPATHS, AppState.Settings.HidePaths != 0);
+            PostCommand(view_);
+        } else {
+            return ListWindow::WindowProc(msg, mp1, mp2);
+        }
+        return 0;
+    }
+    case WM_TIMER:
+        if (mp1 == TID_PSTAT)
+            PostCommand(view_);
+        return 0;
+    case WM_ACTIVATE:
+        // A stopped timer (the Modules views) still gives a fresh view on activation, unless
+        // one is on its way (the window's first view, while it opens).
+        if (initialised_ && !autoRefresh_ && mp1 && view_ && handledSeq_ == seq_)
+            PostCommand(view_);
+        return 0;
+    case WM_CLOSE:
+        if (view_ != returnView_)
+            PostCommand(returnView_);
+        else if (view_ != IDM_PSTATLOAD)
+            PostCommand(IDM_PSTATLOAD);
+        else
+            EndListWindow();
+        return 0;
+    case WM_MOVE:
+        if (initialised_)
+            StorePosition();
+        return 0;
+    case WM_DESTROY:
+        Destroyed();
+        return 0;
+    case UM_LAYOUT:
+        StorePosition();
+        LayoutControls();
+        return 0;
+    case UM_PSTATRATE:
+        if (autoRefresh_ || mp1) {
+            StopTimer(TID_PSTAT);
+            const int32_t seconds = std::clamp<int32_t>(AppState.Settings.PStatRefresh, 5, 300);
+            StartTimer(TID_PSTAT, uint32_t(seconds) * 1000);
+            autoRefresh_ = true;
+        }
+        return 0;
+    case UM_TOGGLEREFRESH:
+        if (autoRefresh_) {
+            StopTimer(TID_PSTAT);
+            autoRefresh_ = false;
+        } else {
+            WinPostMsg(Handle(), UM_PSTATRATE, 1);
+        }
+        return 0;
+    case UM_PSTATDATA: {
+        std::optional<PStatResult> result;
+        {
+            std::lock_guard<std::mutex> g(mailLock_);
+            result.swap(mail_);
+        }
+        if (result)
+            ApplyResult(*result);
+        return 0;
+    }
+    case WM_QUIT:
+        EndListWindow();
+        return 0;
+    default:
+        return ListWindow::WindowProc(msg, mp1, mp2);
+    }
+}
+
+void PStatWindow::StorePosition() {
+    if (isMinimized() || isMaximized())
+        return;
+    SwpRecord pos = AppState.Settings.PStatPos;
+    pos.x = x();
+    pos.y = y();
+    pos.cx = width();
+    pos.cy = height();
+    AppState.Settings.PStatPos = pos;
+}
+
+void PStatWindow::SetViewMenuItems(uint16_t view) {
+    if (IsProcessView(view))
+        selectedPid_ = 0;
+    MenuEnableItem(Menu(), IDM_KILLPID, view == IDM_THREADS);
+    MenuEnableItem(Menu(), IDM_THREADS, false);
+}
+
+void PStatWindow::ShowViewTexts(uint16_t view) {
+    SetHeaderText(ViewHeader(view).c_str());
+    SetTitleText(ViewTitle(view, selectedPid_).c_str());
+}
+
+void PStatWindow::RunView(uint16_t view) {
+    if (IsModulesView(view)) {
+        // Rebuilt on every call, and the timer stops: these lists change seldom.
+        if (isActiveWindow() && !busy_)
+            busy_ = std::make_unique<WaitPointer>();
+        view_ = returnView_ = view;
+        if (autoRefresh_)
+            WinPostMsg(Handle(), UM_TOGGLEREFRESH);
+        List()->clear();
+        SetViewMenuItems(view);
+        ShowViewTexts(view);
+    } else if (view == IDM_THREADS) {
+        if (selectedPid_ == 0) {
+            ShowMessage(Handle(), "Unable to monitor PID.\nNo PID Selected!");
+            return;
+        }
+        if (view != view_) {
+            List()->clear();
+            SetViewMenuItems(view);
+        }
+        view_ = view; // the view to go back to stays
+    } else {
+        if (view != view_) {
+            List()->clear();
+            SetViewMenuItems(view);
+            ShowViewTexts(view);
+            if (!autoRefresh_)
+                WinPostMsg(Handle(), UM_TOGGLEREFRESH);
+        }
+        view_ = returnView_ = view;
+    }
+    Request(view);
+}
+
+void PStatWindow::Request(uint16_t view) {
+    PStatRequest r;
+    r.seq = ++seq_;
+    r.view = view;
+    r.pid = selectedPid_;
+    r.options.hidePaths = AppState.Settings.HidePaths != 0;
+    r.options.hideSelf = HideSelf != 0;
+    r.options.ownPid = AppState.OwnPid;
+    worker_->Request(r);
+}
+
+void PStatWindow::ApplyResult(PStatResult& result) {
+    if (result.seq != seq_ || result.view != view_)
+        return; // a later request is on its way
+    handledSeq_ = result.seq;
+    busy_.reset();
+    if (result.rc != NO_ERROR) {
+        ShowError(Handle(), result.rc, "%s", ViewErrorText(result.view));
+        return;
+    }
+    if (result.view == IDM_THREADS) {
+        if (!result.found) {
+            ShowMessage(Handle(), "PID %04llx no longer exists!",
+                        static_cast<unsigned long long>(result.pid));
+            PostCommand(returnView_);
+            return;
+        }
+        ShowViewTexts(IDM_THREADS);
+        if (!autoRefresh_)
+            WinPostMsg(Handle(), UM_TOGGLEREFRESH);
+    }
+    FillRows(result.rows);
+    emit Refreshed(result.view);
+}
+
+// Rows keep their places, so the list keeps its selection and scroll position.
+void PStatWindow::FillRows(const std::vector<std::string>& rows) {
+    QListWidget* list = List();
+    const int old = list->count();
+    const int count = int(rows.size());
+    for (int i = 0; i < std::min(old, count); ++i) {
+        QString text = QString::fromStdString(rows[size_t(i)]);
+        QListWidgetItem* item = list->item(i);
+        if (item->text() != text)
+            item->setText(text);
+    }
+    if (count > old) {
+        QStringList more;
+        more.reserve(count - old);
+        for (int i = old; i < count; ++i)
+            more.append(QString::fromStdString(rows[size_t(i)]));
+        list->addItems(more);
+    }
+    while (list->count() > count)
+        delete list->takeItem(list->count() - 1);
+}
+
+void PStatWindow::TakeSelectedRow() {
+    if (!IsProcessView(view_))
+        return;
+    PID pid = 0;
+    const QList<QListWidgetItem*> selected = List()->selectedItems();
+    if (!selected.isEmpty())
+        pid = RowPid(selected.front()->text().toUtf8().constData());
+    MenuEnableItem(Menu(), IDM_KILLPID, pid != 0);
+    MenuEnableItem(Menu(), IDM_THREADS, pid != 0);
+    selectedPid_ = pid;
+}
+
+void PStatWindow::OpenPopup() {
+    const bool canKill = (IsProcessView(view_) || view_ == IDM_THREADS) && selectedPid_ != 0;
+    MenuEnableItem(popup_, IDM_KILLPID, canKill);
+    WinPopupMenu(this, popup_, mapFromGlobal(QCursor::pos()), 0);
+}
+
+// The list box's own handling comes first; these run beside it.
+bool PStatWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == List()->viewport()) {
+        if (e->type() == QEvent::MouseButtonDblClick &&
+            static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+            if (IsProcessView(view_))
+                PostCommand(IDM_THREADS);
+            else
+                QApplication::beep();
+        } else if (e->type() == QEvent::MouseButtonRelease) {
+            auto* me = static_cast<QMouseEvent*>(e);
+            if (me->button() == Qt::LeftButton)
+                TakeSelectedRow();
+            else if (me->button() == Qt::RightButton)
+                OpenPopup();
+        }
+    } else if (watched == List()) {
+        if (e->type() == QEvent::KeyRelease) {
+            // A row chosen with the keys is chosen as by a click: the id taken is the one shown.
+            auto* ke = static_cast<QKeyEvent*>(e);
+            if (IsNavigationKey(ke->key()))
+                TakeSelectedRow();
+        } else if (e->type() == QEvent::ContextMenu &&
+                   static_cast<QContextMenuEvent*>(e)->reason() == QContextMenuEvent::Keyboard) {
+            OpenPopup();
+            return true;
+        }
+    }
+    return ListWindow::eventFilter(watched, e);
+}
+
+void PStatWindow::KillSelected() {
+    const PID pid = selectedPid_;
+    const auto shown = static_cast<unsigned long long>(pid);
+    if (pid == 0) {
+        ShowMessage(Handle(), "Unable to kill PID.\nNo PID Selected!");
+        return;
+    }
+    if (pid == AppState.OwnPid) {
+        ShowMessage(Handle(), "I don't think so!\n");
+        return;
+    }
+    if (ConfirmBox(Handle(), "OK to kill PID: %04llx ?\n", shown) != MBID_OK)
+        return;
+    APIRET rc = DosKillProcess(DKP_PROCESS, pid);
+    if (rc != NO_ERROR) {
+        ShowError(Handle(), rc, "Attemting to kill PID: %04llx", shown);
+        return;
+    }
+    // The process is given time to end while the window goes on.
+    killWait_ = std::make_unique<WaitPointer>();
+    QTimer::singleShot(KillSettleMs, this, [this] {
+        killWait_.reset();
+        PostCommand(returnView_);
+    });
+}
+
+HWND OpenPStatWindow() {
+    if (HWND open = AppState.HwndPStat) {
+        if (auto* w = qobject_cast<QWidget*>(ObjectOfHandle(open))) {
+            w->showNormal();
+            w->raise();
+            w->activateWindow();
+        }
+        return open;
+    }
+    return (new PStatWindow())->Handle();
+}

@@ -1,0 +1,59 @@
+// The snapshot worker: takes the process status snapshots of the window's views on a thread
+// of its own and builds their rows there, so that the window never waits for /proc. It
+// keeps the two snapshot blocks of the Load view (the current one and the one of the last
+// Load refresh) and swaps them, never copying after the first Load refresh.
+#pragma once
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/procstatus.h"
+#include "pstat/views.h"
+
+struct PStatRequest {
+    uint64_t seq = 0;
+    uint16_t view = 0;
+    PID pid = 0; // the Threads view's process
+    ViewOptions options;
+};
+
+struct PStatResult {
+    uint64_t seq = 0;
+    uint16_t view = 0;
+    PID pid = 0;
+    APIRET rc = NO_ERROR; // the snapshot's return code; no rows when it failed
+    bool found = true;    // Threads: the process is in the snapshot
+    std::vector<std::string> rows;
+};
+
+class SnapshotWorker {
+  public:
+    // deliver runs on the worker's thread with each result.
+    using Deliver = std::function<void(PStatResult&&)>;
+    explicit SnapshotWorker(Deliver deliver);
+    // Ends the thread after the snapshot in hand, if any.
+    ~SnapshotWorker();
+    SnapshotWorker(const SnapshotWorker&) = delete;
+    SnapshotWorker& operator=(const SnapshotWorker&) = delete;
+
+    // Queues a request; one still waiting is replaced (only the latest is worth taking).
+    void Request(const PStatRequest& request);
+
+  private:
+    void Run();
+    PStatResult Take(const PStatRequest& request);
+
+    Deliver deliver_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::optional<PStatRequest> pending_;
+    bool stop_ = false;
+    ProcStatusBlock current_;
+    ProcStatusBlock previous_; // the Load view's previous snapshot
+    bool havePrevious_ = false;
+    std::thread thread_;
+};

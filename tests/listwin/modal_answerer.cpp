@@ -1,0 +1,68 @@
+#include "modal_answerer.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "pm/msgbox.h"
+#include "pm/window.h"
+#include "shell/seam.h"
+
+ModalAnswerer::ModalAnswerer() {
+    connect(&timer_, &QTimer::timeout, this, [this] { Respond(); });
+    timer_.start(10);
+}
+
+void ModalAnswerer::Respond() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal)
+        return;
+    Answer answer = Answer::Ok;
+    bool planned = !plan_.empty();
+    if (planned) {
+        answer = plan_.front();
+        plan_.pop_front();
+    }
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        texts.append(box->text());
+        titles.append(box->windowTitle());
+        QAbstractButton* b =
+            box->button(answer == Answer::Ok ? QMessageBox::Ok : QMessageBox::Cancel);
+        if (!b)
+            b = box->button(QMessageBox::Ok);
+        if (b)
+            b->click();
+        else
+            box->reject();
+    } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+        if (planned && answer == Answer::Ok && !file_.isEmpty()) {
+            files->selectFile(file_);
+            static_cast<QDialog*>(files)->accept(); // its own accept checks the name
+        } else {
+            files->reject();
+        }
+    } else if (auto* fonts = qobject_cast<QFontDialog*>(modal)) {
+        if (planned && answer == Answer::Ok) {
+            fonts->setCurrentFont(font_);
+            fonts->accept();
+        } else {
+            fonts->reject();
+        }
+    }
+}
+
+void InstallBoxSeam() {
+    Seam.MessageBox = [](HWND owner, const char* text, const char* title, uint32_t style) {
+        return WinMessageBox(HWND_DESKTOP, owner, text, title, 0, style);
+    };
+    Seam.PostMsg = [](HWND window, uint32_t msg, MPARAM mp1, MPARAM mp2) {
+        return WinPostMsg(window, msg, mp1, mp2);
+    };
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms) {
+    return QTest::qWaitFor(done, ms);
+}

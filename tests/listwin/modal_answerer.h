@@ -1,0 +1,37 @@
+// For the list window tests under offscreen: the program's boxes shown as real modal boxes,
+// answered by a 10 ms timer as planned, and the texts they showed kept.
+#pragma once
+#include <QFont>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <deque>
+#include <functional>
+
+enum class Answer { Ok, Cancel };
+
+class ModalAnswerer : public QObject {
+  public:
+    ModalAnswerer();
+    // The answers to give, in order; with none planned, boxes get OK and dialogs Cancel.
+    void Plan(Answer answer) { plan_.push_back(answer); }
+    // What the file dialog chooses, and the font dialog.
+    void ChooseFile(const QString& path) { file_ = path; }
+    void ChooseFont(const QFont& font) { font_ = font; }
+    // The texts of the message boxes answered so far (UTF-8 as shown), and their titles.
+    QStringList texts;
+    QStringList titles;
+
+  private:
+    void Respond();
+    QTimer timer_;
+    std::deque<Answer> plan_;
+    QString file_;
+    QFont font_;
+};
+
+// The program's boxes through the stand-in's message boxes, posts through its handles.
+void InstallBoxSeam();
+// Runs the event loop until done() or the time is up.
+bool WaitFor(const std::function<bool()>& done, int ms = 5000);

@@ -1,0 +1,359 @@
+// The process status window under offscreen, watching processes the test starts: the views'
+// rows, refreshes in place, the walk back through the views, the kill and its refusals, and
+// the copy of a view.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <set>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "../listwin/modal_answerer.h"
+#include "listwin/resource.h"
+#include "platform/codepage.h"
+#include "pm/menu.h"
+#include "pstat/pstat.h"
+#include "pstat/pstat_window.h"
+#include "pstat/resource.h"
+#include "shell/appstate.h"
+#include "shell/resource.h"
+#include "shell/seam.h"
+
+extern char** environ;
+
+namespace {
+
+const QString Bar = QString::fromUtf8("\u2502");
+
+// A pstat_child with the given number of threads, ready when this returns.
+pid_t StartChild(int threads, bool busy = false) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    std::string count = std::to_string(threads);
+    char* argv[] = {const_cast<char*>(PSTAT_CHILD), count.data(),
+                    busy ? const_cast<char*>("busy") : nullptr, nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, PSTAT_CHILD, &actions, nullptr, argv, environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    char ready[6];
+    if (pid > 0 && read(fds[0], ready, sizeof ready) != sizeof ready)
+        pid = -1;
+    close(fds[0]);
+    return pid;
+}
+
+void StopChild(pid_t& pid) {
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    pid = -1;
+}
+
+std::set<std::string> TasksOf(pid_t pid) {
+    std::set<std::string> tids;
+    std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') {
+                char hex[32];
+                snprintf(hex, sizeof hex, "%0*llx", PidWidth(), std::stoull(e->d_name));
+                tids.insert(hex);
+            }
+        closedir(d);
+    }
+    return tids;
+}
+
+QString Hex4(PID pid) {
+    return QString::asprintf("%04llx", static_cast<unsigned long long>(pid));
+}
+
+class PStatWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetAppState();
+        AppState.OwnPid = PID(getpid());
+        AppState.Settings.PStatRefresh = 10;
+        HideSelf = 1;
+        InstallBoxSeam();
+        child_ = StartChild(3);
+        ASSERT_GT(child_, 0);
+    }
+    void TearDown() override {
+        if (HWND h = AppState.HwndPStat) {
+            WinPostMsg(h, WM_QUIT);
+            WaitFor([] { return AppState.HwndPStat == 0; });
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        StopChild(child_);
+        StopChild(other_);
+        Seam = ShellSeam{};
+    }
+
+    // Opens the window and waits for its first Load view.
+    void Open() {
+        HWND h = OpenPStatWindow();
+        window_ = qobject_cast<PStatWindow*>(PmWindowOf(h));
+        ASSERT_NE(window_, nullptr);
+        QObject::connect(window_, &PStatWindow::Refreshed, window_, [this](uint16_t view) {
+            ++refreshes_;
+            lastView_ = view;
+        });
+        ASSERT_TRUE(WaitFor([this] { return refreshes_ > 0; }));
+        ASSERT_EQ(lastView_, IDM_PSTATLOAD);
+    }
+    // Runs a command and waits for the refresh it brings.
+    bool Refresh(uint32_t command) {
+        int before = refreshes_;
+        WinPostMsg(window_->Handle(), WM_COMMAND, command);
+        return WaitFor([&] { return refreshes_ > before; });
+    }
+    QListWidget* List() const { return window_->List(); }
+    int RowOf(PID pid) const {
+        for (int i = 0; i < List()->count(); ++i)
+            if (RowPid(List()->item(i)->text().toUtf8().constData()) == pid)
+                return i;
+        return -1;
+    }
+    QStringList Cols(int row) const { return List()->item(row)->text().split(Bar); }
+    QPoint RowCentre(int row) {
+        List()->scrollToItem(List()->item(row));
+        return List()->visualItemRect(List()->item(row)).center();
+    }
+    void ClickRow(int row) {
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, RowCentre(row));
+    }
+    void Escape() { QTest::keyClick(List(), Qt::Key_Escape); }
+    QString Title() const { return window_->windowTitle(); }
+    QString Header() const { return window_->Header()->text(); }
+    bool Enabled(QMenu* menu, uint32_t id) const { return MenuItemById(menu, id)->isEnabled(); }
+
+    pid_t child_ = -1;
+    pid_t other_ = -1;
+    PStatWindow* window_ = nullptr;
+    int refreshes_ = 0;
+    uint16_t lastView_ = 0;
+    ModalAnswerer answerer_;
+};
+
+TEST_F(PStatWindowTest, ChildAppearsInLoadAndSummaryWithItsThreads) {
+    Open();
+    EXPECT_EQ(Title(), "Korvane PStat Load");
+    EXPECT_EQ(Header().toStdString(), ViewHeader(IDM_PSTATLOAD));
+    const int row = RowOf(PID(child_));
+    ASSERT_GE(row, 0);
+    QStringList load = Cols(row);
+    ASSERT_EQ(load.size(), 5);
+    EXPECT_EQ(load[2], "  3");
+    EXPECT_EQ(load[4], QString(PSTAT_CHILD).toLower());
+    // The program's own process is hidden, and without /D its item is not offered.
+    EXPECT_EQ(RowOf(PID(getpid())), -1);
+    EXPECT_EQ(MenuItemById(window_->Menu(), IDM_HIDESELF), nullptr);
+
+    ASSERT_TRUE(Refresh(IDM_PSTATSUMMARY));
+    EXPECT_EQ(Title(), "Korvane PStat Summary");
+    const int srow = RowOf(PID(child_));
+    ASSERT_GE(srow, 0);
+    QStringList summary = Cols(srow);
+    ASSERT_EQ(summary.size(), 10);
+    EXPECT_EQ(RowPid(summary[1].toUtf8().constData()), PID(getpid()));
+    EXPECT_EQ(summary[4], "  3");
+    EXPECT_EQ(summary[8], " 32");
+    EXPECT_EQ(summary[9], QString(PSTAT_CHILD).toLower());
+
+    // Opening again brings the same window forward.
+    EXPECT_EQ(OpenPStatWindow(), window_->Handle());
+}
+
+TEST_F(PStatWindowTest, LoadSharesComeFromTwoSnapshots) {
+    other_ = StartChild(1, true);
+    ASSERT_GT(other_, 0);
+    Open();
+    // The first refresh compares a snapshot with itself.
+    for (int i = 0; i < List()->count(); ++i)
+        ASSERT_TRUE(Cols(i).value(3).endsWith("  0 %")) << Cols(i).join('|').toStdString();
+    QTest::qWait(300);
+    ASSERT_TRUE(Refresh(IDM_REFRESHNOW));
+    const int row = RowOf(PID(other_));
+    ASSERT_GE(row, 0);
+    QString load = Cols(row)[3];
+    EXPECT_GT(load.mid(1, 3).trimmed().toInt(), 0) << load.toStdString();
+}
+
+TEST_F(PStatWindowTest, RefreshesInPlaceAndModulesKeepTheirRows) {
+    Open();
+    const int row = RowOf(PID(child_));
+    ASSERT_GE(row, 0);
+    ClickRow(row);
+    ASSERT_EQ(window_->SelectedPid(), PID(child_));
+    QListWidgetItem* first = List()->item(0);
+    const int scroll = List()->verticalScrollBar()->value();
+    // The timer starts by two posted messages, which may come after the first rows.
+    EXPECT_TRUE(
+        WaitFor([this] { return window_->AutoRefresh() && window_->TimerRunning(TID_PSTAT); }));
+
+    ASSERT_TRUE(Refresh(IDM_REFRESHNOW));
+    EXPECT_EQ(List()->item(0), first);
+    EXPECT_EQ(List()->currentRow(), row);
+    EXPECT_TRUE(List()->item(row)->isSelected());
+    EXPECT_EQ(List()->verticalScrollBar()->value(), scroll);
+
+    // A module view stops the timer and keeps its rows until it is taken again.
+    ASSERT_TRUE(Refresh(IDM_MODULEDLLS));
+    EXPECT_EQ(Title(), "Korvane Module Status");
+    ASSERT_TRUE(WaitFor([this] { return !window_->AutoRefresh(); }));
+    EXPECT_FALSE(window_->TimerRunning(TID_PSTAT));
+    EXPECT_FALSE(List()->findItems("libqt6core", Qt::MatchContains).isEmpty());
+    first = List()->item(0);
+    WinPostMsg(window_->Handle(), UM_PSTATRATE); // a new rate leaves a stopped timer stopped
+    QTest::qWait(100);
+    EXPECT_FALSE(window_->AutoRefresh());
+    EXPECT_EQ(List()->item(0), first);
+    QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, RowCentre(0));
+    QTest::qWait(50);
+    EXPECT_EQ(window_->View(), IDM_MODULEDLLS);
+    ASSERT_TRUE(Refresh(IDM_REFRESHNOW));
+    EXPECT_NE(List()->item(0), first);
+
+    ASSERT_TRUE(Refresh(IDM_MODULEFILESYS));
+    EXPECT_FALSE(List()->findItems("proc", Qt::MatchEndsWith).isEmpty());
+    ASSERT_TRUE(Refresh(IDM_PSTATLOAD));
+    EXPECT_TRUE(WaitFor([this] { return window_->TimerRunning(TID_PSTAT); }));
+}
+
+TEST_F(PStatWindowTest, DoubleClickOpensThreadsAndEscapeWalksBack) {
+    Open();
+    ASSERT_TRUE(Refresh(IDM_PSTATSUMMARY));
+    const int row = RowOf(PID(child_));
+    ASSERT_GE(row, 0);
+    ClickRow(row);
+    EXPECT_EQ(window_->SelectedPid(), PID(child_));
+    EXPECT_TRUE(Enabled(window_->Menu(), IDM_THREADS));
+    EXPECT_TRUE(Enabled(window_->Menu(), IDM_KILLPID));
+
+    // The pop-up offers the kill for the chosen process.
+    QTest::mouseClick(List()->viewport(), Qt::RightButton, {}, RowCentre(row));
+    EXPECT_TRUE(WaitFor([this] { return window_->Popup()->isVisible(); }));
+    EXPECT_TRUE(Enabled(window_->Popup(), IDM_KILLPID));
+    window_->Popup()->close();
+
+    int before = refreshes_;
+    QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, RowCentre(row));
+    ASSERT_TRUE(WaitFor([&] { return refreshes_ > before && lastView_ == IDM_THREADS; }));
+    EXPECT_EQ(Title(), "Korvane Thread Status (PID: " + Hex4(PID(child_)) + ")");
+    EXPECT_EQ(Header().toStdString(), ViewHeader(IDM_THREADS));
+    std::set<std::string> shown;
+    for (int i = 0; i < List()->count(); ++i)
+        shown.insert(Cols(i)[0].toStdString());
+    EXPECT_EQ(shown, TasksOf(child_));
+    EXPECT_EQ(window_->ReturnView(), IDM_PSTATSUMMARY);
+
+    Escape();
+    ASSERT_TRUE(WaitFor([this] { return window_->View() == IDM_PSTATSUMMARY; }));
+    Escape();
+    ASSERT_TRUE(WaitFor([this] { return window_->View() == IDM_PSTATLOAD; }));
+    Escape();
+    ASSERT_TRUE(WaitFor([] { return AppState.HwndPStat == 0; }));
+}
+
+TEST_F(PStatWindowTest, KillAsksAndTheProcessLeavesAtTheNextRefresh) {
+    Open();
+    const int row = RowOf(PID(child_));
+    ASSERT_GE(row, 0);
+    ClickRow(row);
+    answerer_.Plan(Answer::Ok);
+    int before = refreshes_;
+    WinPostMsg(window_->Handle(), WM_COMMAND, IDM_KILLPID);
+    ASSERT_TRUE(WaitFor([this] { return !answerer_.texts.isEmpty(); }));
+    EXPECT_EQ(answerer_.texts[0], "OK to kill PID: " + Hex4(PID(child_)) + " ?\n");
+    EXPECT_EQ(answerer_.titles[0], "Korvane 2.15, by Dremmox");
+    const PID killed = PID(child_);
+    int status = 0;
+    ASSERT_EQ(waitpid(child_, &status, 0), child_);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    child_ = -1;
+    ASSERT_TRUE(WaitFor([&] { return refreshes_ > before; }, 5000));
+    EXPECT_EQ(RowOf(killed), -1);
+    EXPECT_EQ(answerer_.texts.size(), 1);
+}
+
+TEST_F(PStatWindowTest, KillRefusesWithoutSelectionOwnProcessAndOnCancel) {
+    AppState.AllowHideSelf = 1;
+    Open();
+    WinPostMsg(window_->Handle(), WM_COMMAND, IDM_KILLPID);
+    ASSERT_TRUE(WaitFor([this] { return answerer_.texts.size() == 1; }));
+    EXPECT_EQ(answerer_.texts[0], "Unable to kill PID.\nNo PID Selected!");
+    EXPECT_EQ(answerer_.titles[0], "Attention");
+
+    // "Hide Korvane" off: the own process shows, and may be chosen, but not ended.
+    ASSERT_TRUE(MenuItemById(window_->Menu(), IDM_HIDESELF)->isChecked());
+    ASSERT_TRUE(Refresh(IDM_HIDESELF));
+    EXPECT_FALSE(MenuItemById(window_->Menu(), IDM_HIDESELF)->isChecked());
+    int own = RowOf(PID(getpid()));
+    ASSERT_GE(own, 0);
+    ClickRow(own);
+    WinPostMsg(window_->Handle(), WM_COMMAND, IDM_KILLPID);
+    ASSERT_TRUE(WaitFor([this] { return answerer_.texts.size() == 2; }));
+    EXPECT_EQ(answerer_.texts[1], "I don't think so!\n");
+
+    ClickRow(RowOf(PID(child_)));
+    answerer_.Plan(Answer::Cancel);
+    WinPostMsg(window_->Handle(), WM_COMMAND, IDM_KILLPID);
+    ASSERT_TRUE(WaitFor([this] { return answerer_.texts.size() == 3; }));
+    EXPECT_TRUE(answerer_.texts[2].startsWith("OK to kill PID: "));
+    QTest::qWait(100);
+    EXPECT_EQ(kill(child_, 0), 0);
+    EXPECT_EQ(waitpid(child_, nullptr, WNOHANG), 0);
+    EXPECT_EQ(answerer_.texts.size(), 3);
+}
+
+TEST_F(PStatWindowTest, ThreadsOfAProcessThatEndedGoesBack) {
+    Open();
+    ClickRow(RowOf(PID(child_)));
+    const PID gone = PID(child_);
+    StopChild(child_);
+    WinPostMsg(window_->Handle(), WM_COMMAND, IDM_THREADS);
+    ASSERT_TRUE(WaitFor([this] { return answerer_.texts.size() == 1; }));
+    EXPECT_EQ(answerer_.texts[0], "PID " + Hex4(gone) + " no longer exists!");
+    ASSERT_TRUE(WaitFor([this] { return window_->View() == IDM_PSTATLOAD; }));
+}
+
+TEST_F(PStatWindowTest, CopyGivesTitleBlankLineHeaderAndRows) {
+    Open();
+    WinPostMsg(window_->Handle(), WM_COMMAND, IDM_COPY);
+    QString expected = "Korvane PStat Load\r\n\r\n" + Header() + "\r\n";
+    ASSERT_TRUE(WaitFor([&] { return QApplication::clipboard()->text().startsWith(expected); }));
+    for (int i = 0; i < List()->count(); ++i)
+        expected += List()->item(i)->text() + "\r\n";
+    EXPECT_EQ(QApplication::clipboard()->text(), expected);
+    EXPECT_TRUE(expected.contains(Bar));
+}
+
+TEST_F(PStatWindowTest, HidePathsShowsNamesAlone) {
+    Open();
+    ASSERT_TRUE(Refresh(IDM_HIDEPATHS));
+    EXPECT_EQ(AppState.Settings.HidePaths, 1);
+    EXPECT_TRUE(MenuItemById(window_->Menu(), IDM_HIDEPATHS)->isChecked());
+    const int row = RowOf(PID(child_));
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(Cols(row).last(), "pstat_child");
+}
+
+} // namespace
