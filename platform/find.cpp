@@ -35,8 +35,8 @@ constexpr uint32_t kAttributes =
 struct Listing {
     dev_t dev = 0;
     ino_t ino = 0;
-    struct timespec mtime {
-    }, ctime{};
+    struct timespec mtime {};
+    struct timespec ctime {};
     std::chrono::steady_clock::time_point when;
     std::vector<std::pair<std::string, unsigned char>> entries;
 };
@@ -96,9 +96,8 @@ struct FindState {
     // A listing read to its end is kept for the next search of the same directory (a walk
     // lists each directory twice: its entries, then its subdirectories).
     struct stat dirStat {};
-    const Listing* cached = nullptr; // entries come from here instead
+    std::shared_ptr<const Listing> cached; // entries come from here instead
     size_t cachedPos = 0;
-    std::shared_ptr<const Listing> cachedHold;
     std::shared_ptr<Listing> recording; // the entries as they are read, until the end
     std::string pattern;
     bool matchAll = false;
@@ -170,8 +169,10 @@ bool Examine(const FindState& s, const char* name, int dots, FileFindBuf& buf) {
     if ((mustDir && !isDir) || (isDir && !mayDir))
         return false;
     // A walk that asks for directories only never leaves its file system. "." is the searched
-    // directory itself, whatever it is.
-    if (mustDir && dots != 1 && IsMountRoot(sx, s.dirDev))
+    // directory itself, whatever it is; ".." may be a mount's root and still on this one.
+    if (mustDir && dots == 0 && IsMountRoot(sx, s.dirDev))
+        return false;
+    if (mustDir && dots == 2 && makedev(sx.stx_dev_major, sx.stx_dev_minor) != s.dirDev)
         return false;
     StatusFromStatx(sx, buf);
     if (S_ISREG(sx.stx_mode) || isDir) {
@@ -367,8 +368,7 @@ APIRET StartSearch(const std::string& spec, uint32_t attribute, uint32_t level,
         last->mtime.tv_sec == st.st_mtim.tv_sec && last->mtime.tv_nsec == st.st_mtim.tv_nsec &&
         last->ctime.tv_sec == st.st_ctim.tv_sec && last->ctime.tv_nsec == st.st_ctim.tv_nsec &&
         std::chrono::steady_clock::now() - last->when < kListingLife) {
-        s->cachedHold = last;
-        s->cached = last.get();
+        s->cached = last;
     } else if (SettledFor(st, kListingSettled)) {
         s->recording = std::make_shared<Listing>();
         s->recording->dev = st.st_dev;

@@ -262,6 +262,12 @@ TEST_F(FindTest, MountPointsAreNotDescended) {
         if (std::count(all.begin(), all.end(), "mnt") != 1 ||
             std::count(all.begin(), all.end(), "bound") != 1)
             return 11;
+        // Inside a mount: "." is the directory searched; ".." is on another file system.
+        if (Names("mnt\\*", MUST_HAVE_DIRECTORY | 0x37) != std::vector<std::string>{"."})
+            return 12;
+        if (Sorted(Names("bound\\*", MUST_HAVE_DIRECTORY | 0x37)) !=
+            std::vector<std::string>{".", "..", "dir", "hdir", "sdir"})
+            return 13;
         return 0;
     });
     if (rc == 77)
