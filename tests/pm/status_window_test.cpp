@@ -9,6 +9,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -27,6 +30,9 @@
 #include "shell/startpaths.h"
 #include "shell/statuslog.h"
 #include "shell/statuswindow.h"
+#include "shell/commands.h"
+#include "shell/winutil.h"
+#include "pm/msgbox.h"
 #include "utility/programlist.h"
 
 namespace {
@@ -299,6 +305,81 @@ TEST_F(StatusWindowTest, CloseAsksFirst) {
     QTRY_COMPARE(Shown.size(), size_t(1));
     EXPECT_EQ(Shown[0], "OK to exit Korvane?\n\n");
     EXPECT_TRUE(frame_->isVisible());
+}
+
+TEST_F(StatusWindowTest, SaveSettingsCommandWritesTheProfile) {
+    AppState.Settings.LogFrequency = 42;
+    EXPECT_EQ(DoOptionsCommand(client_->Handle(), IDM_SAVESETTINGS), 1);
+    EXPECT_EQ(Shown.back(), "Korvane configuration saved.");
+    HINI h = PrfOpenProfile("c:\\korvane.ini");
+    SettingsRecord stored{};
+    uint32_t size = sizeof stored;
+    ASSERT_TRUE(PrfQueryProfileData(h, "Korvane", "MainProf", &stored, &size));
+    PrfCloseProfile(h);
+    EXPECT_EQ(+stored.LogFrequency, 42);
+    // The commands of later windows are left to them.
+    EXPECT_EQ(DoCommand(client_->Handle(), IDM_FASTFIND), 0);
+}
+
+TEST_F(StatusWindowTest, PlaceAtPointerKeepsTheWindowOnTheScreen) {
+    QWidget dialog;
+    dialog.resize(200, 100);
+    dialog.show();
+    HWND h = RegisterHandle(&dialog);
+    QCursor::setPos(1024 - 10, 300);
+    PlaceAtPointer(h);
+    EXPECT_EQ(dialog.frameGeometry().right() + 1, 1024);
+    EXPECT_EQ(dialog.frameGeometry().top(), 300);
+    QCursor::setPos(50, 760);
+    PlaceAtPointer(h);
+    EXPECT_EQ(dialog.frameGeometry().left(), 50);
+    EXPECT_EQ(dialog.frameGeometry().bottom() + 1, 768);
+    CenterWindow(h);
+    EXPECT_EQ(dialog.frameGeometry().center(), QRect(0, 0, 1024, 768).center());
+    UnregisterHandle(h);
+}
+
+// A box of each kind, answered by a click on one of its buttons.
+TEST(MessageBoxTest, TitleButtonsAndIconFollowTheStyle) {
+    struct Case {
+        uint32_t style;
+        QMessageBox::Icon icon;
+        int buttons;
+        QMessageBox::StandardButton click;
+        uint32_t answer;
+    };
+    const Case cases[] = {
+        {MB_OK | MB_INFORMATION, QMessageBox::Information, 1, QMessageBox::Ok, MBID_OK},
+        {MB_OK | MB_ERROR, QMessageBox::Critical, 1, QMessageBox::Ok, MBID_OK},
+        {MB_OKCANCEL | MB_QUERY, QMessageBox::Question, 2, QMessageBox::Cancel, MBID_CANCEL},
+        {MB_OKCANCEL | MB_QUERY, QMessageBox::Question, 2, QMessageBox::Ok, MBID_OK},
+        {MB_YESNO | MB_WARNING, QMessageBox::Warning, 2, QMessageBox::No, MBID_NO},
+    };
+    for (const Case& c : cases) {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        int buttons = 0;
+        QTimer answerer;
+        QObject::connect(&answerer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            buttons = int(box->buttons().size());
+            box->button(c.click)->click();
+        });
+        answerer.start(10);
+        uint32_t got = WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Drive C:\xB3 full", "Attention",
+                                     0, c.style);
+        EXPECT_EQ(got, c.answer);
+        EXPECT_EQ(title, "Attention");
+        EXPECT_EQ(text, QString::fromUtf8("Drive C:│ full"));  // code page 437 shown
+        EXPECT_EQ(icon, c.icon);
+        EXPECT_EQ(buttons, c.buttons);
+    }
 }
 
 } // namespace
