@@ -44,7 +44,7 @@ const char* const RoutedProperty = "pmRouted";
 PmDialog::PmDialog(const DialogTemplate& tmpl, QWidget* owner)
     : QDialog(owner ? owner->window() : nullptr), id_(tmpl.id) {
     handle_ = RegisterHandle(this);
-    setObjectName(QString("Dialog%1").arg(tmpl.id));
+    setObjectName(QString::number(tmpl.id));
     setWindowTitle(Text(tmpl.title));
     setMouseTracking(true);
     setSizeGripEnabled(false);
@@ -85,7 +85,7 @@ void PmDialog::Build(const DialogTemplate& tmpl) {
         if (c.style & DS_DISABLED)
             w->setEnabled(false);
         if (c.id != 0 && c.id != DID_STATIC) {
-            w->setObjectName(QString("Control%1").arg(c.id));
+            w->setObjectName(QString::number(c.id));
             controls_.insert(c.id, w);
         }
         // Group boxes are frames behind the controls they surround.

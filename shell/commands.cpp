@@ -1,20 +1,40 @@
 #include "shell/commands.h"
 
 #include <QAction>
+#include <QFileDialog>
 #include <QMenu>
+#include <cctype>
 #include <mutex>
 #include <vector>
 
 #include "monitors/spool.h"
 #include "platform/fileinfo.h"
+#include "platform/paths.h"
+#include "platform/spooler.h"
+#include "pm/desktopactions.h"
+#include "pm/dialog.h"
 #include "pm/help.h"
 #include "pm/menu.h"
+#include "pm/pointers.h"
+#include "pm/window.h"
 #include "shell/appstate.h"
+#include "shell/commandids.h"
+#include "shell/configdlg.h"
 #include "shell/messages.h"
+#include "shell/prodinfo.h"
 #include "shell/resource.h"
 #include "shell/seam.h"
 #include "shell/settings.h"
+#include "utility/program_start.h"
 #include "utility/programlist.h"
+#include "utility/smalldialogs.h"
+#ifdef KORVANE_HAVE_PSTAT
+#include "pstat/pstat.h"
+#endif
+#ifdef KORVANE_HAVE_LISTWIN
+#include "listwin/listservices.h"
+#include "listwin/resource.h"
+#endif
 
 namespace {
 
@@ -41,80 +61,269 @@ void FillQueueSubmenu(QMenu* menu, uint32_t item, uint32_t first,
     sub->menuAction()->setEnabled(!entries.empty());
 }
 
+bool InRange(uint32_t id, uint32_t first, size_t count) {
+    return id >= first && id < first + count;
+}
+
+// The drive choice dialog; the letter, or 0 after a cancel or a failure (shown).
+char ChooseDrive(HWND window) {
+    uint32_t r = DriveListDialog(window);
+    if (r == DID_ERROR) {
+        ShowPmError(window);
+        return 0;
+    }
+    if (r == NoDriveChosen || r == 0)
+        return 0;
+    return char(r);
+}
+
+void StartPlain(HWND window, const char* title, const char* program, const char* parameters) {
+    StartProgram(window, nullptr, title, program, parameters, 0, 0, 0, 0, 0);
+}
+
+// Purge (5318), release (5319) or hold (5320) every local print queue, in the spooler's order;
+// the first failure stops the walk and is shown.
+void ActOnAllQueues(HWND window, uint32_t id) {
+    uint32_t returned = 0, total = 0, needed = 0;
+    APIRET rc = SplEnumQueue(nullptr, 6, nullptr, 0, &returned, &total, &needed, nullptr);
+    if (rc == ERROR_MORE_DATA || rc == NERR_BufTooSmall) {
+        std::vector<unsigned char> buffer(needed);
+        rc = SplEnumQueue(nullptr, 6, buffer.data(), needed, &returned, &total, &needed, nullptr);
+        if (rc == NO_ERROR) {
+            const auto* queues = reinterpret_cast<const PRQINFO6*>(buffer.data());
+            for (uint32_t i = 0; i < returned && rc == NO_ERROR; ++i) {
+                const char* name = queues[i].pszName;
+                rc = id == IDM_PURGEALL     ? SplPurgeQueue(nullptr, name)
+                     : id == IDM_RELEASEALL ? SplReleaseQueue(nullptr, name)
+                                            : SplHoldQueue(nullptr, name);
+            }
+        }
+    }
+    if (rc != NO_ERROR)
+        ShowError(window, rc, "Accessing print queues.");
+}
+
+void RunColorDialog(HWND dialog, const char* title, RgbRef target, int32_t presParam) {
+    SettingsRecord& s = AppState.Settings;
+    AppState.ColorDlgTitle = title;
+    AppState.ColorDlgTarget = target;
+    AppState.ColorDlgFg = RgbRef{&s.StatusFg};
+    AppState.ColorDlgBg = RgbRef{&s.StatusBg};
+    AppState.ColorDlgPresParam = presParam;
+    if (ColorDialog(dialog) == DID_OK)
+        PostToWindows(UM_COLORSCHANGED);
+}
+
+#ifdef KORVANE_HAVE_LISTWIN
+void ChangeFont(HWND dialog, uint32_t extraStyle, char* setting, size_t size) {
+    uint16_t points = 0;
+    std::string face;
+    if (!ChooseFont(dialog, extraStyle, &points, &face))
+        return;
+    FormatText(setting, size, "%hu.%s", points, face.c_str());
+    SeamPost(AppState.HwndStatus, UM_FONTCHANGED);
+    PostToWindows(UM_FONTCHANGED);
+}
+#endif
+
+void EndOptionsDialog(HWND dialog, uint32_t result) {
+    if (PmDialog* d = PmDialogOf(dialog))
+        d->Dismiss(result);
+}
+
 } // namespace
 
 bool CommandAvailable(uint32_t id) {
     switch (id) {
-    case IDM_STARTLOG:
-    case IDM_DELETELOGS:
-    case IDM_REFRESH:
-    case IDM_PICTURE:
-    case IDM_HIDECONTROLS:
-    case IDM_GENERALHELP:
-    case IDM_SAVESETTINGS:
-    case IDM_RESETSETTINGS:
-    case IDM_EXIT:
-    case IDM_SUSPEND:
+    // Commands of windows this build does not carry: their items stay disabled.
+    case IDM_DRIVEINFO:  // the drive information window
+    case IDM_SYSINFO:    // the system information window
+    case IDM_FASTFORMAT: // the fast format dialog
+    case IDM_FASTFIND:   // the Fast Find window
+    case IDM_PROGRAMMAINT:
+        return false;
+    case IDM_PSTAT:
+#ifdef KORVANE_HAVE_PSTAT
         return true;
+#else
+        return false;
+#endif
+    case IDM_STATUSFONT:
+    case IDM_LISTFONT:
+#ifdef KORVANE_HAVE_LISTWIN
+        return true;
+#else
+        return false;
+#endif
     default:
-        return (id >= IDM_PURGEQUEUE_FIRST && id < IDM_PURGEQUEUE_FIRST + QueueMenuEntries) ||
-               (id >= IDM_RELEASEQUEUE_FIRST && id < IDM_RELEASEQUEUE_FIRST + QueueMenuEntries) ||
-               (id >= IDM_HOLDQUEUE_FIRST && id < IDM_HOLDQUEUE_FIRST + QueueMenuEntries);
+        return true;
     }
 }
 
 int DoCommand(HWND window, uint32_t id) {
-    if (id >= IDM_PURGEQUEUE_FIRST && id < IDM_PURGEQUEUE_FIRST + QueueMenuEntries) {
+    if (id >= IDM_PROGRAM_FIRST && id <= IDM_PROGRAM_LAST) {
+        if (ProgramEntry* entry = ProgramAt(id - IDM_PROGRAM_FIRST))
+            RunProgramEntry(window, entry);
+        return 1;
+    }
+    if (InRange(id, IDM_PURGEQUEUE_FIRST, QueueMenuEntries)) {
         ActOnQueue(window, PurgeQueueItem, id, IDM_PURGEQUEUE);
         return 1;
     }
-    if (id >= IDM_RELEASEQUEUE_FIRST && id < IDM_RELEASEQUEUE_FIRST + QueueMenuEntries) {
+    if (InRange(id, IDM_RELEASEQUEUE_FIRST, QueueMenuEntries)) {
         ActOnQueue(window, ReleaseQueueItem, id, IDM_RELEASEQUEUE);
         return 1;
     }
-    if (id >= IDM_HOLDQUEUE_FIRST && id < IDM_HOLDQUEUE_FIRST + QueueMenuEntries) {
+    if (InRange(id, IDM_HOLDQUEUE_FIRST, QueueMenuEntries)) {
         ActOnQueue(window, HoldQueueItem, id, IDM_HOLDQUEUE);
         return 1;
     }
+    if (!CommandAvailable(id))
+        return 0;
+    SettingsRecord& s = AppState.Settings;
     switch (id) {
+    case IDM_MINIMIZEALL:
+        ShowAllWindows(SWP_MINIMIZE);
+        return 1;
+    case IDM_RESTOREALL:
+        ShowAllWindows(SWP_RESTORE);
+        return 1;
+    case IDM_PRODUCTINFO:
+        RunProductInfo(window);
+        return 1;
     case IDM_PICTURE:
         HelpContents(AppState.HelpInstance);
         return 1;
+    case IDM_LOCKUP:
+        if (WinLockupSystem() != NO_ERROR)
+            ShowMessage(window, "%s", "The screen could not be locked: no screen locker answered.");
+        return 1;
+    case IDM_SLEEP:
+        if (AppState.ApmHandle && PowerCanSuspend())
+            PowerSuspend();
+        return 1;
+    case IDM_DRIVE1:
+    case IDM_DRIVE2:
+    case IDM_DRIVE3:
+        if (char letter = ChooseDrive(window)) {
+            s.MonitorDrives[id - IDM_DRIVE1] = letter;
+            SeamPost(AppState.HwndStatus, WM_TIMER, 0, 0);
+        }
+        return 1;
+    case IDM_CHECKDISK:
+    case IDM_FORMATDISK:
+        if (char letter = ChooseDrive(window)) {
+            char drive[3] = {letter, ':', 0};
+            StartPlain(window, nullptr, id == IDM_CHECKDISK ? "PMChkDsk.EXE" : "PMFormat.EXE",
+                       drive);
+        }
+        return 1;
+    case IDM_PURGEALL:
+    case IDM_RELEASEALL:
+    case IDM_HOLDALL:
+        ActOnAllQueues(window, id);
+        return 1;
+#ifdef KORVANE_HAVE_PSTAT
+    case IDM_PSTAT:
+        OpenPStatWindow();
+        return 1;
+#endif
     case IDM_STARTLOG:
         SeamPost(AppState.HwndStatus, AppState.LogHandle ? UM_STOPLOG : UM_STARTLOG);
         return 1;
+    case IDM_VIEWLOG:
+    case IDM_VIEWBACKUP: {
+        std::string viewer = SettingText(s.ViewerPath);
+        std::string log = SettingText(id == IDM_VIEWLOG ? s.LogPath : s.BackupLogPath);
+        StartPlain(window, "View Log", viewer.c_str(), log.c_str());
+        return 1;
+    }
     case IDM_DELETELOGS:
         if (ConfirmBox(window, "%s", "Ok to delete log file(s) ?") == MBID_OK) {
-            DosDelete(AppState.Settings.LogPath);
-            DosDelete(AppState.Settings.BackupLogPath);
+            DosDelete(s.LogPath);
+            DosDelete(s.BackupLogPath);
         }
         return 1;
     case IDM_REFRESH:
         SeamPost(AppState.HwndStatus, WM_TIMER, 0, 0);
         return 1;
     default:
-        // The commands of windows and dialogs still to come are not handled here.
         return 0;
     }
 }
 
 int DoOptionsCommand(HWND dialog, uint32_t id) {
+    if (!CommandAvailable(id))
+        return 0;
+    SettingsRecord& s = AppState.Settings;
     switch (id) {
     case IDM_SUSPEND:
         AppState.Suspended = !AppState.Suspended;
         if (AppState.Suspended)
             ShowMessage(dialog, "Korvane suspended");
         return 1;
+    case IDM_PRODUCTINFO:
+        RunProductInfo(dialog);
+        return 1;
+    case IDM_SYSLEVEL:
+        StartPlain(dialog, "System Level", "SysLevel.EXE", nullptr);
+        return 1;
+    case IDM_SETDATETIME:
+        DateTimeDialog(dialog);
+        return 1;
+    case IDM_MOUSECHANGE:
+        ChangePointer(dialog, SPTR_ARROW, "Change MOUSE pointer", false);
+        return 1;
+    case IDM_MOUSERESET:
+        ChangePointer(dialog, SPTR_ARROW, "OK to reset MOUSE pointer ?\n", true);
+        return 1;
+    case IDM_WAITCHANGE:
+        ChangePointer(dialog, SPTR_WAIT, "Change WAIT pointer", false);
+        return 1;
+    case IDM_WAITRESET:
+        ChangePointer(dialog, SPTR_WAIT, "OK to reset WAIT pointer ?\n", true);
+        return 1;
+    case IDM_ICONEDITOR:
+        StartPlain(dialog, nullptr, "IconEdit.EXE", nullptr);
+        return 1;
     case IDM_SAVESETTINGS:
         SaveSettings();
         ShowMessage(dialog, "Korvane configuration saved.");
         return 1;
     case IDM_RESETSETTINGS:
-        if (ConfirmBox(dialog, "%s", "OK to reset Korvane settings ?\n\n") == MBID_OK)
+        if (ConfirmBox(dialog, "%s", "OK to reset Korvane settings ?\n\n") == MBID_OK) {
             ResetSettings();
+            EndOptionsDialog(dialog, IDM_RESETSETTINGS);
+        }
+        return 1;
+    case IDM_GENERALCONFIG:
+        RunConfigDialog(dialog);
+        return 1;
+#ifdef KORVANE_HAVE_LISTWIN
+    case IDM_STATUSFONT:
+        ChangeFont(dialog, 0, s.StatusFont, sizeof s.StatusFont);
+        return 1;
+    case IDM_LISTFONT:
+        ChangeFont(dialog, FNTS_FIXEDWIDTHONLY, s.ListFont, sizeof s.ListFont);
+        return 1;
+#endif
+    case IDM_FOREGROUND:
+        RunColorDialog(dialog, "Korvane Foreground Color", RgbRef{&s.StatusFg}, PP_FOREGROUNDCOLOR);
+        return 1;
+    case IDM_BACKGROUND:
+        RunColorDialog(dialog, "Korvane Background Color", RgbRef{&s.StatusBg}, PP_BACKGROUNDCOLOR);
+        return 1;
+    case IDM_PROPAGATE:
+        s.PropagateColors = !s.PropagateColors;
         return 1;
     case IDM_EXIT:
-        ConfirmExit(dialog);
+        if (ConfirmExit(dialog) == MBID_OK)
+            EndOptionsDialog(dialog, IDM_EXIT);
+        return 1;
+    case IDM_HELPINDEX:
+        // The help library's page on using help, else its contents.
+        if (!HelpDisplayPanel(AppState.HelpInstance, "IDM_HELP_HELP"))
+            HelpContents(AppState.HelpInstance);
         return 1;
     case IDM_GENERALHELP:
         HelpContents(AppState.HelpInstance);
@@ -131,6 +340,14 @@ void FillPopupMenus(QMenu* menu) {
     QMenu* programs = SubmenuOf(menu, IDM_PROGRAMS);
     if (!programs)
         return;
+    // Items of an earlier filling go; the maintenance item and its separator stay.
+    for (QAction* a : programs->actions()) {
+        uint32_t item = a->data().toUInt();
+        if (!a->isSeparator() && item >= IDM_PROGRAM_FIRST && item <= IDM_PROGRAM_LAST) {
+            programs->removeAction(a);
+            delete a;
+        }
+    }
     std::lock_guard<std::mutex> g(AppState.HmtxPrograms);
     uint32_t i = 0;
     for (ProgramEntry* e = AppState.ProgramList; e && i <= IDM_PROGRAM_LAST - IDM_PROGRAM_FIRST;
@@ -140,10 +357,10 @@ void FillPopupMenus(QMenu* menu) {
 }
 
 void SetLoggerMenuState(QMenu* menu) {
-    MenuEnableItem(menu, IDM_SLEEP, AppState.ApmHandle != 0 && CommandAvailable(IDM_SLEEP));
-    MenuEnableItem(menu, IDM_DRIVE1, MonitorIsOn(MonDrive1) && CommandAvailable(IDM_DRIVE1));
-    MenuEnableItem(menu, IDM_DRIVE2, MonitorIsOn(MonDrive2) && CommandAvailable(IDM_DRIVE2));
-    MenuEnableItem(menu, IDM_DRIVE3, MonitorIsOn(MonDrive3) && CommandAvailable(IDM_DRIVE3));
+    MenuEnableItem(menu, IDM_SLEEP, AppState.ApmHandle != 0 && PowerCanSuspend());
+    MenuEnableItem(menu, IDM_DRIVE1, MonitorIsOn(MonDrive1));
+    MenuEnableItem(menu, IDM_DRIVE2, MonitorIsOn(MonDrive2));
+    MenuEnableItem(menu, IDM_DRIVE3, MonitorIsOn(MonDrive3));
     const SettingsRecord& s = AppState.Settings;
     if (AppState.LogHandle) {
         MenuSetItemText(menu, IDM_STARTLOG, "~Stop Log");
@@ -152,9 +369,70 @@ void SetLoggerMenuState(QMenu* menu) {
     } else {
         MenuSetItemText(menu, IDM_STARTLOG, "~Start Log");
         bool log = FileExists(s.LogPath);
-        MenuEnableItem(menu, IDM_VIEWLOG, log && CommandAvailable(IDM_VIEWLOG));
+        MenuEnableItem(menu, IDM_VIEWLOG, log);
         MenuEnableItem(menu, IDM_DELETELOGS, log);
     }
-    MenuEnableItem(menu, IDM_VIEWBACKUP,
-                   FileExists(s.BackupLogPath) && CommandAvailable(IDM_VIEWBACKUP));
+    MenuEnableItem(menu, IDM_VIEWBACKUP, FileExists(s.BackupLogPath));
+}
+
+void DisableUnavailableItems(QMenu* menu) {
+    if (!menu)
+        return;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            continue;
+        if (a->menu())
+            DisableUnavailableItems(a->menu());
+        else if (!CommandAvailable(a->data().toUInt()))
+            a->setEnabled(false);
+    }
+}
+
+void ShowAllWindows(uint32_t flag) {
+    static const char* const Kept[] = {"desktop", "window list", "mega", "9 live", "korvane"};
+    for (const TopWindow& w : WinEnumTopWindows()) {
+        std::string title = w.title.substr(0, 63);
+        if (title.empty() || w.desktop)
+            continue;
+        std::string lower = title;
+        for (char& c : lower)
+            c = char(tolower(static_cast<unsigned char>(c)));
+        bool kept = false;
+        for (const char* k : Kept)
+            kept = kept || lower.rfind(k, 0) == 0;
+        if (!kept)
+            WinSetTopWindowPos(w.id, flag);
+    }
+}
+
+void ChangePointer(HWND owner, uint32_t pointer, const char* text, bool reset) {
+    if (reset) {
+        if (ConfirmBox(owner, "%s", text) == MBID_OK)
+            WinSetSysPointerData(HWND_DESKTOP, pointer, nullptr);
+        return;
+    }
+    std::string startDir;
+    ResolveOs2Path(SettingText(AppState.StartDir), startDir);
+    auto* parent = qobject_cast<QWidget*>(ObjectOfHandle(owner));
+    QFileDialog dialog(parent ? parent->window() : nullptr, QString::fromUtf8(text),
+                       QString::fromStdString(startDir));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(
+        {"Pointers (*.ptr *.PTR *.cur *.ico *.png *.xpm *.bmp)", "All files (*)"});
+    dialog.setObjectName("PointerFileDialog");
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    std::string file = dialog.selectedFiles().first().toStdString();
+    if (WinSetSysPointerData(HWND_DESKTOP, pointer, file.c_str())) {
+        ShowMessage(owner,
+                    "Pointer sucessfully changed.\n\nDO NOT delete, move, or rename:\n  %s\n  "
+                    "without performing this process too!\n\nDoing so may cause OS/2 to hang upon "
+                    "IPL.\nRefer to online help for more details.",
+                    file.c_str());
+    } else {
+        WinSetSysPointerData(HWND_DESKTOP, pointer, nullptr);
+        ShowMessage(owner, "Error: Pointer file not found or not a valid pointer");
+    }
 }

@@ -12,8 +12,17 @@ int DoCommand(HWND window, uint32_t id);
 int DoOptionsCommand(HWND dialog, uint32_t id);
 // True for the commands this program carries out; the items of the others are disabled.
 bool CommandAvailable(uint32_t id);
+// Disables the items of a menu whose commands CommandAvailable refuses.
+void DisableUnavailableItems(QMenu* menu);
 
 // The print-queue and program submenus of the pop-up menu.
 void FillPopupMenus(QMenu* menu);
 // The logger item's text and the enabled state of Sleep, the drive monitors and the logs.
 void SetLoggerMenuState(QMenu* menu);
+
+// SWP_MINIMIZE or SWP_RESTORE to every top-level window but the desktop, its panels and the
+// windows whose titles begin with "desktop", "window list", "mega", "9 live" or "Korvane".
+void ShowAllWindows(uint32_t flag);
+// pointer: SPTR_ARROW or SPTR_WAIT. reset: ask with text, then the system's own pointer;
+// else a pointer file chosen in the file dialog titled text.
+void ChangePointer(HWND owner, uint32_t pointer, const char* text, bool reset);

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "monitors/spool.h"
+#include "shell/commandids.h"
 #include "shell/resource.h"
 
 const MenuTemplateItem PopupMenuItems[] = {
@@ -51,3 +52,73 @@ const MenuTemplateItem SystemMenuAdditions[] = {
     {0, IDM_PRODUCTINFO, MIS_TEXT, "~Product Info...\tF2"},
 };
 const size_t SystemMenuAdditionCount = std::size(SystemMenuAdditions);
+
+// Its Utility menu carries the pop-up menu's commands with the same ids.
+const MenuTemplateItem OptionsMenuItems[] = {
+    {0, IDM_UTILITY, MIS_SUBMENU, "~Utility"},
+    {1, IDM_LOCKUP, MIS_TEXT, "~Lockup"},
+    {1, IDM_SLEEP, MIS_TEXT, "~Sleep"},
+    {1, IDM_FASTFIND, MIS_TEXT, "~Fast Find..."},
+    {1, IDM_PSTAT, MIS_TEXT, "~PStat Window..."},
+    {1, IDM_MINIMIZEALL, MIS_TEXT, "~Minimize Windows"},
+    {1, IDM_RESTOREALL, MIS_TEXT, "Res~tore Windows"},
+    {1, IDM_LOGGER, MIS_SUBMENU, "L~ogger"},
+    {2, IDM_STARTLOG, MIS_TEXT, "~Start Log"},
+    {2, IDM_VIEWLOG, MIS_TEXT, "~View Primary Log"},
+    {2, IDM_VIEWBACKUP, MIS_TEXT, "View ~Backup Log"},
+    {2, IDM_DELETELOGS, MIS_TEXT, "~Delete All Logs"},
+    {1, IDM_DRIVES, MIS_SUBMENU, "~Drives"},
+    {2, IDM_DRIVEMONITOR, MIS_SUBMENU, "~Monitor"},
+    {3, IDM_DRIVE1, MIS_TEXT, "Drive ~1..."},
+    {3, IDM_DRIVE2, MIS_TEXT, "Drive ~2..."},
+    {3, IDM_DRIVE3, MIS_TEXT, "Drive ~3..."},
+    {2, IDM_DRIVEINFO, MIS_TEXT, "Drive ~Info..."},
+    {2, IDM_CHECKDISK, MIS_TEXT, "~Check Disk..."},
+    {2, IDM_FORMATDISK, MIS_TEXT, "~Format Disk..."},
+    {2, IDM_FASTFORMAT, MIS_TEXT, "F~ast Format..."},
+    {1, IDM_SPOOLER, MIS_SUBMENU, "P~rint Spooler"},
+    {2, IDM_PURGEQUEUE, MIS_SUBMENU, "Purge Queue"},
+    {2, IDM_RELEASEQUEUE, MIS_SUBMENU, "Release Queue"},
+    {2, IDM_HOLDQUEUE, MIS_SUBMENU, "Hold Queue"},
+    {2, 0, MIS_SEPARATOR, ""},
+    {2, IDM_PURGEALL, MIS_TEXT, "Purge all Queues"},
+    {2, IDM_RELEASEALL, MIS_TEXT, "Release all Queues"},
+    {2, IDM_HOLDALL, MIS_TEXT, "Hold all Queues"},
+    {1, IDM_PROGRAMS, MIS_SUBMENU, "Pro~grams"},
+    {2, IDM_PROGRAMMAINT, MIS_TEXT, "Program ~Maint..."},
+    {2, 0, MIS_SEPARATOR, ""},
+    {1, IDM_REFRESH, MIS_TEXT, "~Refresh Monitors"},
+    {0, IDM_SYSTEM, MIS_SUBMENU, "~System"},
+    {1, IDM_SYSINFO, MIS_TEXT, "System ~Info..."},
+    {1, IDM_SYSLEVEL, MIS_TEXT, "System ~Level..."},
+    {1, IDM_SETDATETIME, MIS_TEXT, "Set ~Date/Time..."},
+    {1, 0, MIS_SEPARATOR, ""},
+    {1, IDM_MOUSEPOINTER, MIS_SUBMENU, "~Mouse Pointer"},
+    {2, IDM_MOUSECHANGE, MIS_TEXT, "~Change..."},
+    {2, IDM_MOUSERESET, MIS_TEXT, "~Reset"},
+    {2, IDM_ICONEDITOR, MIS_TEXT, "~Icon Editor"},
+    {1, IDM_WAITPOINTER, MIS_SUBMENU, "~Wait Pointer"},
+    {2, IDM_WAITCHANGE, MIS_TEXT, "~Change..."},
+    {2, IDM_WAITRESET, MIS_TEXT, "~Reset"},
+    {2, IDM_ICONEDITOR, MIS_TEXT, "~Icon Editor"},
+    {0, IDM_SETTINGS, MIS_SUBMENU, "Se~ttings"},
+    {1, IDM_SAVESETTINGS, MIS_TEXT, "~Save Settings"},
+    {1, IDM_RESETSETTINGS, MIS_TEXT, "~Reset Settings"},
+    {1, IDM_CHANGESETTINGS, MIS_SUBMENU, "~Change Settings"},
+    {2, IDM_GENERALCONFIG, MIS_TEXT, "~General Configuration"},
+    {2, IDM_PROGRAMMAINT, MIS_TEXT, "Program ~Maintenance"},
+    {2, IDM_STATUSFONT, MIS_TEXT, "Change Status ~Font"},
+    {2, IDM_STATUSCOLORS, MIS_SUBMENU, "Change Status ~Colors"},
+    {3, IDM_FOREGROUND, MIS_TEXT, "~Foreground..."},
+    {3, IDM_BACKGROUND, MIS_TEXT, "~Background..."},
+    {3, 0, MIS_SEPARATOR, ""},
+    {3, IDM_PROPAGATE, MIS_TEXT, "~Propogate"},
+    {2, IDM_LISTFONT, MIS_TEXT, "Change ~List Font"},
+    {0, IDM_EXIT, MIS_TEXT, "E~xit"},
+    {0, IDM_HELP, MIS_SUBMENU, "~Help"},
+    {1, IDM_HELPINDEX, MIS_TEXT, "~Help for Help..."},
+    {1, IDM_GENERALHELP, MIS_TEXT, "~Table of Contents..."},
+    {1, 0, MIS_SEPARATOR, ""},
+    {1, IDM_PRODUCTINFO, MIS_TEXT, "~Product Info..."},
+};
+const size_t OptionsMenuItemCount = std::size(OptionsMenuItems);

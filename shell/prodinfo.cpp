@@ -1,0 +1,57 @@
+#include "shell/prodinfo.h"
+
+#include <QLabel>
+
+#include "pm/dialog.h"
+#include "pm/help.h"
+#include "pm/window.h"
+#include "shell/appstate.h"
+#include "shell/commandids.h"
+#include "shell/pictures.h"
+#include "shell/winutil.h"
+
+namespace {
+
+const DialogControl ProdInfoControls[] = {
+    {ControlKind::Icon, IDI_PRODINFO, "", 8, 44, 21, 16},
+    {ControlKind::Static, 1002, "Korvane", 36, 44, 72, 18},
+    {ControlKind::Static, 1003, "TM", 108, 54, 14, 8},
+    {ControlKind::Static, 1004, "Version 2.15", 36, 30, 90, 8},
+    {ControlKind::PushButton, DID_OK, "~OK", 8, 6, 40, 14, DS_DEFAULT},
+    {ControlKind::PushButton, IDB_PRODINFOHELP, "~Help", 84, 6, 40, 14},
+};
+const DialogTemplate ProdInfoTemplate{IDD_PRODINFO,     "Korvane Product Information", 132, 68,
+                                      ProdInfoControls, std::size(ProdInfoControls)};
+
+class ProdInfoDlg : public PmDialog {
+  public:
+    explicit ProdInfoDlg(QWidget* owner) : PmDialog(ProdInfoTemplate, owner) {}
+
+  protected:
+    void InitDialog() override {
+        ControlAs<QLabel>(IDI_PRODINFO)->setPixmap(FrameIcon().pixmap(32, 32));
+        auto* name = ControlAs<QLabel>(1002);
+        QFont big = name->font();
+        big.setPointSizeF(big.pointSizeF() * 1.8);
+        big.setBold(true);
+        name->setFont(big);
+        auto* tm = ControlAs<QLabel>(1003);
+        QFont small = tm->font();
+        small.setPointSizeF(small.pointSizeF() * 0.7);
+        tm->setFont(small);
+        PlaceAtPointer(Handle());
+    }
+    void Command(uint32_t id) override {
+        if (id == IDB_PRODINFOHELP)
+            HelpContents(AppState.HelpInstance);
+        else
+            Dismiss(id);
+    }
+};
+
+} // namespace
+
+uint32_t RunProductInfo(HWND owner) {
+    ProdInfoDlg dialog(qobject_cast<QWidget*>(ObjectOfHandle(owner)));
+    return WinDlgBox(dialog);
+}
