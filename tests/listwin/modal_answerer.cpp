@@ -38,6 +38,7 @@ void ModalAnswerer::Respond() {
         else
             box->reject();
     } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+        offered.append(files->selectedFiles().value(0));
         if (planned && answer == Answer::Ok && !file_.isEmpty()) {
             files->selectFile(file_);
             static_cast<QDialog*>(files)->accept(); // its own accept checks the name

@@ -22,6 +22,8 @@ class ModalAnswerer : public QObject {
     // The texts of the message boxes answered so far (UTF-8 as shown), and their titles.
     QStringList texts;
     QStringList titles;
+    // What each file dialog offered before it was answered.
+    QStringList offered;
 
   private:
     void Respond();

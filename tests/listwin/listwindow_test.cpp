@@ -1,0 +1,292 @@
+// The list window services under offscreen on a window the test fills: copy and append,
+// Save As with its question, printing to a queue's port from a private CUPS server, write
+// errors, the list font and the status colours.
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QTest>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cupsd_harness.h"
+#include "listwin/listservices.h"
+#include "listwin/listwindow.h"
+#include "listwin/resource.h"
+#include "modal_answerer.h"
+#include "platform/drives.h"
+#include "pm/presparam.h"
+#include "shell/appstate.h"
+#include "shell/messages.h"
+#include "shell/resource.h"
+#include "shell/seam.h"
+
+namespace {
+
+constexpr uint32_t Dialog = 1300, Header = 1302, List = 1301, HelpItem = 5520;
+
+const MenuTemplateItem Menu[] = {
+    {0, IDM_LISTFILE, MIS_TEXT | MIS_SUBMENU, "~File"},
+    {1, IDM_PRINTMENU, MIS_TEXT | MIS_SUBMENU, "~Print..."},
+    {1, IDM_SAVEAS, MIS_TEXT, "~Save As..."},
+    {0, IDM_LISTEDIT, MIS_TEXT | MIS_SUBMENU, "~Edit"},
+    {1, IDM_COPY, MIS_TEXT, "~Copy"},
+    {1, IDM_APPEND, MIS_TEXT, "~Append"},
+    {0, IDM_LISTVIEW, MIS_TEXT | MIS_SUBMENU, "~View"},
+    {1, IDM_CHANGELISTFONT, MIS_TEXT, "Change List ~Font"},
+    {0, HelpItem, MIS_TEXT, "~Help"},
+};
+const ListWindowDef Def = {Dialog,          Header,       List,     Menu,
+                           std::size(Menu), "KVNSys.Dat", HelpItem, "IDM_HELP_SYSINFO"};
+
+const QString Row1 = QString::fromUtf8("0001\u2502Detach \u2502/usr/bin/caf\u00e9");
+const QString Row2 = QString::fromUtf8("0002\u2502PM     \u2502/usr/bin/x");
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class ListWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/korvane-listwin-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        setenv("KORVANE_DRIVES", ("C=" + dir_).c_str(), 1);
+        ReloadDriveMap();
+        ResetAppState();
+        CopyText(AppState.TmpDir, sizeof AppState.TmpDir, "c:");
+        CopyText(AppState.Settings.ListFont, sizeof AppState.Settings.ListFont, "12.System VIO");
+        InstallBoxSeam();
+        QApplication::clipboard()->clear();
+        window_ = Open();
+        window_->List()->addItems({Row1, Row2});
+    }
+    void TearDown() override {
+        delete window_;
+        delete other_;
+        Seam = ShellSeam{};
+        unsetenv("CUPS_SERVER");
+        std::string cmd = "rm -rf '" + dir_ + "'";
+        ASSERT_EQ(system(cmd.c_str()), 0);
+    }
+    ListWindow* Open() {
+        auto* w = new ListWindow(Def);
+        w->SetTitleText("Korvane System Information");
+        w->SetHeaderText("HMod MMT Name");
+        w->OpenListWindow();
+        w->resize(400, 250);
+        w->show();
+        return w;
+    }
+    HWND Handle() const { return window_->Handle(); }
+    void Command(uint32_t id) { WinPostMsg(Handle(), WM_COMMAND, id); }
+    QString Expected() const {
+        return "Korvane System Information\r\n\r\nHMod MMT Name\r\n" + Row1 + "\r\n" + Row2 +
+               "\r\n";
+    }
+    std::string ExpectedBytes() const { return Expected().toStdString(); }
+
+    std::string dir_;
+    ListWindow* window_ = nullptr;
+    ListWindow* other_ = nullptr;
+    ModalAnswerer answerer_;
+};
+
+TEST_F(ListWindowTest, CopyAndAppendPutTheWholeListOnTheClipboard) {
+    const struct {
+        const char* what;
+        QString before;
+        uint32_t command;
+        QString after;
+    } cases[] = {
+        {"copy replaces", "old text", IDM_COPY, Expected()},
+        {"append with nothing there is a copy", "", IDM_APPEND, Expected()},
+        {"append goes behind the clipboard's text", "old text", IDM_APPEND,
+         "old text" + Expected()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QApplication::clipboard()->setText(c.before);
+        Command(c.command);
+        EXPECT_TRUE(WaitFor([&] { return QApplication::clipboard()->text() == c.after; }))
+            << QApplication::clipboard()->text().toStdString();
+    }
+
+    // An empty list says so and leaves the clipboard alone.
+    window_->List()->clear();
+    QApplication::clipboard()->setText("kept");
+    Command(IDM_COPY);
+    ASSERT_TRUE(WaitFor([this] { return answerer_.texts.size() == 1; }));
+    EXPECT_EQ(answerer_.texts[0], "No data to copy to Clipboard.");
+    EXPECT_EQ(QApplication::clipboard()->text(), "kept");
+}
+
+TEST_F(ListWindowTest, SaveAsWritesTheListAndAsksBeforeReplacing) {
+    const std::string file = dir_ + "/saved.dat";
+    const struct {
+        const char* what;
+        bool exists;
+        std::vector<Answer> answers; // the file dialog, then the question
+        std::string content;         // afterwards
+        QStringList texts;
+    } cases[] = {
+        {"a new file is written without a question",
+         false,
+         {Answer::Ok},
+         ExpectedBytes(),
+         {QString::fromStdString("Save complete for:\n" + file)}},
+        {"Cancel on the question leaves the file as it was",
+         true,
+         {Answer::Ok, Answer::Cancel},
+         std::string(5000, 'x'),
+         {"File exists! Overwrite?\n\n"}},
+        {"OK replaces the whole file",
+         true,
+         {Answer::Ok, Answer::Ok},
+         ExpectedBytes(),
+         {"File exists! Overwrite?\n\n", QString::fromStdString("Save complete for:\n" + file)}},
+        {"Cancel in the file dialog writes nothing",
+         true,
+         {Answer::Cancel},
+         std::string(5000, 'x'),
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(file.c_str());
+        if (c.exists)
+            WriteFile(file, std::string(5000, 'x'));
+        answerer_.texts.clear();
+        answerer_.offered.clear();
+        answerer_.ChooseFile(QString::fromStdString(file));
+        for (Answer a : c.answers)
+            answerer_.Plan(a);
+        SaveListAs(Handle(), List, Header, "KVNSys.Dat");
+        EXPECT_EQ(ReadFile(file), c.content);
+        EXPECT_EQ(answerer_.texts, c.texts);
+        // The dialog offers the default name in TmpDir.
+        EXPECT_EQ(answerer_.offered.value(0).toStdString(), dir_ + "/KVNSys.Dat");
+    }
+}
+
+TEST_F(ListWindowTest, AFailedWriteNamesTheTargetAndKeepsQuiet) {
+    const std::string target = dir_ + "/missing/list.dat";
+    APIRET rc = WriteListText(Handle(), target.c_str(), List, Header);
+    EXPECT_NE(rc, 0u);
+    char expected[BoxTextSize];
+    ComposeErrorText(expected, sizeof expected, rc, ("While accessing: " + target).c_str());
+    ASSERT_EQ(answerer_.texts.size(), 1);
+    EXPECT_EQ(answerer_.texts[0].toStdString(), expected);
+    EXPECT_EQ(answerer_.titles[0], "Error Condition");
+
+    // An OS/2 path goes through the drive map.
+    answerer_.texts.clear();
+    EXPECT_EQ(WriteListText(Handle(), "C:\\OUT.DAT", List, Header), 0u);
+    EXPECT_EQ(ReadFile(dir_ + "/OUT.DAT"), ExpectedBytes());
+    EXPECT_TRUE(answerer_.texts.isEmpty());
+}
+
+TEST_F(ListWindowTest, PrintWritesToTheQueuePort) {
+    cupsd_harness::Cupsd cupsd;
+    if (!cupsd.Start())
+        GTEST_SKIP() << "no CUPS scheduler: " << cupsd.Error();
+    const std::string port = dir_ + "/port.out";
+    auto queue = [](const char* name, const std::string& uri, const char* description) {
+        cupsd_harness::QueueSpec q;
+        q.name = name;
+        q.deviceUri = uri;
+        q.description = description;
+        return q;
+    };
+    ASSERT_TRUE(cupsd.AddQueue(queue("local", "file:" + port, "Port Printer")));
+    ASSERT_TRUE(cupsd.AddQueue(queue("remote", "ipp://127.0.0.1:9/printers/x", "Net Printer")));
+    cupsd.UseAsDefault();
+    delete window_;
+    window_ = Open();
+    window_->List()->addItems({Row1, Row2});
+
+    uint32_t local = 0, remote = 0;
+    for (const QueueMenuEntry& e : window_->PrintEntries()) {
+        if (e.label == port + ": Port Printer")
+            local = e.id;
+        if (e.label == "LAN: Net Printer")
+            remote = e.id;
+    }
+    ASSERT_NE(local, 0u);
+    ASSERT_NE(remote, 0u);
+
+    Command(local);
+    ASSERT_TRUE(WaitFor([this] { return answerer_.texts.size() == 1; }));
+    EXPECT_EQ(answerer_.texts[0].toStdString(), "Print complete for:\n" + port);
+    EXPECT_EQ(ReadFile(port), ExpectedBytes());
+
+    // A network queue has no port here: an error, and no file named after it.
+    Command(remote);
+    ASSERT_TRUE(WaitFor([this] { return answerer_.texts.size() == 2; }));
+    char expected[BoxTextSize];
+    ComposeErrorText(expected, sizeof expected, ERROR_NOT_SUPPORTED, "While accessing: LAN");
+    EXPECT_EQ(answerer_.texts[1].toStdString(), expected);
+    struct stat st {};
+    EXPECT_NE(stat("LAN", &st), 0);
+}
+
+TEST_F(ListWindowTest, StatusColoursReachListBoxesOnlyWhenPropagated) {
+    AppState.Settings.StatusFg = 0x00FF00;
+    AppState.Settings.StatusBg = 0x000080;
+    const struct {
+        int32_t propagate;
+        uint32_t control;
+        bool coloured;
+    } cases[] = {{0, List, false}, {0, Header, true}, {1, List, true}};
+    for (const auto& c : cases) {
+        delete window_;
+        window_ = Open();
+        AppState.Settings.PropagateColors = c.propagate;
+        ApplyStatusColors(Handle(), c.control);
+        QWidget* w = WindowFromID(Handle(), c.control);
+        const QPalette::ColorRole role = c.control == List ? QPalette::Base : QPalette::Window;
+        EXPECT_EQ(w->palette().color(role) == ColorFromRgb(0x000080), c.coloured)
+            << c.propagate << " " << c.control;
+    }
+}
+
+TEST_F(ListWindowTest, ANewListFontReachesOtherWindowsOnNotice) {
+    other_ = Open();
+    const QFont before = other_->List()->font();
+    // A fixed-width face the dialog lists (it offers no other).
+    QString family;
+    for (const QString& f : QFontDatabase::families())
+        if (QFontDatabase::isFixedPitch(f) && family.isEmpty())
+            family = f;
+    ASSERT_FALSE(family.isEmpty());
+    QFont chosen(family, 15);
+    answerer_.ChooseFont(chosen);
+    answerer_.Plan(Answer::Ok);
+    Command(IDM_CHANGELISTFONT);
+    const std::string stored = "15." + chosen.family().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return SettingText(AppState.Settings.ListFont) == stored; }))
+        << SettingText(AppState.Settings.ListFont);
+    EXPECT_EQ(window_->List()->font(), FontFromPresParam(stored.c_str()));
+    EXPECT_EQ(window_->Header()->font(), FontFromPresParam(stored.c_str()));
+    EXPECT_EQ(other_->List()->font(), before);
+
+    WinPostMsg(other_->Handle(), UM_FONTCHANGED);
+    EXPECT_TRUE(
+        WaitFor([&] { return other_->List()->font() == FontFromPresParam(stored.c_str()); }));
+    EXPECT_EQ(other_->Header()->font(), FontFromPresParam(stored.c_str()));
+}
+
+} // namespace
