@@ -13,9 +13,9 @@ PmSpinButton::PmSpinButton(QWidget* parent) : QSpinBox(parent) {
 }
 
 void PmSpinButton::stepBy(int steps) {
-    int before = value();
+    // Reported even at a limit, as an arrow press is: the program reads the value it shows.
     QSpinBox::stepBy(steps);
-    if (notify && value() != before)
+    if (notify)
         notify(steps > 0 ? SPBN_UPARROW : SPBN_DOWNARROW);
 }
 

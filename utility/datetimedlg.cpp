@@ -8,6 +8,7 @@
 #include "shell/appstate.h"
 #include "shell/messages.h"
 #include "shell/resource.h"
+#include "shell/seam.h"
 #include "shell/winutil.h"
 #include "utility/smalldialogs.h"
 #include "utility/systemclock.h"
@@ -102,7 +103,7 @@ class DateTimeDlg : public PmDialog {
             // Most often the user may not set the clock: say so, with the system's text.
             ShowError(Handle(), rc, "Setting the system date and time.");
         } else {
-            WinPostMsg(AppState.HwndStatus, WM_COMMAND, IDM_REFRESH, 0);
+            SeamPost(AppState.HwndStatus, WM_COMMAND, IDM_REFRESH);
             Dismiss(DID_OK);
         }
     }

@@ -1,0 +1,9 @@
+// GoogleTest inside a Qt application (the GUI tests need one for their whole run).
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
