@@ -17,6 +17,33 @@ std::string EntryPath(const std::string& name) {
     return backslash ? std::string() : ".\\" + name;
 }
 
+namespace {
+
+// Two digits of a value below 100.
+char* Two(char* p, unsigned v) {
+    p[0] = static_cast<char>('0' + v / 10 % 10);
+    p[1] = static_cast<char>('0' + v % 10);
+    return p + 2;
+}
+
+// A number right-aligned in `width` columns (wider when it needs more), as "%8llu" does.
+char* Number(char* p, uint64_t v, int width) {
+    char digits[20];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    for (int pad = width - n; pad > 0; --pad)
+        *p++ = ' ';
+    while (n > 0)
+        *p++ = digits[--n];
+    return p;
+}
+
+} // namespace
+
+// "HSRAD mm/dd/yy hh:mmx size  X:" by hand: the line is written for every listed entry.
 void PrintEntry(FILE* out, char drive, const std::string& path, const FileFindBuf& entry) {
     uint32_t a = entry.attrFile;
     FDATE d = entry.fdateLastWrite;
@@ -25,14 +52,31 @@ void PrintEntry(FILE* out, char drive, const std::string& path, const FileFindBu
     char half = hour < 12 ? 'a' : 'p';
     if (hour > 12)
         hour -= 12;
-    char head[96];
-    int n = std::snprintf(
-        head, sizeof head,
-        "%c%c%c%c%c %02u/%02u/%02u %02u:%02u%c %8" PRIu64 "  %c:", (a & FILE_HIDDEN) ? 'H' : '.',
-        (a & FILE_SYSTEM) ? 'S' : '.', (a & FILE_READONLY) ? 'R' : '.',
-        (a & FILE_ARCHIVED) ? 'A' : '.', (a & FILE_DIRECTORY) ? 'D' : '.', d.Month(), d.Day(),
-        (d.YearOffset() + 80) % 100, hour, t.Minutes(), half, entry.cbFile, drive);
-    std::fwrite(head, 1, static_cast<size_t>(n), out);
+    char head[64];
+    char* p = head;
+    *p++ = (a & FILE_HIDDEN) ? 'H' : '.';
+    *p++ = (a & FILE_SYSTEM) ? 'S' : '.';
+    *p++ = (a & FILE_READONLY) ? 'R' : '.';
+    *p++ = (a & FILE_ARCHIVED) ? 'A' : '.';
+    *p++ = (a & FILE_DIRECTORY) ? 'D' : '.';
+    *p++ = ' ';
+    p = Two(p, d.Month());
+    *p++ = '/';
+    p = Two(p, d.Day());
+    *p++ = '/';
+    p = Two(p, (d.YearOffset() + 80) % 100);
+    *p++ = ' ';
+    p = Two(p, hour);
+    *p++ = ':';
+    p = Two(p, t.Minutes());
+    *p++ = half;
+    *p++ = ' ';
+    p = Number(p, entry.cbFile, 8);
+    *p++ = ' ';
+    *p++ = ' ';
+    *p++ = drive;
+    *p++ = ':';
+    std::fwrite(head, 1, static_cast<size_t>(p - head), out);
     std::fwrite(path.data(), 1, path.size(), out);
     if (path.size() > 1)
         std::fputc('\\', out);
