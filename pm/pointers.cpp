@@ -5,12 +5,14 @@
 #include <QImageReader>
 #include <QPixmap>
 #include <QWidget>
+#include <optional>
 
 namespace {
 
+// Made only once a pointer is replaced: a QCursor may not exist before the application.
 struct Replaced {
     bool set = false;
-    QCursor cursor;
+    std::optional<QCursor> cursor;
 };
 Replaced Arrow, Wait;
 
@@ -37,12 +39,12 @@ class ArrowApplier : public QObject {
         if (e->type() == QEvent::Show && Arrow.set)
             if (auto* w = qobject_cast<QWidget*>(o);
                 w && w->isWindow() && !w->testAttribute(Qt::WA_SetCursor))
-                w->setCursor(Arrow.cursor);
+                w->setCursor(*Arrow.cursor);
         return false;
     }
 };
 
-void ApplyArrow(const QCursor* previous) {
+void ApplyArrow(const std::optional<QCursor>& previous) {
     static ArrowApplier* applier = nullptr;
     if (!applier && qApp) {
         applier = new ArrowApplier;
@@ -51,14 +53,14 @@ void ApplyArrow(const QCursor* previous) {
     }
     for (QWidget* w : QApplication::topLevelWidgets()) {
         // Leave alone a window with a pointer of its own (the status window's).
-        bool ours = previous && w->testAttribute(Qt::WA_SetCursor) &&
+        bool ours = previous.has_value() && w->testAttribute(Qt::WA_SetCursor) &&
                     w->cursor().shape() == previous->shape() &&
                     (previous->shape() != Qt::BitmapCursor ||
                      w->cursor().pixmap().cacheKey() == previous->pixmap().cacheKey());
         if (w->testAttribute(Qt::WA_SetCursor) && !ours)
             continue;
         if (Arrow.set)
-            w->setCursor(Arrow.cursor);
+            w->setCursor(*Arrow.cursor);
         else
             w->unsetCursor();
     }
@@ -70,11 +72,10 @@ bool WinSetSysPointerData(HWND, uint32_t pointer, const char* file) {
     Replaced* slot = Slot(pointer);
     if (!slot)
         return false;
-    QCursor previous = slot->cursor;
-    bool wasSet = slot->set;
+    std::optional<QCursor> previous = slot->set ? slot->cursor : std::nullopt;
     if (!file) {
         slot->set = false;
-        slot->cursor = QCursor();
+        slot->cursor.reset();
     } else {
         QString path = QString::fromLocal8Bit(file);
         QImageReader reader(path);
@@ -89,14 +90,14 @@ bool WinSetSysPointerData(HWND, uint32_t pointer, const char* file) {
         slot->set = true;
     }
     if (pointer == SPTR_ARROW && qApp)
-        ApplyArrow(wasSet ? &previous : nullptr);
+        ApplyArrow(previous);
     return true;
 }
 
 QCursor WinQuerySysPointer(uint32_t pointer) {
     Replaced* slot = Slot(pointer);
     if (slot && slot->set)
-        return slot->cursor;
+        return *slot->cursor;
     return QCursor(pointer == SPTR_WAIT ? Qt::WaitCursor : Qt::ArrowCursor);
 }
 

@@ -1,0 +1,226 @@
+// The dispatchers and the menus' variable parts under offscreen. Lock, sleep and the pointer
+// files go through their seams and real files; nothing here locks or suspends the machine.
+#include <QAbstractButton>
+#include <QAction>
+#include <QFileDialog>
+#include <QImage>
+#include <QListWidget>
+#include <QMenu>
+#include <fstream>
+#include <sys/stat.h>
+
+#include "../dialogs/gui_fixture.h"
+#include "monitors/spool.h"
+#include "platform/drives.h"
+#include "platform/spooler.h"
+#include "pm/desktopactions.h"
+#include "pm/menu.h"
+#include "pm/pointers.h"
+#include "shell/appstate.h"
+#include "shell/commandids.h"
+#include "shell/commands.h"
+#include "shell/menus.h"
+#include "shell/resource.h"
+#include "utility/programlist.h"
+#include "utility/smalldialogs.h"
+
+namespace {
+
+std::vector<std::vector<std::string>> Ran;
+std::vector<int> Answers; // exit status of each run in turn; 1 once they are used up
+std::string Reply;
+
+class CommandsTest : public GuiTest {
+  protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        Ran.clear();
+        Answers.clear();
+        Reply.clear();
+        DesktopCommands.Run = [](const std::vector<std::string>& argv, std::string* out) {
+            Ran.push_back(argv);
+            if (out)
+                *out = Reply;
+            int rc = Answers.empty() ? 1 : Answers.front();
+            if (!Answers.empty())
+                Answers.erase(Answers.begin());
+            return rc;
+        };
+        ForgetPowerState();
+        menu_ = WinLoadMenu(nullptr, PopupMenuItems, PopupMenuItemCount);
+    }
+    void TearDown() override {
+        delete menu_;
+        DesktopCommands = DesktopCommandSeam{};
+        ForgetPowerState();
+        WinSetSysPointerData(HWND_DESKTOP, SPTR_ARROW, nullptr);
+        AppState.LogHandle = 0;
+        AppState.ApmHandle = 0;
+        GuiTest::TearDown();
+    }
+    bool Enabled(uint32_t id) { return MenuItemById(menu_, id)->isEnabled(); }
+    QMenu* menu_ = nullptr;
+};
+
+struct SleepCase {
+    const char* name;
+    bool apm;
+    const char* reply;
+    bool enabled;
+};
+class SleepMenuTest : public CommandsTest, public ::testing::WithParamInterface<SleepCase> {};
+
+TEST_P(SleepMenuTest, SleepIsOfferedOnlyWithPowerManagementThatCanSuspend) {
+    const SleepCase& c = GetParam();
+    AppState.ApmHandle = c.apm ? 7 : 0;
+    Reply = c.reply;
+    Answers = {0};
+    SetLoggerMenuState(menu_);
+    EXPECT_EQ(Enabled(IDM_SLEEP), c.enabled);
+    Ran.clear();
+    Answers = {0};
+    DoCommand(0, IDM_SLEEP);
+    bool suspended = !Ran.empty() && Ran[0] == std::vector<std::string>{"systemctl", "suspend"};
+    EXPECT_EQ(suspended, c.enabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Power, SleepMenuTest,
+                         ::testing::Values(SleepCase{"NoApm", false, "s \"yes\"\n", false},
+                                           SleepCase{"CannotSuspend", true, "s \"na\"\n", false},
+                                           SleepCase{"CanSuspend", true, "s \"yes\"\n", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CommandsTest, LoggerItemsWhileLoggingAndAfter) {
+    std::ofstream(Path("korvane.bak")) << "old\n";
+    AppState.LogHandle = 42;
+    SetLoggerMenuState(menu_);
+    EXPECT_EQ(MenuItemById(menu_, IDM_STARTLOG)->text(), "&Stop Log");
+    EXPECT_FALSE(Enabled(IDM_VIEWLOG));
+    EXPECT_FALSE(Enabled(IDM_DELETELOGS));
+    EXPECT_TRUE(Enabled(IDM_VIEWBACKUP));
+
+    AppState.LogHandle = 0;
+    std::ofstream(Path("korvane.log")) << "line\n";
+    unlink(Path("korvane.bak").c_str());
+    SetLoggerMenuState(menu_);
+    EXPECT_EQ(MenuItemById(menu_, IDM_STARTLOG)->text(), "&Start Log");
+    EXPECT_TRUE(Enabled(IDM_VIEWLOG));
+    EXPECT_TRUE(Enabled(IDM_DELETELOGS));
+    EXPECT_FALSE(Enabled(IDM_VIEWBACKUP));
+
+    DoCommand(0, IDM_DELETELOGS); // the box answers OK
+    EXPECT_FALSE(Exists("korvane.log"));
+    SetLoggerMenuState(menu_);
+    EXPECT_FALSE(Enabled(IDM_VIEWLOG));
+}
+
+TEST_F(CommandsTest, ProgramWithAnEmptyPathIsMissingAndTheNextKeepsItsId) {
+    // AddProgram puts each new entry first: the list reads Third, Empty, First.
+    ProgramRecord r{};
+    CopyText(r.Title, sizeof r.Title, "First");
+    CopyText(r.ProgramPath, sizeof r.ProgramPath, "first.exe");
+    AddProgram(r);
+    CopyText(r.Title, sizeof r.Title, "Empty");
+    r.ProgramPath[0] = 0;
+    AddProgram(r);
+    CopyText(r.Title, sizeof r.Title, "Third");
+    CopyText(r.ProgramPath, sizeof r.ProgramPath, "third.exe");
+    AddProgram(r);
+    FillPopupMenus(menu_);
+    FillPopupMenus(menu_); // a second showing lists each program once
+    std::vector<std::pair<uint32_t, QString>> items;
+    for (QAction* a : SubmenuOf(menu_, IDM_PROGRAMS)->actions())
+        if (!a->isSeparator())
+            items.emplace_back(a->data().toUInt(), a->text());
+    EXPECT_EQ(items,
+              (std::vector<std::pair<uint32_t, QString>>{{IDM_PROGRAMMAINT, "Program &Maint..."},
+                                                         {IDM_PROGRAM_FIRST, "Third"},
+                                                         {IDM_PROGRAM_FIRST + 2, "First"}}));
+}
+
+TEST_F(CommandsTest, DriveTwoPickedAsFBecomesTheSecondLetterAndRefreshes) {
+    ASSERT_EQ(mkdir(Path("f").c_str(), 0700), 0);
+    setenv("KORVANE_DRIVES", ("C=" + dir_ + ";F=" + Path("f")).c_str(), 1);
+    ReloadDriveMap();
+    AppState.HwndStatus = 0x77;
+    WithModal({[&](QWidget* d) {
+                  auto* list = d->findChild<QListWidget*>(QString::number(IDL_DRIVELIST));
+                  list->setCurrentItem(list->findItems("F:", Qt::MatchStartsWith).value(0));
+                  d->findChild<QAbstractButton*>(QString::number(DID_OK))->click();
+              }},
+              [&] { EXPECT_EQ(DoCommand(0, IDM_DRIVE2), 1); });
+    EXPECT_EQ(std::string(AppState.Settings.MonitorDrives, 3), "CFE");
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].window, HWND(0x77));
+    EXPECT_EQ(posts[0].msg, WM_TIMER);
+    EXPECT_EQ(posts[0].mp1, 0u);
+}
+
+TEST_F(CommandsTest, LockupTriesTheSessionsLockersInTurn) {
+    Answers = {1, 0};
+    DoCommand(0, IDM_LOCKUP);
+    ASSERT_EQ(Ran.size(), 2u);
+    EXPECT_EQ(Ran[0], (std::vector<std::string>{"loginctl", "lock-session"}));
+    EXPECT_EQ(Ran[1], (std::vector<std::string>{"xdg-screensaver", "lock"}));
+    EXPECT_TRUE(boxes.empty());
+
+    Answers.clear();
+    DoCommand(0, IDM_LOCKUP);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "The screen could not be locked: no screen locker answered.");
+}
+
+TEST_F(CommandsTest, AllQueuesFailureNamesThePrintQueues) {
+    setenv("CUPS_SERVER", "127.0.0.1:1", 1); // nothing listens there
+    SplSetTimeouts(500, 500);
+    DoCommand(0, IDM_HOLDALL);
+    unsetenv("CUPS_SERVER");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Error Condition");
+    const std::string tail = "\n\nAccessing print queues.";
+    ASSERT_GE(boxes[0].text.size(), tail.size());
+    EXPECT_EQ(boxes[0].text.substr(boxes[0].text.size() - tail.size()), tail);
+}
+
+TEST_F(CommandsTest, PointerFromAFileAndBack) {
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(QString::fromStdString(Path("arrow.png"))));
+    std::ofstream(Path("bad.ptr")) << "not a picture";
+    auto choose = [&](const std::string& file) {
+        return [file](QWidget* d) {
+            auto* dialog = qobject_cast<QFileDialog*>(d);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->windowTitle(), "Change MOUSE pointer");
+            dialog->selectFile(QString::fromStdString(file));
+            QMetaObject::invokeMethod(dialog, "accept");
+        };
+    };
+    WithModal({choose(Path("arrow.png"))}, [&] { DoOptionsCommand(0, IDM_MOUSECHANGE); });
+    EXPECT_TRUE(SysPointerReplaced(SPTR_ARROW));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind("Pointer sucessfully changed.", 0), 0u);
+    EXPECT_NE(boxes[0].text.find(Path("arrow.png")), std::string::npos);
+
+    WithModal({choose(Path("bad.ptr"))}, [&] { DoOptionsCommand(0, IDM_MOUSECHANGE); });
+    EXPECT_FALSE(SysPointerReplaced(SPTR_ARROW));
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].text, "Error: Pointer file not found or not a valid pointer");
+
+    WithModal({choose(Path("arrow.png"))}, [&] { DoOptionsCommand(0, IDM_MOUSECHANGE); });
+    DoOptionsCommand(0, IDM_MOUSERESET);
+    EXPECT_EQ(boxes.back().text, "OK to reset MOUSE pointer ?\n");
+    EXPECT_FALSE(SysPointerReplaced(SPTR_ARROW));
+}
+
+TEST_F(CommandsTest, CommandsOfWindowsNotBuiltAreLeftDisabled) {
+    DisableUnavailableItems(menu_);
+    for (uint32_t id : {IDM_FASTFIND, IDM_FASTFORMAT, IDM_DRIVEINFO, IDM_PROGRAMMAINT}) {
+        EXPECT_FALSE(Enabled(id)) << id;
+        EXPECT_EQ(DoCommand(0, id), 0) << id;
+    }
+    EXPECT_TRUE(Enabled(IDM_LOCKUP));
+    EXPECT_TRUE(Enabled(IDM_HOLDALL));
+}
+
+} // namespace
