@@ -1,0 +1,64 @@
+// The drive information window: one view, the Summary of the drive it was opened for.
+#include <cctype>
+
+#include "info/drive_rows.h"
+#include "info/info.h"
+#include "info/info_window.h"
+#include "info/resource.h"
+#include "listwin/resource.h"
+
+namespace {
+
+const MenuTemplateItem DriveInfoMenu[] = {
+    {0, IDM_LISTFILE, MIS_TEXT | MIS_SUBMENU, "~File"},
+    {1, IDM_PRINTMENU, MIS_TEXT | MIS_SUBMENU, "~Print..."},
+    {1, IDM_SAVEAS, MIS_TEXT, "~Save As..."},
+    {0, IDM_LISTEDIT, MIS_TEXT | MIS_SUBMENU, "~Edit"},
+    {1, IDM_COPY, MIS_TEXT, "~Copy"},
+    {1, IDM_APPEND, MIS_TEXT, "~Append"},
+    {0, IDM_LISTVIEW, MIS_TEXT | MIS_SUBMENU, "~View"},
+    {1, IDM_DRIVEINFO_SUMMARY, MIS_TEXT, "~Summary"},
+    {1, 0, MIS_SEPARATOR, nullptr},
+    {1, IDM_CHANGELISTFONT, MIS_TEXT, "Change List ~Font"},
+    {0, IDM_DRIVEINFOHELP, MIS_TEXT, "~Help"},
+};
+
+const ListWindowDef DriveInfoDef = {IDD_INFO,          IDC_INFOHEADER,           IDC_INFOLIST,
+                                    DriveInfoMenu,     std::size(DriveInfoMenu), "KVNDrive.Dat",
+                                    IDM_DRIVEINFOHELP, "IDM_HELP_DRVINFO"};
+
+class DriveInfoWindow : public InfoWindow {
+  public:
+    explicit DriveInfoWindow(char letter)
+        : InfoWindow(DriveInfoDef),
+          letter_(static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))) {}
+
+    MRESULT WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) override {
+        if (msg == WM_COMMAND && mp1 == IDM_DRIVEINFO_SUMMARY) {
+            ShowSummary();
+            return 0;
+        }
+        return InfoWindow::WindowProc(msg, mp1, mp2);
+    }
+
+  private:
+    void ShowSummary() {
+        WaitPointer wait;
+        DriveSummary summary;
+        // Without the allocation figures there is nothing to show: the window goes quietly.
+        if (QueryDriveSummary(letter_, summary) != NO_ERROR) {
+            Dismiss(1);
+            return;
+        }
+        ShowRows(DriveInfoTitle(letter_), DriveInfoHeader(), DriveSummaryRows(summary));
+    }
+
+    const char letter_;
+};
+
+} // namespace
+
+uint32_t ShowDriveInfoWindow(HWND owner, char letter) {
+    return InfoWindow::RunModal(new DriveInfoWindow(letter), owner, IDM_DRIVEINFO_SUMMARY,
+                                "Korvane Drives Info");
+}

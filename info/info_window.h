@@ -1,0 +1,35 @@
+// What the two information windows share beyond the list window: a fixed-size frame, opened
+// at the pointer with a task list entry, and run modally until it ends.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "listwin/listwindow.h"
+#include "pm/desktop.h"
+
+class InfoWindow : public ListWindow {
+    Q_OBJECT
+  public:
+    explicit InfoWindow(const ListWindowDef& def);
+    ~InfoWindow() override;
+
+    // Runs the window as a modal dialog owned by owner: the list window's opening steps, the
+    // first view's command posted, the task list entry, placed at the pointer and shown; then
+    // waits until the window has ended. Returns its result. The window deletes itself.
+    static uint32_t RunModal(InfoWindow* window, HWND owner, uint32_t firstView,
+                             const char* switchTitle);
+    // Ends the dialog with a result.
+    void Dismiss(uint32_t result);
+
+    // A view's title bar text, header line and rows (UTF-8, as built), replacing the list.
+    void ShowRows(const std::string& title, const std::string& header,
+                  const std::vector<std::string>& rows);
+
+  private:
+    void FixSize();
+
+    HSWITCH switchEntry_ = 0;
+    uint32_t result_ = DID_CANCEL;
+    uint32_t* resultOut_ = nullptr; // the waiting RunModal's result, written when the window goes
+};

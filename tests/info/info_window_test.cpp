@@ -1,0 +1,184 @@
+// The information windows under offscreen: each view's title, header and rows as the window
+// shows them, the view kept for the next opening, the drive Summary and its quiet failure,
+// the task list entries and the save names.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPalette>
+#include <QScreen>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "../listwin/modal_answerer.h"
+#include "core_support.h"
+#include "info/drive_rows.h"
+#include "info/info.h"
+#include "info/sysinfo_rows.h"
+#include "listwin/listwindow.h"
+#include "listwin/resource.h"
+#include "pm/desktop.h"
+#include "pm/presparam.h"
+#include "shell/appstate.h"
+
+namespace {
+
+// What a window showed at one moment.
+struct Shown {
+    QString title, header;
+    QStringList rows;
+};
+
+ListWindow* OpenInfoWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* lw = qobject_cast<ListWindow*>(w); lw && lw->isVisible() && !lw->Ending())
+            return lw;
+    return nullptr;
+}
+
+Shown Capture(ListWindow* w) {
+    Shown s{w->windowTitle(), w->Header()->text(), {}};
+    for (int i = 0; i < w->List()->count(); ++i)
+        s.rows.append(w->List()->item(i)->text());
+    return s;
+}
+
+// Opens a window with `open` (which returns once it is closed) and, once its first view is
+// in, runs `act` on it; `act` leaves the window open or closes it itself. Returns the result.
+uint32_t WithWindow(const std::function<uint32_t()>& open,
+                    const std::function<void(ListWindow*)>& act) {
+    QTimer poll;
+    bool acted = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        ListWindow* w = OpenInfoWindow();
+        if (acted || !w || w->List()->count() == 0)
+            return;
+        acted = true;
+        act(w);
+        if ((w = OpenInfoWindow()))
+            WinPostMsg(w->Handle(), WM_CLOSE);
+    });
+    poll.start(10);
+    return open();
+}
+
+Shown ShowView(ListWindow* w, uint32_t view) {
+    WinSendMsg(w->Handle(), WM_COMMAND, view);
+    return Capture(w);
+}
+
+bool InSwitchList(const std::string& title) {
+    for (const std::string& t : WinQuerySwitchTitles())
+        if (t == title)
+            return true;
+    return false;
+}
+
+class InfoWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        AppState.ScreenCx = screen.width();
+        AppState.ScreenCy = screen.height();
+        SysInfoView = IDM_SYSINFO_SYSTEM;
+    }
+};
+
+TEST_F(InfoWindowTest, SysInfoViewsAndTheViewKeptForTheNextOpening) {
+    Shown system, colors, pm, hardware;
+    bool listed = false, modal = false;
+    uint32_t rc = WithWindow([] { return ShowSysInfoWindow(0); },
+                             [&](ListWindow* w) {
+                                 system = Capture(w);
+                                 listed = InSwitchList("Korvane System Info");
+                                 modal = QApplication::activeModalWidget() == w;
+                                 colors = ShowView(w, IDM_SYSINFO_COLORS);
+                                 pm = ShowView(w, IDM_SYSINFO_PM);
+                                 hardware = ShowView(w, IDM_SYSINFO_HARDWARE);
+                             });
+    EXPECT_EQ(rc, DID_CANCEL);
+    EXPECT_TRUE(listed);
+    EXPECT_TRUE(modal);
+    EXPECT_FALSE(InSwitchList("Korvane System Info"));
+
+    EXPECT_EQ(system.title, "Korvane System Information");
+    EXPECT_EQ(system.header, "Value          Description");
+    ASSERT_GE(system.rows.size(), 29);
+    EXPECT_TRUE(system.rows[0].endsWith("Max path length"));
+    EXPECT_TRUE(system.rows[28].endsWith("Country code, Code page"));
+
+    EXPECT_EQ(colors.title, "Korvane System RGB Colors");
+    EXPECT_EQ(colors.header, "RGB Value      Description");
+    ASSERT_EQ(colors.rows.size(), 41);
+    const QColor text = QApplication::palette().color(QPalette::Active, QPalette::Text);
+    EXPECT_EQ(colors.rows[32], QString::asprintf("%3d %3d %3d    Window text", text.red(),
+                                                 text.green(), text.blue()));
+    EXPECT_EQ(colors.rows[31], "Unknown        Screen background");
+
+    EXPECT_EQ(pm.title, "Korvane PM Information");
+    ASSERT_EQ(pm.rows.size(), 38);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(pm.rows[0], QString("%1Screen width").arg(screen.width(), -15));
+    EXPECT_EQ(pm.rows[1], QString("%1Screen height").arg(screen.height(), -15));
+
+    EXPECT_EQ(hardware.title, "Korvane Hardware Information");
+    ASSERT_EQ(hardware.rows.size(), 7);
+    EXPECT_EQ(hardware.rows[6], "Yes            Color monitor");
+
+    // The next opening shows the view shown last.
+    Shown again;
+    WithWindow([] { return ShowSysInfoWindow(0); }, [&](ListWindow* w) { again = Capture(w); });
+    EXPECT_EQ(again.title, "Korvane Hardware Information");
+    EXPECT_EQ(SysInfoView, IDM_SYSINFO_HARDWARE);
+}
+
+TEST_F(InfoWindowTest, DriveSummaryOfAMappedDirectoryEndsOnEscape) {
+    TempTree tree;
+    DriveScope scope(("T=" + tree.Root()).c_str());
+    Shown summary;
+    bool listed = false;
+    uint32_t rc = WithWindow([] { return ShowDriveInfoWindow(0, 't'); },
+                             [&](ListWindow* w) {
+                                 summary = Capture(w);
+                                 listed = InSwitchList("Korvane Drives Info");
+                                 QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                                 QApplication::sendEvent(w, &esc);
+                                 WaitFor([] { return OpenInfoWindow() == nullptr; });
+                             });
+    EXPECT_EQ(rc, DID_CANCEL);
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(summary.title, "Korvane Drive T Summary");
+    EXPECT_EQ(summary.header, "Value          Description");
+    ASSERT_EQ(summary.rows.size(), 22);
+    EXPECT_TRUE(summary.rows[0].endsWith("Volume label"));
+    EXPECT_EQ(summary.rows[5], "512            Bytes per sector");
+    EXPECT_EQ(summary.rows[21], "Local drive    Location");
+}
+
+TEST_F(InfoWindowTest, DriveWithoutAllocationFiguresClosesAtOnceWithoutAMessage) {
+    InstallBoxSeam();
+    ModalAnswerer answerer;
+    TempTree tree;
+    DriveScope scope(("T=" + tree.Root()).c_str());
+    EXPECT_EQ(ShowDriveInfoWindow(0, 'Q'), 1u);
+    EXPECT_TRUE(answerer.texts.isEmpty());
+    EXPECT_EQ(OpenInfoWindow(), nullptr);
+}
+
+TEST_F(InfoWindowTest, SaveAsOffersEachWindowsOwnName) {
+    InstallBoxSeam();
+    ModalAnswerer answerer;
+    TempTree tree;
+    DriveScope scope(("T=" + tree.Root()).c_str());
+    auto saveAs = [&](ListWindow* w) {
+        answerer.Plan(Answer::Cancel);
+        WinSendMsg(w->Handle(), WM_COMMAND, IDM_SAVEAS);
+    };
+    WithWindow([] { return ShowSysInfoWindow(0); }, saveAs);
+    WithWindow([] { return ShowDriveInfoWindow(0, 'T'); }, saveAs);
+    ASSERT_EQ(answerer.offered.size(), 2);
+    EXPECT_TRUE(answerer.offered[0].endsWith("KVNSys.Dat")) << answerer.offered[0].toStdString();
+    EXPECT_TRUE(answerer.offered[1].endsWith("KVNDrive.Dat")) << answerer.offered[1].toStdString();
+}
+
+} // namespace
