@@ -32,15 +32,17 @@ measure() {
     sleep "$SECONDS_RUN"
     read -r -a s1 < <(cut -d' ' -f14,15 "/proc/$pid/stat")
     local ticks=$(( (s1[0] + s1[1]) - (s0[0] + s0[1]) ))
-    local rss pss
+    local rss pss uss
     rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")
     pss=$(awk '/^Pss:/ {print $2}' "/proc/$pid/smaps_rollup")
+    uss=$(awk '/^Private_Dirty:/ {print $2}' "/proc/$pid/smaps_rollup")
     awk -v n="$name" -v t="$ticks" -v hz="$tick" -v s="$SECONDS_RUN" -v r="$rss" -v p="$pss" \
-        'BEGIN { printf "| %-9s | %7.2f s | %6.2f %% | %6.1f MB | %6.1f MB |\n", n, t / hz, 100 * t / hz / s, r / 1024, p / 1024 }'
+        -v u="$uss" 'BEGIN { printf "| %-9s | %7.2f s | %6.2f %% | %6.1f MB | %6.1f MB | %6.1f MB |\n",
+                     n, t / hz, 100 * t / hz / s, r / 1024, p / 1024, u / 1024 }'
 }
 
-echo "| program   | CPU time  | of a core | RSS       | PSS       |"
-echo "|-----------|-----------|-----------|-----------|-----------|"
+echo "| program   | CPU time  | of a core | RSS       | PSS       | written   |"
+echo "|-----------|-----------|-----------|-----------|-----------|-----------|"
 
 settings_all_on "$work/korvane"
 start_korvane "$work/korvane"
