@@ -4,8 +4,11 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <grp.h>
+#include <map>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +34,41 @@ std::vector<std::string> ChildEnvironment(const ToolCall& call) {
     return env;
 }
 
+// Copies of the tools that uid 65534 may run: the build tree may sit where that user cannot
+// reach it (a home directory), and the unprivileged cases must not be skipped for that.
+class ReachableCopies {
+  public:
+    ~ReachableCopies() {
+        if (!dir_.empty())
+            std::filesystem::remove_all(dir_);
+    }
+    std::string Of(const std::string& program) {
+        auto it = copies_.find(program);
+        if (it != copies_.end())
+            return it->second;
+        if (dir_.empty()) {
+            char tmpl[] = "/tmp/korvane-tools-bin-XXXXXX";
+            if (!mkdtemp(tmpl))
+                return program;
+            dir_ = tmpl;
+            chmod(dir_.c_str(), 0755);
+        }
+        std::string copy = dir_ + "/" + std::filesystem::path(program).filename().string();
+        std::error_code ec;
+        std::filesystem::copy_file(program, copy, ec);
+        if (ec)
+            return program;
+        chmod(copy.c_str(), 0755);
+        return copies_[program] = copy;
+    }
+
+  private:
+    std::string dir_;
+    std::map<std::string, std::string> copies_;
+};
+
+ReachableCopies g_copies;
+
 } // namespace
 
 ToolResult RunTool(const ToolCall& call) {
@@ -38,7 +76,8 @@ ToolResult RunTool(const ToolCall& call) {
     if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC))
         return {};
     std::vector<std::string> env = ChildEnvironment(call);
-    std::vector<char*> argv{const_cast<char*>(call.program.c_str())};
+    const std::string program = call.unprivileged ? g_copies.Of(call.program) : call.program;
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : call.args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -56,7 +95,7 @@ ToolResult RunTool(const ToolCall& call) {
             DropPrivileges();
         if (!call.cwd.empty() && chdir(call.cwd.c_str()) != 0)
             _exit(125);
-        execve(call.program.c_str(), argv.data(), envp.data());
+        execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close(in[0]);
@@ -124,10 +163,11 @@ std::string ToolPath(const char* name) {
 bool CanRunUnprivileged() {
     if (geteuid() != 0)
         return false;
+    const std::string copy = g_copies.Of(ToolPath("quibb"));
     pid_t pid = fork();
     if (pid == 0) {
         DropPrivileges();
-        _exit(access(ToolPath("quibb").c_str(), X_OK) == 0 ? 0 : 1);
+        _exit(access(copy.c_str(), X_OK) == 0 ? 0 : 1);
     }
     int status = 0;
     waitpid(pid, &status, 0);
