@@ -58,7 +58,7 @@ MRESULT StatusWindow::WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) {
     HWND self = Handle();
     switch (msg) {
     case WM_CREATE: {
-        AppState.StatusPointer = 1;
+        // Pointer 9900 over the line; the widget keeps it, so no handle is needed.
         setCursor(StatusPointer());
         bool wait = QGuiApplication::primaryScreen() != nullptr;
         if (wait)
