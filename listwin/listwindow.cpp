@@ -168,6 +168,26 @@ void ListWindow::keyPressEvent(QKeyEvent* e) {
     PmWindow::keyPressEvent(e);
 }
 
+std::vector<MenuTemplateItem> ListMenuBar(std::initializer_list<MenuTemplateItem> viewItems,
+                                          std::initializer_list<MenuTemplateItem> moreMenus,
+                                          uint32_t helpId) {
+    std::vector<MenuTemplateItem> items = {
+        {0, IDM_LISTFILE, MIS_TEXT | MIS_SUBMENU, "~File"},
+        {1, IDM_PRINTMENU, MIS_TEXT | MIS_SUBMENU, "~Print..."},
+        {1, IDM_SAVEAS, MIS_TEXT, "~Save As..."},
+        {0, IDM_LISTEDIT, MIS_TEXT | MIS_SUBMENU, "~Edit"},
+        {1, IDM_COPY, MIS_TEXT, "~Copy"},
+        {1, IDM_APPEND, MIS_TEXT, "~Append"},
+        {0, IDM_LISTVIEW, MIS_TEXT | MIS_SUBMENU, "~View"},
+    };
+    items.insert(items.end(), viewItems);
+    items.push_back({1, 0, MIS_SEPARATOR, nullptr});
+    items.push_back({1, IDM_CHANGELISTFONT, MIS_TEXT, "Change List ~Font"});
+    items.insert(items.end(), moreMenus);
+    items.push_back({0, helpId, MIS_TEXT, "~Help"});
+    return items;
+}
+
 QWidget* WindowFromID(HWND window, uint32_t id) {
     auto* w = qobject_cast<QWidget*>(ObjectOfHandle(window));
     if (!w)

@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "monitors/spool.h"
@@ -77,6 +78,13 @@ class ListWindow : public PmWindow {
     std::vector<QueueMenuEntry> printEntries_;
     bool ending_ = false;
 };
+
+// A list window's menu bar: the common File and Edit menus; the View menu with the window's
+// own items (level 1 and deeper) above a separator and "Change List ~Font" last; the window's
+// further menus (from level 0); the help item.
+std::vector<MenuTemplateItem> ListMenuBar(std::initializer_list<MenuTemplateItem> viewItems,
+                                          std::initializer_list<MenuTemplateItem> moreMenus,
+                                          uint32_t helpId);
 
 // The control with an id in a window (the window itself for its own id), or nullptr.
 QWidget* WindowFromID(HWND window, uint32_t id);

@@ -22,42 +22,36 @@ int32_t HideSelf = 1;
 
 namespace {
 
-const MenuTemplateItem MenuBarItems[] = {
-    {0, IDM_LISTFILE, MIS_TEXT | MIS_SUBMENU, "~File"},
-    {1, IDM_PRINTMENU, MIS_TEXT | MIS_SUBMENU, "~Print..."},
-    {1, IDM_SAVEAS, MIS_TEXT, "~Save As..."},
-    {0, IDM_LISTEDIT, MIS_TEXT | MIS_SUBMENU, "~Edit"},
-    {1, IDM_COPY, MIS_TEXT, "~Copy"},
-    {1, IDM_APPEND, MIS_TEXT, "~Append"},
-    {0, IDM_LISTVIEW, MIS_TEXT | MIS_SUBMENU, "~View"},
-    {1, IDM_PSTATLOAD, MIS_TEXT, "~PStat Load"},
-    {1, IDM_PSTATSUMMARY, MIS_TEXT, "~PStat Summary"},
-    {1, IDM_THREADS, MIS_TEXT, "~Threads"},
-    {1, IDM_SHAREDMEM, MIS_TEXT, "Sh~ared Memory"},
-    {1, IDM_MODULES, MIS_TEXT | MIS_SUBMENU, "~Modules"},
-    {2, IDM_MODULEDLLS, MIS_TEXT, "Dynamic ~Link Libs"},
-    {2, IDM_MODULEDRIVERS, MIS_TEXT, "~Device Drivers"},
-    {2, IDM_MODULEFILESYS, MIS_TEXT, "~File Systems"},
-    {1, IDM_SEMAPHORES, MIS_TEXT, "~Semaphores"},
-    {1, 0, MIS_SEPARATOR, nullptr},
-    {1, IDM_HIDESELF, MIS_TEXT, "Hide Korvane"},
-    {1, IDM_HIDEPATHS, MIS_TEXT, "Hide Paths"},
-    {1, 0, MIS_SEPARATOR, nullptr},
-    {1, IDM_CHANGELISTFONT, MIS_TEXT, "Change List ~Font"},
-    {0, IDM_LISTACTION, MIS_TEXT | MIS_SUBMENU, "~Action"},
-    {1, IDM_REFRESHNOW, MIS_TEXT, "~Refresh Now"},
-    {1, IDM_KILLPID, MIS_TEXT, "~Kill PID"},
-    {0, IDM_PSTATHELP, MIS_TEXT, "~Help"},
-};
+const std::vector<MenuTemplateItem> MenuBarItems = ListMenuBar(
+    {
+        {1, IDM_PSTATLOAD, MIS_TEXT, "~PStat Load"},
+        {1, IDM_PSTATSUMMARY, MIS_TEXT, "~PStat Summary"},
+        {1, IDM_THREADS, MIS_TEXT, "~Threads"},
+        {1, IDM_SHAREDMEM, MIS_TEXT, "Sh~ared Memory"},
+        {1, IDM_MODULES, MIS_TEXT | MIS_SUBMENU, "~Modules"},
+        {2, IDM_MODULEDLLS, MIS_TEXT, "Dynamic ~Link Libs"},
+        {2, IDM_MODULEDRIVERS, MIS_TEXT, "~Device Drivers"},
+        {2, IDM_MODULEFILESYS, MIS_TEXT, "~File Systems"},
+        {1, IDM_SEMAPHORES, MIS_TEXT, "~Semaphores"},
+        {1, 0, MIS_SEPARATOR, nullptr},
+        {1, IDM_HIDESELF, MIS_TEXT, "Hide Korvane"},
+        {1, IDM_HIDEPATHS, MIS_TEXT, "Hide Paths"},
+    },
+    {
+        {0, IDM_LISTACTION, MIS_TEXT | MIS_SUBMENU, "~Action"},
+        {1, IDM_REFRESHNOW, MIS_TEXT, "~Refresh Now"},
+        {1, IDM_KILLPID, MIS_TEXT, "~Kill PID"},
+    },
+    IDM_PSTATHELP);
 
 const MenuTemplateItem PopupItems[] = {
     {0, IDM_REFRESHNOW, MIS_TEXT, "~Refresh Now"},
     {0, IDM_KILLPID, MIS_TEXT, "~Kill PID"},
 };
 
-const ListWindowDef PStatDef = {IDD_PSTAT,     IDC_PSTATHEADER,         IDC_PSTATLIST,
-                                MenuBarItems,  std::size(MenuBarItems), "KVNPStat.Dat",
-                                IDM_PSTATHELP, "IDM_HELP_PSTAT"};
+const ListWindowDef PStatDef = {IDD_PSTAT,           IDC_PSTATHEADER,     IDC_PSTATLIST,
+                                MenuBarItems.data(), MenuBarItems.size(), "KVNPStat.Dat",
+                                IDM_PSTATHELP,       "IDM_HELP_PSTAT"};
 
 // How long a killed process is given to end before the view is taken again.
 constexpr int KillSettleMs = 1500;

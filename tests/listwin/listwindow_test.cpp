@@ -6,6 +6,8 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <cstdlib>
 #include <fstream>
@@ -30,19 +32,9 @@ namespace {
 
 constexpr uint32_t Dialog = 1300, Header = 1302, List = 1301, HelpItem = 5520;
 
-const MenuTemplateItem Menu[] = {
-    {0, IDM_LISTFILE, MIS_TEXT | MIS_SUBMENU, "~File"},
-    {1, IDM_PRINTMENU, MIS_TEXT | MIS_SUBMENU, "~Print..."},
-    {1, IDM_SAVEAS, MIS_TEXT, "~Save As..."},
-    {0, IDM_LISTEDIT, MIS_TEXT | MIS_SUBMENU, "~Edit"},
-    {1, IDM_COPY, MIS_TEXT, "~Copy"},
-    {1, IDM_APPEND, MIS_TEXT, "~Append"},
-    {0, IDM_LISTVIEW, MIS_TEXT | MIS_SUBMENU, "~View"},
-    {1, IDM_CHANGELISTFONT, MIS_TEXT, "Change List ~Font"},
-    {0, HelpItem, MIS_TEXT, "~Help"},
-};
-const ListWindowDef Def = {Dialog,          Header,       List,     Menu,
-                           std::size(Menu), "KVNSys.Dat", HelpItem, "IDM_HELP_SYSINFO"};
+const std::vector<MenuTemplateItem> Menu = ListMenuBar({}, {}, HelpItem);
+const ListWindowDef Def = {Dialog,      Header,       List,     Menu.data(),
+                           Menu.size(), "KVNSys.Dat", HelpItem, "IDM_HELP_SYSINFO"};
 
 const QString Row1 = QString::fromUtf8("0001\u2502Detach \u2502/usr/bin/caf\u00e9");
 const QString Row2 = QString::fromUtf8("0002\u2502PM     \u2502/usr/bin/x");
@@ -132,6 +124,17 @@ TEST_F(ListWindowTest, CopyAndAppendPutTheWholeListOnTheClipboard) {
     ASSERT_TRUE(WaitFor([this] { return answerer_.texts.size() == 1; }));
     EXPECT_EQ(answerer_.texts[0], "No data to copy to Clipboard.");
     EXPECT_EQ(QApplication::clipboard()->text(), "kept");
+}
+
+TEST_F(ListWindowTest, MenuBarCarriesTheCommonMenus) {
+    QMenu* view = SubmenuOf(window_->Menu(), IDM_LISTVIEW);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->actions().last()->data().toUInt(), IDM_CHANGELISTFONT);
+    ASSERT_NE(SubmenuOf(window_->Menu(), IDM_PRINTMENU), nullptr);
+    EXPECT_EQ(window_->MenuBar()->actions().size(), 4); // File, Edit, View, Help
+    // Choosing an item is its command.
+    MenuItemById(window_->Menu(), IDM_COPY)->trigger();
+    EXPECT_TRUE(WaitFor([this] { return QApplication::clipboard()->text() == Expected(); }));
 }
 
 TEST_F(ListWindowTest, SaveAsWritesTheListAndAsksBeforeReplacing) {
