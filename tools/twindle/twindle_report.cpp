@@ -43,7 +43,9 @@ bool SameKey(const FileNode& a, const FileNode& b, const TwindleOptions& options
     return true;
 }
 
-void PrintTwin(FILE* out, const DirNode& dir, const FileNode& file) {
+void PrintTwin(FILE* out, const Tree& tree, const FileNode& file) {
+    const DirNode& dir = tree.dirs[file.dir];
+    const std::string path = PathOf(tree, file.dir);
     uint32_t a = file.attributes;
     char head[80];
     int n =
@@ -53,8 +55,8 @@ void PrintTwin(FILE* out, const DirNode& dir, const FileNode& file) {
                       (a & FILE_ARCHIVED) ? 'A' : '.', file.date.Month(), file.date.Day(),
                       (file.date.YearOffset() + 80) % 100, file.size, dir.drive);
     std::fwrite(head, 1, static_cast<size_t>(n), out);
-    std::fwrite(dir.path.data(), 1, dir.path.size(), out);
-    if (dir.path.size() > 1)
+    std::fwrite(path.data(), 1, path.size(), out);
+    if (path.size() > 1)
         std::fputc('\\', out);
     std::fwrite(file.name.data(), 1, file.name.size(), out);
     std::fputc('\n', out);
@@ -101,8 +103,8 @@ uint64_t ReportTwins(const Tree& tree, const TwindleOptions& options, FILE* out)
         if (!head[i] || !shared[i])
             continue;
         for (uint32_t j = next[i]; j != kNone; j = next[j], ++printed)
-            PrintTwin(out, tree.dirs[tree.files[j].dir], tree.files[j]);
-        PrintTwin(out, tree.dirs[tree.files[i].dir], tree.files[i]);
+            PrintTwin(out, tree, tree.files[j]);
+        PrintTwin(out, tree, tree.files[i]);
         ++printed;
         std::fputc('\n', out);
     }

@@ -28,15 +28,14 @@ std::string EntryPath(const std::string& name) {
 struct Level {
     std::vector<std::string> subdirectories;
     size_t next = 0;
-    size_t pathLength = 0;
+    uint32_t dir = 0; // its DirNode
 };
 
-void CollectFiles(Tree& tree, const std::string& pattern) {
-    uint32_t dir = static_cast<uint32_t>(tree.dirs.size() - 1);
+void CollectFiles(Tree& tree, uint32_t dir, const std::string& search) {
     FileFindBuf entry;
     HDIR h = HDIR_CREATE;
     uint32_t count = 1;
-    if (DosFindFirst(pattern, &h, kFiles, entry, &count, FIL_STANDARD) != NO_ERROR)
+    if (DosFindFirst(search, &h, kFiles, entry, &count, FIL_STANDARD) != NO_ERROR)
         return;
     do {
         FileNode& f = tree.files.emplace_back();
@@ -69,27 +68,40 @@ std::vector<std::string> Subdirectories() {
     return names;
 }
 
-Level Visit(Tree& tree, const std::string& pattern, const std::string& path) {
-    CollectFiles(tree, pattern);
+// Appends the DirNode of the current directory and collects its files.
+Level Visit(Tree& tree, DirNode node, const std::string& search) {
+    tree.dirs.push_back(std::move(node));
     Level level;
+    level.dir = static_cast<uint32_t>(tree.dirs.size() - 1);
+    CollectFiles(tree, level.dir, search);
     level.subdirectories = Subdirectories();
-    level.pathLength = path.size();
     return level;
 }
 
 } // namespace
 
-void ScanDrive(Tree& tree, char drive, const std::string& pattern) {
-    std::string path = "\\";
-    tree.dirs.push_back({drive, path});
+std::string PathOf(const Tree& tree, uint32_t dir) {
+    std::vector<const std::string*> names;
+    for (uint32_t d = dir; tree.dirs[d].parent != kNoParent; d = tree.dirs[d].parent)
+        names.push_back(&tree.dirs[d].name);
+    if (names.empty())
+        return std::string(1, '\\');
+    std::string path;
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        path += '\\';
+        path += **it;
+    }
+    return path;
+}
+
+void ScanDrive(Tree& tree, char drive, const std::string& search) {
     std::vector<Level> stack;
-    stack.push_back(Visit(tree, pattern, path));
+    stack.push_back(Visit(tree, DirNode{drive, kNoParent, {}}, search));
     while (!stack.empty()) {
         Level& level = stack.back();
         if (level.next == level.subdirectories.size()) {
             stack.pop_back();
             if (!stack.empty()) {
-                path.resize(stack.back().pathLength);
                 APIRET rc = DosSetCurrentDir("..");
                 if (rc != NO_ERROR) {
                     // Going on would collect another directory's files under this path.
@@ -101,15 +113,12 @@ void ScanDrive(Tree& tree, char drive, const std::string& pattern) {
             }
             continue;
         }
-        const std::string& name = level.subdirectories[level.next++];
+        std::string& name = level.subdirectories[level.next++];
         std::string entryPath = EntryPath(name);
         if (entryPath.empty() || DosSetCurrentDir(entryPath) != NO_ERROR)
             continue; // a directory that cannot be entered is left out
-        if (path.size() > 1)
-            path += '\\';
-        path += name;
-        tree.dirs.push_back({drive, path});
-        stack.push_back(Visit(tree, pattern, path));
+        uint32_t parent = level.dir;
+        stack.push_back(Visit(tree, DirNode{drive, parent, std::move(name)}, search));
     }
 }
 

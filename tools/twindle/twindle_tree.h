@@ -8,9 +8,14 @@
 
 namespace twindle {
 
+constexpr uint32_t kNoParent = UINT32_MAX;
+
+// A directory is kept as its name below its parent, so a deep tree costs its names once, not
+// a whole path per level.
 struct DirNode {
     char drive = 'C';
-    std::string path; // from the drive's root, "\" for the root
+    uint32_t parent = kNoParent; // index of the parent's DirNode; none for a drive's root
+    std::string name;            // empty for the root
 };
 
 struct FileNode {
@@ -27,6 +32,9 @@ struct Tree {
     std::vector<DirNode> dirs;
     std::vector<FileNode> files;
 };
+
+// The directory's path from its drive's root, beginning with a backslash ("\\" for the root).
+std::string PathOf(const Tree& tree, uint32_t dir);
 
 // Collects the tree under the current directory, which is the root of `drive`; `search` is
 // the pattern as a search of the current directory.
