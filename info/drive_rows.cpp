@@ -32,16 +32,19 @@ void AddFigure(std::vector<std::string>& rows, const char* format, const std::op
         Add(rows, format, static_cast<unsigned>(*v), text);
 }
 
+// A number the names do not cover, as "Unknown (%u)".
+std::string UnknownNumber(unsigned n) {
+    char text[32];
+    FormatText(text, sizeof text, "Unknown (%u)", n);
+    return text;
+}
+
 } // namespace
 
 std::string DeviceTypeName(unsigned type) {
     static const char* const names[] = {"48 TPI",   "96 TPI",     "3 1/2 HD",   "5 1/4 SD",
                                         "5 1/4 DD", "Fixed disk", "Tape drive", "Floppy Drive"};
-    if (type < std::size(names))
-        return names[type];
-    char text[32];
-    FormatText(text, sizeof text, "Unknown (%u)", type);
-    return text;
+    return type < std::size(names) ? names[type] : UnknownNumber(type);
 }
 
 std::string MediaTypeName(unsigned descriptor) {
@@ -52,11 +55,8 @@ std::string MediaTypeName(unsigned descriptor) {
         return "Non-removable";
     case 0xF9:
         return "Floppy Disk";
-    default: {
-        char text[32];
-        FormatText(text, sizeof text, "Unknown (%u)", descriptor);
-        return text;
-    }
+    default:
+        return UnknownNumber(descriptor);
     }
 }
 
@@ -66,11 +66,8 @@ std::string LocationName(uint16_t attachType) {
         return "Local drive";
     case 4:
         return "Remote drive";
-    default: {
-        char text[32];
-        FormatText(text, sizeof text, "Unknown (%hu)", attachType);
-        return text;
-    }
+    default:
+        return UnknownNumber(attachType); // "%hu" and "%u" print a word alike
     }
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "core_support.h"
+#include "cupsd_harness.h"
 #include "fat_image.h"
 #include "platform/blockdev.h"
 
@@ -21,8 +22,11 @@ class FatImageTest : public ::testing::TestWithParam<ImageCase> {
   protected:
     void SetUp() override {
         std::string error;
-        if (!MakeFatImage(tree_.Path("fat.img"), GetParam().kb, GetParam().args, image_, error))
+        Made made =
+            MakeFatImage(tree_.Path("fat.img"), GetParam().kb, GetParam().args, image_, error);
+        if (made == Made::NoTool)
             GTEST_SKIP() << error;
+        ASSERT_EQ(made, Made::Ok) << error;
     }
     TempTree tree_;
     FatImage image_;
@@ -97,8 +101,10 @@ TEST_P(SpoiledBootSectorTest, IsRefused) {
     TempTree tree;
     FatImage image;
     std::string error;
-    if (!MakeFatImage(tree.Path("fat.img"), 1440, {"-F", "12"}, image, error))
+    Made made = MakeFatImage(tree.Path("fat.img"), 1440, {"-F", "12"}, image, error);
+    if (made == Made::NoTool)
         GTEST_SKIP() << error;
+    ASSERT_EQ(made, Made::Ok) << error;
     unsigned char sector[512];
     int fd = open(image.path.c_str(), O_RDONLY);
     ASSERT_EQ(pread(fd, sector, sizeof sector, 0), 512);
@@ -130,6 +136,51 @@ TEST(BootSectorReader, RefusesWhatIsNoFatMedium) {
     EXPECT_EQ(ProbeVolumeIdentity(tree.Path("missing.img"), id), ERROR_FILE_NOT_FOUND);
     DeviceParams d;
     EXPECT_NE(QueryDeviceParams(tree.Path("zero.img"), d), NO_ERROR);
+}
+
+// The same image behind a loop device (no mount, so no FAT driver is needed): the boot
+// sector's figures, and the device's kind from sysfs. Needs root rights, else skipped.
+TEST(FatBlockDevice, DeviceParamsFromTheBootSectorAndTheDevice) {
+    TempTree tree;
+    FatImage image;
+    std::string error;
+    Made made = MakeFatImage(tree.Path("fat.img"), 8192,
+                             {"-F", "16", "-s", "1", "-n", "LOOPFAT", "-g", "16/32"}, image, error);
+    if (made == Made::NoTool)
+        GTEST_SKIP() << error;
+    ASSERT_EQ(made, Made::Ok) << error;
+    cupsd_harness::ProgramResult attach =
+        cupsd_harness::RunProgram({"losetup", "--find", "--show", "--read-only", image.path},
+                                  {"PATH=/usr/sbin:/sbin:/usr/bin:/bin"});
+    if (attach.exitCode != 0)
+        GTEST_SKIP() << "no loop device here: " << attach.err;
+    std::string device = attach.out.substr(0, attach.out.find('\n'));
+    struct Detach {
+        std::string device;
+        ~Detach() {
+            cupsd_harness::RunProgram({"losetup", "-d", device}, {"PATH=/usr/sbin:/sbin"});
+        }
+    } detach{device};
+
+    BlockGeometry g;
+    ASSERT_EQ(QueryBlockGeometry(device, g), NO_ERROR);
+    EXPECT_EQ(g.sizeSectors, image.totalSectors);
+    EXPECT_FALSE(g.partition);
+    EXPECT_FALSE(g.removable);
+    DeviceParams d;
+    ASSERT_EQ(QueryDeviceParams(device, d), NO_ERROR);
+    EXPECT_EQ(d.deviceType, DEVTYPE_FIXED);
+    EXPECT_EQ(d.reservedSectors, image.reservedSectors);
+    EXPECT_EQ(d.rootEntries, image.rootEntries);
+    EXPECT_EQ(d.totalSectors, image.totalSectors);
+    EXPECT_EQ(d.heads, image.heads);
+    EXPECT_EQ(d.sectorsPerTrack, image.sectorsPerTrack);
+    // A loop device answers no geometry of its own: the medium's counts the cylinders.
+    EXPECT_EQ(d.cylinders, image.totalSectors / (image.heads * image.sectorsPerTrack));
+    VolumeIdentity id;
+    ASSERT_EQ(ProbeVolumeIdentity(device, id), NO_ERROR);
+    EXPECT_EQ(id.label, "LOOPFAT");
+    EXPECT_EQ(id.serial, image.serial);
 }
 
 TEST(VolumeSerial, ComesFromTheUuidText) {

@@ -152,38 +152,70 @@ TEST(DriveSummary, FailsWithoutAllocationFigures) {
     EXPECT_EQ(QueryDriveSummary('1', s), ERROR_INVALID_DRIVE);
 }
 
-// A real FAT file system on a loop device: the Summary's label, serial and boot-sector figures
-// against mkfs.fat's report. Needs the machine's root rights, else skipped.
-TEST(DriveSummary, OfALoopMountedFatImage) {
-    TempTree tree;
-    tree.Dir("mnt");
-    FatImage image;
-    std::string error;
-    if (!MakeFatImage(tree.Path("fat.img"), 8192,
-                      {"-F", "16", "-n", "KORVTEST", "-i", "1234ABCD", "-s", "2", "-R", "4", "-r",
-                       "512", "-h", "9", "-g", "16/32"},
-                      image, error))
-        GTEST_SKIP() << error;
+// An image mounted on a loop device as a drive, in a mount namespace of the test's own (it
+// needs the machine's root rights): the Summary's rows, then one line of the device's
+// geometry ("name sectors partition removable start"). Empty when it cannot be mounted.
+struct LoopMount {
+    bool mounted = false;
+    int rc = 0; // 0: rows and geometry read
+    std::vector<std::string> rows;
+    std::string geometry;
+};
+
+LoopMount SummaryOfLoopMount(const TempTree& tree, const std::string& image, char letter) {
     const std::string mnt = tree.Path("mnt"), out = tree.Path("rows.txt");
+    tree.Dir("mnt");
     int rc = InMountNamespace(
         [&] {
-            if (RunProgram({"mount", "-o", "loop", image.path, mnt}) != 0)
+            if (RunProgram({"mount", "-o", "loop", image, mnt}) != 0)
                 return 50;
-            setenv("KORVANE_DRIVES", ("F=" + mnt).c_str(), 1);
+            setenv("KORVANE_DRIVES", (std::string(1, letter) + "=" + mnt).c_str(), 1);
             ReloadDriveMap();
             DriveSummary s;
-            if (QueryDriveSummary('F', s) != NO_ERROR)
+            if (QueryDriveSummary(letter, s) != NO_ERROR)
                 return 1;
+            BlockGeometry g;
+            if (QueryBlockGeometry(BlockDeviceOfDrive(letter), g) != NO_ERROR)
+                return 2;
             std::ofstream file(out);
             for (const std::string& row : DriveSummaryRows(s))
                 file << row << "\n";
-            return file.good() ? 0 : 2;
+            file << g.name.substr(0, 4) << " " << g.sizeSectors << " " << g.partition << " "
+                 << g.removable << " " << g.startSector << "\n";
+            return file.good() ? 0 : 3;
         },
         true);
-    if (rc < 0 || rc == 50)
+    LoopMount m;
+    m.mounted = rc >= 0 && rc != 50;
+    m.rc = rc;
+    if (rc == 0) {
+        m.rows = ReadLines(out);
+        if (!m.rows.empty()) {
+            m.geometry = m.rows.back();
+            m.rows.pop_back();
+        }
+    }
+    return m;
+}
+
+// A real FAT file system on a loop device: the Summary's label, serial and boot-sector figures
+// against mkfs.fat's report.
+TEST(DriveSummary, OfALoopMountedFatImage) {
+    TempTree tree;
+    FatImage image;
+    std::string error;
+    Made made = MakeFatImage(tree.Path("fat.img"), 8192,
+                             {"-F", "16", "-n", "KORVTEST", "-i", "1234ABCD", "-s", "2", "-R", "4",
+                              "-r", "512", "-h", "9", "-g", "16/32"},
+                             image, error);
+    if (made == Made::NoTool)
+        GTEST_SKIP() << error;
+    ASSERT_EQ(made, Made::Ok) << error;
+    LoopMount m = SummaryOfLoopMount(tree, image.path, 'F');
+    if (!m.mounted)
         GTEST_SKIP() << "the image cannot be loop-mounted here";
-    ASSERT_EQ(rc, 0);
-    std::vector<std::string> rows = ReadLines(out);
+    ASSERT_EQ(m.rc, 0);
+    const std::vector<std::string>& rows = m.rows;
     ExpectSummaryLayout(rows);
     EXPECT_EQ(rows[0], "KORVTEST       Volume label");
     EXPECT_EQ(rows[1], "1234:abcd      Volume serial");
@@ -210,38 +242,19 @@ TEST(DriveSummary, OfALoopMountedFatImage) {
 // parameters from the block device itself; the FAT-only figures stay empty.
 TEST(DriveSummary, OfALoopMountedExt4Image) {
     TempTree tree;
-    tree.Dir("mnt");
-    const std::string image = tree.Path("ext4.img"), mnt = tree.Path("mnt");
-    const std::string out = tree.Path("rows.txt");
+    const std::string image = tree.Path("ext4.img");
     tree.File("ext4.img");
     ASSERT_EQ(truncate(image.c_str(), 32 << 20), 0);
     if (RunProgram({"mkfs.ext4", "-q", "-F", "-L", "KVNEXT", "-U",
                     "3f2a9c1e-77d0-4c2b-9e55-0a1b2c3d4e5f", image}) != 0)
         GTEST_SKIP() << "mkfs.ext4 did not run";
-    int rc = InMountNamespace(
-        [&] {
-            if (RunProgram({"mount", "-o", "loop", image, mnt}) != 0)
-                return 50;
-            setenv("KORVANE_DRIVES", ("E=" + mnt).c_str(), 1);
-            ReloadDriveMap();
-            DriveSummary s;
-            if (QueryDriveSummary('E', s) != NO_ERROR)
-                return 1;
-            BlockGeometry g;
-            if (QueryBlockGeometry(BlockDeviceOfDrive('E'), g) != NO_ERROR ||
-                g.name.compare(0, 4, "loop") != 0 || g.sizeSectors != (32u << 20) / 512 ||
-                g.partition || g.removable || g.startSector != 0)
-                return 3;
-            std::ofstream file(out);
-            for (const std::string& row : DriveSummaryRows(s))
-                file << row << "\n";
-            return file.good() ? 0 : 2;
-        },
-        true);
-    if (rc < 0 || rc == 50)
+    LoopMount m = SummaryOfLoopMount(tree, image, 'E');
+    if (!m.mounted)
         GTEST_SKIP() << "the image cannot be loop-mounted here";
-    ASSERT_EQ(rc, 0);
-    std::vector<std::string> rows = ReadLines(out);
+    ASSERT_EQ(m.rc, 0);
+    // A whole loop device of the image's size, fixed, not a partition.
+    EXPECT_EQ(m.geometry, "loop 65536 0 0 0");
+    const std::vector<std::string>& rows = m.rows;
     ExpectSummaryLayout(rows);
     EXPECT_EQ(rows[0], "KVNEXT         Volume label");
     EXPECT_EQ(rows[1], "3f2a:9c1e      Volume serial");

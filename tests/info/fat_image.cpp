@@ -28,16 +28,20 @@ bool NumberAfter(const std::string& text, const char* before, unsigned& value,
 
 } // namespace
 
-bool MakeFatImage(const std::string& path, unsigned kb, const std::vector<std::string>& args,
+Made MakeFatImage(const std::string& path, unsigned kb, const std::vector<std::string>& args,
                   FatImage& out, std::string& error) {
     std::vector<std::string> argv = {"mkfs.fat", "-v"};
     argv.insert(argv.end(), args.begin(), args.end());
     argv.insert(argv.end(), {"-C", path, std::to_string(kb)});
     cupsd_harness::ProgramResult r =
         cupsd_harness::RunProgram(argv, {"PATH=/usr/sbin:/sbin:/usr/bin:/bin"});
+    if (r.exitCode == -1 || r.exitCode == 127) {
+        error = "mkfs.fat cannot be run here";
+        return Made::NoTool;
+    }
     if (r.exitCode != 0) {
-        error = "mkfs.fat did not run: " + r.err;
-        return false;
+        error = "mkfs.fat refused: " + r.err;
+        return Made::Failed;
     }
     const std::string& t = r.out;
     out = FatImage{};
@@ -66,5 +70,5 @@ bool MakeFatImage(const std::string& path, unsigned kb, const std::vector<std::s
     }
     if (!ok)
         error = "mkfs.fat's report lacks a figure:\n" + t;
-    return ok;
+    return ok ? Made::Ok : Made::Failed;
 }

@@ -15,7 +15,12 @@ struct FatImage {
     std::string label; // "" when mkfs.fat wrote none
 };
 
-// Runs `mkfs.fat -v -C path kb args...`. False, with the reason, when it cannot be run or its
-// report lacks a figure.
-bool MakeFatImage(const std::string& path, unsigned kb, const std::vector<std::string>& args,
+enum class Made {
+    Ok,
+    NoTool, // mkfs.fat is not installed: the test is skipped
+    Failed, // it ran and refused, or its report lacks a figure: the test fails
+};
+
+// Runs `mkfs.fat -v args... -C path kb`, with the reason in error when it is not Ok.
+Made MakeFatImage(const std::string& path, unsigned kb, const std::vector<std::string>& args,
                   FatImage& out, std::string& error);
