@@ -28,7 +28,7 @@ struct App {
 struct Profile {
     std::string hostPath;
     std::vector<App> apps;
-    bool damaged = false;  // the file on disk could not be parsed and is not yet kept
+    bool damaged = false; // the file on disk could not be parsed and is not yet kept
 };
 
 std::mutex Lock;
@@ -69,7 +69,10 @@ bool DecodeName(const std::string& text, std::string& out) {
 std::string EncodeName(const std::string& name) {
     std::string out;
     for (unsigned char c : name) {
-        if (c == '%' || c == '[' || c == ']' || c == '=' || c < 0x20 || c > 0x7E) {
+        // A line's leading blanks are skipped and '#' or ';' there starts a comment, so a key
+        // named so must not begin its line with them.
+        bool lead = out.empty() && (c == ' ' || c == '#' || c == ';');
+        if (lead || c == '%' || c == '[' || c == ']' || c == '=' || c < 0x20 || c > 0x7E) {
             char buf[4];
             snprintf(buf, sizeof buf, "%%%02X", c);
             out += buf;
@@ -86,7 +89,7 @@ bool DecodeHex(const std::string& text, std::string& out) {
     for (char c : text) {
         if (c == ' ' || c == '\t') {
             if (hi >= 0)
-                return false;  // blanks only between pairs
+                return false; // blanks only between pairs
             continue;
         }
         int d = HexDigit(c);
@@ -201,7 +204,7 @@ bool Store(Profile& p) {
     int fd = mkstemp(tmp.data());
     if (fd < 0)
         return false;
-    struct stat st{};
+    struct stat st {};
     mode_t mode = stat(p.hostPath.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
     fchmod(fd, mode);
     size_t done = 0;
@@ -242,7 +245,7 @@ HINI PrfOpenProfile(const std::string& os2Path) {
             p.damaged = true;
         }
     } else if (access(host.c_str(), F_OK) == 0) {
-        return 0;  // there, but not readable: never overwrite it
+        return 0; // there, but not readable: never overwrite it
     }
     std::lock_guard<std::mutex> g(Lock);
     HINI h = NextHandle++;

@@ -3,8 +3,8 @@
 // The file holds one "[APPLICATION]" line per application and one "KEY=HEX" line per key,
 // the value as hexadecimal byte pairs (written lower case; read in either case, blanks
 // between pairs allowed). '#' or ';' starts a comment line; blank lines are ignored. In
-// application and key names the bytes '%', '[', ']', '=', bytes below 0x20 and above 0x7E
-// are written as %XX. Applications and keys keep their order.
+// application and key names the bytes '%', '[', ']', '=', bytes below 0x20 and above 0x7E,
+// and a leading blank, '#' or ';', are written as %XX. Applications and keys keep their order.
 //
 // Every write replaces the file atomically (a temporary file in the same directory, flushed
 // and renamed over the old one), so a crash never leaves half a profile. A file that cannot
@@ -15,7 +15,7 @@
 
 #include "platform/errors.h"
 
-using HINI = uint32_t;  // 0 = none
+using HINI = uint32_t; // 0 = none
 
 // Opens (or, at the first write, creates) the profile at an OS/2 path; 0 when the path
 // cannot be resolved or the file exists and cannot be read.
@@ -24,8 +24,7 @@ bool PrfCloseProfile(HINI hini);
 
 // Copies at most *size bytes of the value into buffer and sets *size to the bytes copied.
 // False when the application or key does not exist.
-bool PrfQueryProfileData(HINI hini, const char* app, const char* key, void* buffer,
-                         uint32_t* size);
+bool PrfQueryProfileData(HINI hini, const char* app, const char* key, void* buffer, uint32_t* size);
 // The value's full size; false when the application or key does not exist.
 bool PrfQueryProfileSize(HINI hini, const char* app, const char* key, uint32_t* size);
 // Writes a key (created at the end of its application, which is created at the end of the

@@ -34,7 +34,7 @@ std::string SwitchDir() {
                                           : "/tmp/korvane-switch-" + std::to_string(getuid());
     if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
         return "";
-    struct stat st{};
+    struct stat st {};
     // Only a directory of our own, that nobody else may write into, is our switch list.
     if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
         (st.st_mode & 022))
@@ -79,7 +79,9 @@ std::vector<std::string> FileSwitchTitles() {
 
 } // namespace
 
-bool OnX11Display() { return QtXDisplay() != nullptr; }
+bool OnX11Display() {
+    return QtXDisplay() != nullptr;
+}
 
 std::vector<std::string> WinQuerySwitchTitles() {
     std::vector<std::string> titles;
@@ -129,4 +131,6 @@ bool WinRemoveSwitchEntry(HSWITCH entry) {
     return true;
 }
 
-QPoint WinQueryPointerPos() { return QCursor::pos(); }
+QPoint WinQueryPointerPos() {
+    return QCursor::pos();
+}

@@ -12,7 +12,7 @@
 
 #include "pm/pmdef.h"
 
-using HSWITCH = uint32_t;  // 0 = none
+using HSWITCH = uint32_t; // 0 = none
 
 // The titles of the switch list's entries, UTF-8.
 std::vector<std::string> WinQuerySwitchTitles();

@@ -65,9 +65,8 @@ PmFrame::PmFrame(const QString& title, uint32_t flags, PmWindow* client)
     minButton_->setVisible(flags & FCF_MINBUTTON);
 
     sysMenu_ = WinLoadMenu(this, SystemMenuItems, std::size(SystemMenuItems));
-    connect(sysButton_, &QToolButton::clicked, this, [this] {
-        sysMenu_->popup(sysButton_->mapToGlobal(QPoint(0, sysButton_->height())));
-    });
+    connect(sysButton_, &QToolButton::clicked, this,
+            [this] { sysMenu_->popup(sysButton_->mapToGlobal(QPoint(0, sysButton_->height()))); });
     connect(sysMenu_, &QMenu::triggered, this, [this](QAction* a) {
         uint32_t id = a->data().toUInt();
         switch (id) {
@@ -96,9 +95,13 @@ PmFrame::PmFrame(const QString& title, uint32_t flags, PmWindow* client)
     Layout();
 }
 
-PmFrame::~PmFrame() { UnregisterHandle(handle_); }
+PmFrame::~PmFrame() {
+    UnregisterHandle(handle_);
+}
 
-PmFrame* PmFrameOf(HWND handle) { return qobject_cast<PmFrame*>(ObjectOfHandle(handle)); }
+PmFrame* PmFrameOf(HWND handle) {
+    return qobject_cast<PmFrame*>(ObjectOfHandle(handle));
+}
 
 int PmFrame::TitleHeight() const {
     bool any = flags_ & (FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON);
@@ -156,9 +159,13 @@ void PmFrame::paintEvent(QPaintEvent*) {
     p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-void PmFrame::resizeEvent(QResizeEvent*) { Layout(); }
+void PmFrame::resizeEvent(QResizeEvent*) {
+    Layout();
+}
 
-void PmFrame::moveEvent(QMoveEvent*) { WinSendMsg(client_->Handle(), WM_MOVE, 0, 0); }
+void PmFrame::moveEvent(QMoveEvent*) {
+    WinSendMsg(client_->Handle(), WM_MOVE, 0, 0);
+}
 
 void PmFrame::changeEvent(QEvent* e) {
     if (e->type() == QEvent::WindowStateChange)

@@ -27,13 +27,13 @@ constexpr uint32_t SC_RESTORE = 0x8008;
 
 // A window position as the program stores it.
 struct PmSwp {
-    uint32_t fl = 0;  // SWP_MINIMIZE or SWP_MAXIMIZE when the window is so
+    uint32_t fl = 0; // SWP_MINIMIZE or SWP_MAXIMIZE when the window is so
     int32_t cy = 0, cx = 0, y = 0, x = 0;
 };
 
 class PmFrame : public QWidget {
     Q_OBJECT
-public:
+  public:
     // flags: FCF_* of the frame controls wanted. The client becomes the frame's child.
     PmFrame(const QString& title, uint32_t flags, PmWindow* client);
     ~PmFrame() override;
@@ -54,7 +54,7 @@ public:
     // An accelerator: the key posts WM_COMMAND id to the client.
     void AddAccelerator(const QKeySequence& key, uint32_t id);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void moveEvent(QMoveEvent*) override;
@@ -62,7 +62,7 @@ protected:
     void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
-private:
+  private:
     void Layout();
     int TitleHeight() const;
 

@@ -81,13 +81,17 @@ bool WinDestroyHelpInstance(HHELP instance) {
     return true;
 }
 
-bool WinAssociateHelpInstance(HHELP instance, HWND) { return Instances.count(instance) == 1; }
+bool WinAssociateHelpInstance(HHELP instance, HWND) {
+    return Instances.count(instance) == 1;
+}
 
 bool HelpDisplayPanel(HHELP instance, const char* panelName) {
     return Show(instance, QString::fromUtf8(panelName ? panelName : "") + ".html");
 }
 
-bool HelpContents(HHELP instance) { return Show(instance, "index.html"); }
+bool HelpContents(HHELP instance) {
+    return Show(instance, "index.html");
+}
 
 QString HelpLibraryPath(HHELP instance) {
     auto it = Instances.find(instance);

@@ -9,7 +9,7 @@
 
 #include "pm/pmdef.h"
 
-using HHELP = uintptr_t;  // 0 = none
+using HHELP = uintptr_t; // 0 = none
 
 // 0 when the library cannot be found.
 HHELP WinCreateHelpInstance(const char* title, const char* library);

@@ -15,13 +15,13 @@ namespace {
 
 // A picture item: a label in the menu that chooses its action when clicked.
 class PictureLabel : public QLabel {
-public:
+  public:
     PictureLabel(QWidgetAction* action, QWidget* parent) : QLabel(parent), action_(action) {
         setAlignment(Qt::AlignCenter);
         setMargin(2);
     }
 
-protected:
+  protected:
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (e->button() == Qt::LeftButton || e->button() == Qt::RightButton) {
             action_->trigger();
@@ -31,7 +31,7 @@ protected:
         }
     }
 
-private:
+  private:
     QWidgetAction* action_;
 };
 
@@ -157,7 +157,8 @@ bool MenuSetItemBitmap(QMenu* menu, uint32_t id, const QPixmap& picture) {
 
 void WinPopupMenu(QWidget* parent, QMenu* menu, QPoint at, uint32_t selectId) {
     QAction* first = MenuItemById(menu, selectId);
-    menu->popup(parent->mapToGlobal(at), first && menu->actions().contains(first) ? first : nullptr);
+    menu->popup(parent->mapToGlobal(at),
+                first && menu->actions().contains(first) ? first : nullptr);
     if (first && menu->actions().contains(first))
         menu->setActiveAction(first);
 }

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-using HWND = uintptr_t;  // 0 = none
+using HWND = uintptr_t; // 0 = none
 using HAB = uintptr_t;
 using HMQ = uintptr_t;
 using MPARAM = uintptr_t;

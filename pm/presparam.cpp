@@ -61,8 +61,7 @@ QFont FontFromPresParam(const char* text) {
 }
 
 std::string FontToPresParam(const QFont& font) {
-    int points = font.pointSize() > 0 ? font.pointSize()
-                                      : int(QFontInfo(font).pointSizeF() + 0.5);
+    int points = font.pointSize() > 0 ? font.pointSize() : int(QFontInfo(font).pointSizeF() + 0.5);
     char text[64];
     snprintf(text, sizeof text, "%hu.%s", static_cast<unsigned short>(points),
              font.family().toUtf8().constData());

@@ -19,7 +19,7 @@ namespace {
 std::mutex HandleLock;
 std::unordered_map<HWND, QObject*> Objects;
 std::unordered_map<const QObject*, HWND> Handles;
-HWND NextHandle = 0x100;  // below are the desktop, the object window and the like
+HWND NextHandle = 0x100; // below are the desktop, the object window and the like
 
 std::atomic<uint32_t> LastError{0};
 
@@ -57,13 +57,15 @@ HWND HandleOfObject(const QObject* object) {
     return it == Handles.end() ? 0 : it->second;
 }
 
-PmWindow* PmWindowOf(HWND handle) { return qobject_cast<PmWindow*>(ObjectOfHandle(handle)); }
+PmWindow* PmWindowOf(HWND handle) {
+    return qobject_cast<PmWindow*>(ObjectOfHandle(handle));
+}
 
 bool WinPostMsg(HWND window, uint32_t msg, MPARAM mp1, MPARAM mp2) {
     std::lock_guard<std::mutex> g(HandleLock);
     auto it = Objects.find(window);
     if (it == Objects.end()) {
-        LastError = (SEVERITY_ERROR << 16) | 0x1001;  // invalid window handle
+        LastError = (SEVERITY_ERROR << 16) | 0x1001; // invalid window handle
         return false;
     }
     QCoreApplication::postEvent(it->second, new PmEvent(msg, mp1, mp2));
@@ -82,8 +84,12 @@ MRESULT WinSendMsg(HWND window, uint32_t msg, MPARAM mp1, MPARAM mp2) {
     return w->WindowProc(msg, mp1, mp2);
 }
 
-uint32_t WinGetLastError() { return LastError.exchange(0); }
-void WinSetLastError(uint32_t error) { LastError = error; }
+uint32_t WinGetLastError() {
+    return LastError.exchange(0);
+}
+void WinSetLastError(uint32_t error) {
+    LastError = error;
+}
 
 PmWindow::PmWindow(QWidget* parent) : QWidget(parent) {
     handle_ = RegisterHandle(this);
@@ -91,7 +97,9 @@ PmWindow::PmWindow(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
 }
 
-PmWindow::~PmWindow() { UnregisterHandle(handle_); }
+PmWindow::~PmWindow() {
+    UnregisterHandle(handle_);
+}
 
 MRESULT PmWindow::WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) {
     return DefWindowProc(msg, mp1, mp2);
@@ -124,7 +132,9 @@ bool PmWindow::event(QEvent* e) {
     return QWidget::event(e);
 }
 
-void PmWindow::paintEvent(QPaintEvent*) { WindowProc(WM_PAINT, 0, 0); }
+void PmWindow::paintEvent(QPaintEvent*) {
+    WindowProc(WM_PAINT, 0, 0);
+}
 
 void PmWindow::mousePressEvent(QMouseEvent* e) {
     Qt::MouseButtons both = Qt::LeftButton | Qt::RightButton;
@@ -143,9 +153,9 @@ void PmWindow::mousePressEvent(QMouseEvent* e) {
 }
 
 void PmWindow::mouseReleaseEvent(QMouseEvent* e) {
-    bool click = !chorded_ && e->button() == pressed_ &&
-                 (e->position().toPoint() - pressAt_).manhattanLength() <
-                     QApplication::startDragDistance();
+    bool click =
+        !chorded_ && e->button() == pressed_ &&
+        (e->position().toPoint() - pressAt_).manhattanLength() < QApplication::startDragDistance();
     if (e->buttons() == Qt::NoButton) {
         chorded_ = false;
         pressed_ = Qt::NoButton;

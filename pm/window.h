@@ -6,16 +6,16 @@
 // move, close, drop) reach the procedure as the messages the program expects.
 #pragma once
 #include <QByteArray>
-#include <QMimeData>
 #include <QEvent>
 #include <QHash>
+#include <QMimeData>
 #include <QPoint>
 #include <QWidget>
 
 #include "pm/pmdef.h"
 
 class PmEvent : public QEvent {
-public:
+  public:
     PmEvent(uint32_t msg, MPARAM mp1, MPARAM mp2)
         : QEvent(QEvent::Type(msg)), msg(msg), mp1(mp1), mp2(mp2) {}
     uint32_t msg;
@@ -48,7 +48,7 @@ inline QPoint PointFromParam(MPARAM mp) {
 
 class PmWindow : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit PmWindow(QWidget* parent = nullptr);
     ~PmWindow() override;
 
@@ -77,7 +77,7 @@ public:
     // or a font string becomes the presentation parameter. False for anything else.
     bool TakeDropped(const QMimeData* data, Qt::KeyboardModifiers modifiers);
 
-protected:
+  protected:
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -87,9 +87,9 @@ protected:
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
 
-private:
+  private:
     HWND handle_ = 0;
-    QHash<uint32_t, int> timers_;  // program's id -> Qt's timer id
+    QHash<uint32_t, int> timers_; // program's id -> Qt's timer id
     QHash<uint32_t, QByteArray> presParams_;
     bool quitEndsLoop_ = false;
     // Mouse clicks: a press and release of one button without a chord in between.

@@ -39,7 +39,9 @@ std::string WindowTitle(Display* d, Window w) {
 }
 
 // Tolerates windows that vanish while they are looked at.
-int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+int IgnoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
 
 } // namespace
 

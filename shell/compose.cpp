@@ -32,7 +32,9 @@ struct Row {
     void (*fill)();
 };
 
-bool On(MonitorId id) { return MonitorIsOn(id); }
+bool On(MonitorId id) {
+    return MonitorIsOn(id);
+}
 
 // The rows in line order: the Battery Status text stands before the Free RAM text.
 const Row Rows[StatusRowCount] = {
@@ -125,7 +127,7 @@ void ComposeStatusLine(HWND window) {
         return;
     char* line = AppState.StatusLine;
     char* log = AppState.LogLine;
-    const size_t lineMax = sizeof AppState.StatusLine;  // 256 characters and the terminator
+    const size_t lineMax = sizeof AppState.StatusLine; // 256 characters and the terminator
     line[0] = 0;
     log[0] = 0;
     size_t lineLen = 0;
@@ -135,10 +137,11 @@ void ComposeStatusLine(HWND window) {
             continue;
         if (row.slot[0] == 0)
             row.fill();
-        lineLen = AppendText(line, lineMax, "%s%s", row.slot, r < StatusRowCount - 1 ? Separator : "");
+        lineLen =
+            AppendText(line, lineMax, "%s%s", row.slot, r < StatusRowCount - 1 ? Separator : "");
         if (AppState.LogHandle != 0)
-            AppendText(log, LogColumnsMax + 1, "%c%-*s", Separator[0],
-                                LogColumnWidths[r], row.slot);
+            AppendText(log, LogColumnsMax + 1, "%c%-*s", Separator[0], LogColumnWidths[r],
+                       row.slot);
     }
     if (AppState.LogHandle != 0) {
         if (--AppState.LogRemaining == 0 && LogDurationSetting() != 1440) {

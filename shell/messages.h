@@ -4,14 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pm/pmdef.h"
 #include "platform/errors.h"
+#include "pm/pmdef.h"
 
 constexpr size_t BoxTextSize = 256;
 
-extern const char* const InfoBoxTitle;     // "Attention"
-extern const char* const ErrorBoxTitle;    // "Error Condition"
-extern const char* const ConfirmBoxTitle;  // "Korvane 2.15, by Dremmox"
+extern const char* const InfoBoxTitle;    // "Attention"
+extern const char* const ErrorBoxTitle;   // "Error Condition"
+extern const char* const ConfirmBoxTitle; // "Korvane 2.15, by Dremmox"
 
 void ShowMessage(HWND owner, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // The system's text for rc (unless rc is 0), a blank line, then the caller's text.

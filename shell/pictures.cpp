@@ -30,7 +30,9 @@ QPixmap Emblem() {
 
 } // namespace
 
-QIcon FrameIcon() { return QIcon(Emblem()); }
+QIcon FrameIcon() {
+    return QIcon(Emblem());
+}
 
 QCursor StatusPointer() {
     QPixmap pm(32, 32);
@@ -38,8 +40,8 @@ QCursor StatusPointer() {
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     // An arrow pointing down at the line; its tip is the hot spot.
-    QPolygon arrow({QPoint(15, 31), QPoint(6, 18), QPoint(12, 18), QPoint(12, 2),
-                    QPoint(18, 2), QPoint(18, 18), QPoint(24, 18)});
+    QPolygon arrow({QPoint(15, 31), QPoint(6, 18), QPoint(12, 18), QPoint(12, 2), QPoint(18, 2),
+                    QPoint(18, 18), QPoint(24, 18)});
     p.setBrush(QColor(0x20, 0x40, 0x80));
     p.setPen(QPen(Qt::white, 1.5));
     p.drawPolygon(arrow);

@@ -15,7 +15,7 @@ constexpr uint32_t UM_PSTATRATE = 0x1008;
 constexpr uint32_t UM_TOGGLEREFRESH = 0x1009;
 
 // Resources.
-constexpr uint32_t ID_FRAME = 1;           // icon and accelerator table of the frame
+constexpr uint32_t ID_FRAME = 1; // icon and accelerator table of the frame
 constexpr uint32_t ID_STATUSPOINTER = 9900;
 constexpr uint32_t ID_POPUPBITMAP = 9902;
 constexpr uint32_t ID_POPUPMENU = 5100;

@@ -15,8 +15,7 @@ uint32_t SeamMessageBox(HWND owner, const char* text, const char* title, uint32_
     if (Seam.MessageBox)
         return Seam.MessageBox(owner, text, title, style);
     // Nobody can answer: report it and take the safe answer, which never deletes or ends.
-    fprintf(stderr, "korvane: %s: %s\n", Cp437ToLocale(title).c_str(),
-            Cp437ToLocale(text).c_str());
+    fprintf(stderr, "korvane: %s: %s\n", Cp437ToLocale(title).c_str(), Cp437ToLocale(text).c_str());
     return (style & MB_BUTTONMASK) == MB_OK ? MBID_OK : MBID_CANCEL;
 }
 
@@ -30,4 +29,6 @@ int32_t SeamSysColor(int32_t index) {
     return index == SYSCLR_WINDOW ? 0xFFFFFF : 0x000000;
 }
 
-uint32_t SeamLastError() { return Seam.GetLastError ? Seam.GetLastError() : 0; }
+uint32_t SeamLastError() {
+    return Seam.GetLastError ? Seam.GetLastError() : 0;
+}

@@ -13,8 +13,8 @@ struct ShellSeam {
     uint32_t (*MessageBox)(HWND owner, const char* text, const char* title,
                            uint32_t style) = nullptr;
     bool (*PostMsg)(HWND window, uint32_t msg, MPARAM mp1, MPARAM mp2) = nullptr;
-    int32_t (*QuerySysColor)(int32_t index) = nullptr;  // RGB
-    uint32_t (*GetLastError)() = nullptr;               // severity << 16 | code
+    int32_t (*QuerySysColor)(int32_t index) = nullptr; // RGB
+    uint32_t (*GetLastError)() = nullptr;              // severity << 16 | code
 };
 
 extern ShellSeam Seam;

@@ -20,12 +20,16 @@
 
 namespace {
 
-HINI Profile() { return HINI(AppState.ProfileHandle); }
+HINI Profile() {
+    return HINI(AppState.ProfileHandle);
+}
 
 // A program list file larger than this is no program list (30 records are 15960 bytes).
 constexpr size_t ProgramFileLimit = 1 << 20;
 
-bool Terminated(const char* field, size_t size) { return memchr(field, 0, size) != nullptr; }
+bool Terminated(const char* field, size_t size) {
+    return memchr(field, 0, size) != nullptr;
+}
 
 bool RecordIsSound(const ProgramRecord& r) {
     return Terminated(r.Title, sizeof r.Title) && Terminated(r.ProgramPath, sizeof r.ProgramPath) &&
@@ -142,8 +146,12 @@ const char* DefaultFont(int32_t screenCx) {
 
 } // namespace
 
-std::string ProfilePath() { return JoinOs2Path(AppState.StartDir, "korvane.ini"); }
-std::string ProgramListPath() { return JoinOs2Path(AppState.StartDir, "korvane.pgm"); }
+std::string ProfilePath() {
+    return JoinOs2Path(AppState.StartDir, "korvane.ini");
+}
+std::string ProgramListPath() {
+    return JoinOs2Path(AppState.StartDir, "korvane.pgm");
+}
 
 int LoadSettings() {
     AppState.ProfileHandle = PrfOpenProfile(ProfilePath());

@@ -49,7 +49,7 @@ void EndWithoutAsking() {
 
 // The application asked to quit from outside (the session manager): end in order.
 class QuitFilter : public QObject {
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (watched == qApp && e->type() == QEvent::Quit && !ShutDownDone) {
             EndWithoutAsking();
@@ -137,7 +137,7 @@ void InstallEndHandlers(QApplication& app) {
             }
             EndWithoutAsking();
         });
-        struct sigaction sa{};
+        struct sigaction sa {};
         sa.sa_handler = OnSignal;
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = SA_RESTART;

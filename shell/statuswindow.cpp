@@ -29,7 +29,9 @@ namespace {
 
 bool Ending = false;
 
-PmFrame* FrameOf(PmWindow* w) { return w ? qobject_cast<PmFrame*>(w->parentWidget()) : nullptr; }
+PmFrame* FrameOf(PmWindow* w) {
+    return w ? qobject_cast<PmFrame*>(w->parentWidget()) : nullptr;
+}
 
 // Disables every item of the menu whose command is not carried out by this program yet.
 void DisableUnavailable(QMenu* menu) {
@@ -45,8 +47,12 @@ void DisableUnavailable(QMenu* menu) {
 
 } // namespace
 
-void StatusWindow::SetEndingWithoutAsking(bool ending) { Ending = ending; }
-bool StatusWindow::EndingWithoutAsking() { return Ending; }
+void StatusWindow::SetEndingWithoutAsking(bool ending) {
+    Ending = ending;
+}
+bool StatusWindow::EndingWithoutAsking() {
+    return Ending;
+}
 
 StatusWindow::StatusWindow() {
     setObjectName("KorvaneStatus");
@@ -351,7 +357,9 @@ void Busy(bool busy) {
         QGuiApplication::restoreOverrideCursor();
 }
 
-void Alarm() { QApplication::beep(); }
+void Alarm() {
+    QApplication::beep();
+}
 
 } // namespace
 

@@ -10,7 +10,7 @@
 
 class StatusWindow : public PmWindow {
     Q_OBJECT
-public:
+  public:
     StatusWindow();
     MRESULT WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) override;
     QMenu* PopupMenu() const { return popup_; }
@@ -21,7 +21,7 @@ public:
     static void SetEndingWithoutAsking(bool ending);
     static bool EndingWithoutAsking();
 
-private:
+  private:
     void Create();
     void ShowPopupMenu(QPoint at);
     void PresParamChanged(uint32_t attribute);

@@ -16,7 +16,9 @@ QWidget* TopLevel(HWND window) {
 
 } // namespace
 
-HSWITCH AddSwitchEntry(HWND window, const char* title) { return WinAddSwitchEntry(window, title); }
+HSWITCH AddSwitchEntry(HWND window, const char* title) {
+    return WinAddSwitchEntry(window, title);
+}
 
 void CenterWindow(HWND window) {
     QWidget* w = TopLevel(window);

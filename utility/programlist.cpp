@@ -18,7 +18,9 @@ ProgramRecord MakeRecord(const char* title, const char* path, const char* params
     return r;
 }
 
-void Terminate(char* field, size_t size) { field[size - 1] = 0; }
+void Terminate(char* field, size_t size) {
+    field[size - 1] = 0;
+}
 
 } // namespace
 
@@ -79,16 +81,11 @@ ProgramEntry* ProgramAt(unsigned index) {
 
 void LoadDefaultPrograms() {
     static const char* const Defaults[10][4] = {
-        {"OS/2 Window", "Cmd.EXE", "/k ", "C:\\"},
-        {"Vaultkeep (tm)", "VaultKp.EXE", "", ""},
-        {"Fixed Disk", "FDiskPM.EXE", "", ""},
-        {"System Log", "SysLogPM.EXE", "", ""},
-        {"System Level", "SysLevel.EXE", "", ""},
-        {"Clip Viewer", "ClipOS2.EXE", "", ""},
-        {"Icon Editor", "IconEdit.EXE", "", ""},
-        {"System Editor", "e.exe", "", ""},
-        {"OS/2 Cmd Ref.", "View.EXE", "CmdRef", ""},
-        {"OS/2 Command", "Cmd.EXE", "?/k ", "C:\\"},
+        {"OS/2 Window", "Cmd.EXE", "/k ", "C:\\"},   {"Vaultkeep (tm)", "VaultKp.EXE", "", ""},
+        {"Fixed Disk", "FDiskPM.EXE", "", ""},       {"System Log", "SysLogPM.EXE", "", ""},
+        {"System Level", "SysLevel.EXE", "", ""},    {"Clip Viewer", "ClipOS2.EXE", "", ""},
+        {"Icon Editor", "IconEdit.EXE", "", ""},     {"System Editor", "e.exe", "", ""},
+        {"OS/2 Cmd Ref.", "View.EXE", "CmdRef", ""}, {"OS/2 Command", "Cmd.EXE", "?/k ", "C:\\"},
     };
     for (const auto& d : Defaults)
         AddProgram(MakeRecord(d[0], d[1], d[2], d[3]));

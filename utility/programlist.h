@@ -15,9 +15,10 @@ constexpr int MaxPrograms = 30;
 struct ProgramRecord {
     char Title[65];
     char ProgramPath[181];
-    char Parameters[81];  // a leading '?' asks for the parameters at each start
-    char WorkDir[181];    // empty = none
-    uint16_t SessionType; // 0 default, 1 OS/2 full screen, 2 OS/2 window, 3 PM, 4 DOS full, 7 DOS win
+    char Parameters[81]; // a leading '?' asks for the parameters at each start
+    char WorkDir[181];   // empty = none
+    uint16_t
+        SessionType; // 0 default, 1 OS/2 full screen, 2 OS/2 window, 3 PM, 4 DOS full, 7 DOS win
     uint16_t StartControl;
     int32_t ShowExisting;
     unsigned char Reserved[16];
@@ -29,7 +30,7 @@ static_assert(std::endian::native == std::endian::little, "korvane.pgm is stored
 constexpr uint16_t SSF_CONTROL_MINIMIZE = 0x0004;
 
 struct ProgramEntry : ProgramRecord {
-    uint32_t SessionId = 0;  // the session last started from this entry; never stored
+    uint32_t SessionId = 0; // the session last started from this entry; never stored
     ProgramEntry* Next = nullptr;
     ProgramEntry* Prev = nullptr;
 };

@@ -3,15 +3,15 @@
 // the program's messages as events.
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QTest>
-#include <QToolButton>
-#include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -22,17 +22,17 @@
 #include "platform/profile.h"
 #include "pm/frame.h"
 #include "pm/menu.h"
+#include "pm/msgbox.h"
 #include "pm/presparam.h"
 #include "pm/window.h"
 #include "shell/appstate.h"
+#include "shell/commands.h"
 #include "shell/resource.h"
 #include "shell/seam.h"
 #include "shell/startpaths.h"
 #include "shell/statuslog.h"
 #include "shell/statuswindow.h"
-#include "shell/commands.h"
 #include "shell/winutil.h"
-#include "pm/msgbox.h"
 #include "utility/programlist.h"
 
 namespace {
@@ -40,7 +40,7 @@ namespace {
 std::string TestDir;
 
 class StatusWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char tmpl[] = "/tmp/korvane-window-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -83,8 +83,8 @@ protected:
                              Qt::LeftButton, Qt::NoModifier);
         QMouseEvent rightDown(QEvent::MouseButtonPress, at, client_->mapToGlobal(at),
                               Qt::RightButton, Qt::LeftButton | Qt::RightButton, Qt::NoModifier);
-        QMouseEvent leftUp(QEvent::MouseButtonRelease, at, client_->mapToGlobal(at),
-                           Qt::LeftButton, Qt::RightButton, Qt::NoModifier);
+        QMouseEvent leftUp(QEvent::MouseButtonRelease, at, client_->mapToGlobal(at), Qt::LeftButton,
+                           Qt::RightButton, Qt::NoModifier);
         QMouseEvent rightUp(QEvent::MouseButtonRelease, at, client_->mapToGlobal(at),
                             Qt::RightButton, Qt::NoButton, Qt::NoModifier);
         for (QMouseEvent* e : {&leftDown, &rightDown, &leftUp, &rightUp})
@@ -116,13 +116,13 @@ TEST_F(StatusWindowTest, SpansTheScreenOneLineOfTheStatusFontHigh) {
     EXPECT_EQ(frame_->width(), 1024);
     int line = QFontMetrics(client_->font()).height();
     EXPECT_EQ(client_->height(), line);
-    EXPECT_EQ(frame_->height(), line + 2);  // and the border
+    EXPECT_EQ(frame_->height(), line + 2); // and the border
     EXPECT_EQ(frame_->pos(), QPoint(0, 0));
     EXPECT_TRUE(client_->font().fixedPitch() || QFontInfo(client_->font()).fixedPitch());
     EXPECT_EQ(AppState.ControlsHidden, 1);
     EXPECT_TRUE(client_->TimerRunning(TID_SECOND));
     EXPECT_TRUE(client_->TimerRunning(TID_MINUTE));
-    EXPECT_TRUE(Shown.empty()) << Shown.front();  // help was found
+    EXPECT_TRUE(Shown.empty()) << Shown.front(); // help was found
 }
 
 TEST_F(StatusWindowTest, ChordShowsAndHidesTheFrameControls) {
@@ -155,8 +155,8 @@ TEST_F(StatusWindowTest, SystemMenuHasItsItemsAndNoClose) {
     for (QAction* a : sys->actions())
         texts << (a->isSeparator() ? "-" : a->text());
     EXPECT_EQ(texts.mid(texts.size() - 4),
-              QStringList({"-", "Hide &Controls\tAlt+H", "General &Help...\tF1",
-                           "&Product Info...\tF2"}));
+              QStringList(
+                  {"-", "Hide &Controls\tAlt+H", "General &Help...\tF1", "&Product Info...\tF2"}));
     EXPECT_EQ(MenuItemById(sys, IDM_HIDECONTROLS)->text(), "Hide &Controls\tAlt+H");
 }
 
@@ -168,10 +168,10 @@ TEST_F(StatusWindowTest, PopupMenuIsBuiltFromItsTable) {
     QStringList top;
     for (QAction* a : menu->actions())
         top << (a->isSeparator() ? "-" : a->text());
-    EXPECT_EQ(top, QStringList({"", "&Product Info...", "-", "&Lockup", "&Sleep", "&Fast Find...",
-                                "&PStat Window...", "&Minimize Windows", "Res&tore Windows",
-                                "L&ogger", "&Drives", "P&rint Spooler", "Pro&grams",
-                                "&Refresh Monitors"}));
+    EXPECT_EQ(top,
+              QStringList({"", "&Product Info...", "-", "&Lockup", "&Sleep", "&Fast Find...",
+                           "&PStat Window...", "&Minimize Windows", "Res&tore Windows", "L&ogger",
+                           "&Drives", "P&rint Spooler", "Pro&grams", "&Refresh Monitors"}));
     // The picture item carries its picture, 16 average characters wide, a third as high.
     auto* picture = MenuItemById(menu, IDM_PICTURE);
     ASSERT_NE(picture, nullptr);
@@ -236,13 +236,13 @@ TEST_F(StatusWindowTest, OnlyAChangedLineIsPaintedAgain) {
     QTRY_VERIFY(client_->Paints() > 0);
     QTest::qWait(30);
     int painted = client_->Paints();
-    PaintStatusLine(client_->Handle());  // the same line again
+    PaintStatusLine(client_->Handle()); // the same line again
     QTest::qWait(30);
     EXPECT_EQ(client_->Paints(), painted);
     CopyText(AppState.StatusLine, sizeof AppState.StatusLine, "second");
     PaintStatusLine(client_->Handle());
     QTRY_COMPARE(client_->Paints(), painted + 1);
-    AppState.Settings.StatusBg ^= 0x00FFFFFF;  // same text, other colour
+    AppState.Settings.StatusBg ^= 0x00FFFFFF; // same text, other colour
     PaintStatusLine(client_->Handle());
     QTRY_COMPARE(client_->Paints(), painted + 2);
 }
@@ -372,11 +372,11 @@ TEST(MessageBoxTest, TitleButtonsAndIconFollowTheStyle) {
             box->button(c.click)->click();
         });
         answerer.start(10);
-        uint32_t got = WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Drive C:\xB3 full", "Attention",
-                                     0, c.style);
+        uint32_t got =
+            WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Drive C:\xB3 full", "Attention", 0, c.style);
         EXPECT_EQ(got, c.answer);
         EXPECT_EQ(title, "Attention");
-        EXPECT_EQ(text, QString::fromUtf8("Drive C:│ full"));  // code page 437 shown
+        EXPECT_EQ(text, QString::fromUtf8("Drive C:│ full")); // code page 437 shown
         EXPECT_EQ(icon, c.icon);
         EXPECT_EQ(buttons, c.buttons);
     }
@@ -388,7 +388,8 @@ int main(int argc, char** argv) {
     // A 1024-pixel screen, so that the default fonts are "12.System VIO".
     char tmpl[] = "/tmp/korvane-screen-XXXXXX";
     int fd = mkstemp(tmpl);
-    std::string config = R"({"screens":[{"name":"s1","x":0,"y":0,"width":1024,"height":768,"logicalDpi":96}]})";
+    std::string config =
+        R"({"screens":[{"name":"s1","x":0,"y":0,"width":1024,"height":768,"logicalDpi":96}]})";
     if (fd < 0 || write(fd, config.data(), config.size()) != ssize_t(config.size()))
         return 2;
     close(fd);

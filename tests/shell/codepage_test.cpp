@@ -8,9 +8,8 @@ TEST(CodePage, SymbolsAndLineDrawingReachUnicode) {
         unsigned char byte;
         char32_t ch;
     };
-    const Case cases[] = {{0xB3, U'│'}, {0xDB, U'█'}, {0xB1, U'▒'}, {0x8C, U'î'},
-                          {0x12, U'↕'}, {0x10, U'►'}, {'A', U'A'},  {'\n', U'\n'},
-                          {0xFF, 0xA0}, {0x7F, U'⌂'}};
+    const Case cases[] = {{0xB3, U'│'}, {0xDB, U'█'}, {0xB1, U'▒'},  {0x8C, U'î'}, {0x12, U'↕'},
+                          {0x10, U'►'}, {'A', U'A'},  {'\n', U'\n'}, {0xFF, 0xA0}, {0x7F, U'⌂'}};
     for (const Case& c : cases) {
         EXPECT_EQ(Cp437ToUnicode(c.byte), c.ch) << int(c.byte);
         EXPECT_EQ(UnicodeToCp437(c.ch), int(c.byte)) << int(c.byte);
@@ -21,9 +20,12 @@ TEST(CodePage, SymbolsAndLineDrawingReachUnicode) {
 }
 
 TEST(CodePage, TextConvertsBothWays) {
-    EXPECT_EQ(Cp437ToUtf8("a\xB3" "b\xDB\xB1"), "a│b█▒");
-    EXPECT_EQ(Utf8ToCp437("a│b€"), "a\xB3" "b?");
-    EXPECT_EQ(Cp437ToLocale("\xB3x"), "│x");  // the C and UTF-8 locales speak UTF-8
+    EXPECT_EQ(Cp437ToUtf8("a\xB3"
+                          "b\xDB\xB1"),
+              "a│b█▒");
+    EXPECT_EQ(Utf8ToCp437("a│b€"), "a\xB3"
+                                   "b?");
+    EXPECT_EQ(Cp437ToLocale("\xB3x"), "│x"); // the C and UTF-8 locales speak UTF-8
     EXPECT_EQ(LocaleToCp437("│x"), "\xB3x");
     // The buffer form never cuts a character in half.
     char out[4];

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr HWND StatusHwnd = 0x4242;
-const std::string Bar = "\xE2\x94\x82";  // the separator as it reaches the log (UTF-8)
+const std::string Bar = "\xE2\x94\x82"; // the separator as it reaches the log (UTF-8)
 
 struct SlotText {
     char* slot;
@@ -25,11 +25,11 @@ struct SlotText {
 };
 
 class ComposeTest : public ShellTest {
-protected:
+  protected:
     void SetUp() override {
         ShellTest::SetUp();
         AppState.ScreenCx = 1024;
-        LoadSettings();  // defaults, profile and list in the test's directory
+        LoadSettings(); // defaults, profile and list in the test's directory
         boxes.clear();
         for (int i = 0; i < MonitorCount; ++i)
             AppState.Settings.MonitorOn[i] = 0;
@@ -74,7 +74,7 @@ struct LineCase {
     const char* name;
     std::vector<MonitorId> on;
     bool apm;
-    std::string expected;  // before the padding
+    std::string expected; // before the padding
 };
 
 TEST_F(ComposeTest, LineJoinsTheEnabledRowsInLineOrder) {
@@ -84,7 +84,9 @@ TEST_F(ComposeTest, LineJoinsTheEnabledRowsInLineOrder) {
         {"CPU alone: no separator", {MonCpu}, true, "CPU"},
         {"CPU off: the line ends with a separator", {MonCurrentTime}, true, "TIME" + S},
         {"battery without a device is left out", {MonBattery, MonFreeRam}, false, "RAM" + S},
-        {"battery with a device stands before the RAM", {MonFreeRam, MonBattery}, true,
+        {"battery with a device stands before the RAM",
+         {MonFreeRam, MonBattery},
+         true,
          "BATT" + S + "RAM" + S},
         {"Queue2 alone shows the queue text", {MonQueue2}, true, "QUEUE" + S},
         {"Drive3 alone shows the drive text", {MonDrive3}, true, "DRIVE" + S},
@@ -114,7 +116,7 @@ TEST_F(ComposeTest, LineJoinsTheEnabledRowsInLineOrder) {
 
 TEST_F(ComposeTest, FullSlotsAreCutAtTheLineNotBeyondIt) {
     for (const SlotText& s : Slots())
-        memset(s.slot, 'x', SlotSize - 1);  // 35 characters each: 12 x 36 > 256
+        memset(s.slot, 'x', SlotSize - 1); // 35 characters each: 12 x 36 > 256
     for (int i = 0; i < MonitorCount; ++i)
         AppState.Settings.MonitorOn[i] = 1;
     AppState.ApmHandle = 1;
@@ -125,7 +127,7 @@ TEST_F(ComposeTest, FullSlotsAreCutAtTheLineNotBeyondIt) {
     EXPECT_LE(strlen(AppState.LogLine), 259u);
     std::string log = Log();
     ASSERT_GE(log.size(), 2u);
-    EXPECT_EQ(log.substr(log.size() - 2), "\r\n");  // the line end is never cut off
+    EXPECT_EQ(log.substr(log.size() - 2), "\r\n"); // the line end is never cut off
 }
 
 TEST_F(ComposeTest, EmptySlotIsFilledByItsMonitorBeforeUse) {
@@ -154,7 +156,7 @@ TEST_F(ComposeTest, LogLinesAreColumnsWrittenEveryLogFrequencyCompositions) {
 
 TEST_F(ComposeTest, LongTextPushesLaterColumnsRight) {
     Turn({MonKeyboard, MonSwap});
-    CopyText(AppState.KeyboardText, SlotSize, "CAPS");  // wider than its 3 columns
+    CopyText(AppState.KeyboardText, SlotSize, "CAPS"); // wider than its 3 columns
     AppState.Settings.LogFrequency = 1;
     StartStatusLog();
     Compose();
@@ -203,22 +205,22 @@ TEST_F(ComposeTest, NeverEndingLogRestartsAtTheFirstWriteOfANewDay) {
         CopyText(AppState.TimeText, SlotSize, "23:59");
         Compose(2);
         EXPECT_TRUE(posts.empty());
-        now_.tm_wday = 3;  // midnight has passed
+        now_.tm_wday = 3; // midnight has passed
         CopyText(AppState.TimeText, SlotSize, "00:00");
         Compose();
-        const std::string oldDay =
-            Column("23:59", 18) + "\r\n" + Column("23:59", 18) + "\r\n" + Column("00:00", 18) + "\r\n";
-        EXPECT_EQ(Log(), oldDay);  // the first write of the new day is still the old file's
+        const std::string oldDay = Column("23:59", 18) + "\r\n" + Column("23:59", 18) + "\r\n" +
+                                   Column("00:00", 18) + "\r\n";
+        EXPECT_EQ(Log(), oldDay); // the first write of the new day is still the old file's
         ASSERT_EQ(posts.size(), 1u);
         EXPECT_EQ(posts[0].window, StatusHwnd);
         EXPECT_EQ(posts[0].msg, UM_STARTLOG);
-        StartStatusLog();  // what UM_STARTLOG does
+        StartStatusLog(); // what UM_STARTLOG does
         EXPECT_EQ(Log(), "");
         if (backup) {
             EXPECT_EQ(ReadFile("korvane.bak"), oldDay);
         }
         Compose();
-        EXPECT_EQ(posts.size(), 1u);  // the same day again: no restart
+        EXPECT_EQ(posts.size(), 1u); // the same day again: no restart
         StopStatusLog();
         unlink(Path("korvane.bak").c_str());
     }
@@ -292,7 +294,7 @@ TEST_F(ComposeTest, SuspendedLeavesTheLineAndLogButMonitorsStillRefresh) {
     AppState.CpuCalibration = 1000;
     AppState.CpuIdleCount = 0;
     RefreshMonitors(1);
-    EXPECT_STRNE(AppState.CpuText, "CPU");  // the CPU monitor ran
+    EXPECT_STRNE(AppState.CpuText, "CPU"); // the CPU monitor ran
     Compose(3);
     EXPECT_STREQ(AppState.StatusLine, "as it was");
     EXPECT_EQ(paints, 0);
@@ -320,7 +322,7 @@ TEST_F(ComposeTest, TickCountersFireAtTheirSettings) {
     EXPECT_EQ(AppState.SpoolTicks, 0);
     EXPECT_EQ(AppState.ProcessTicks, 0);
     EXPECT_EQ(AppState.QueueTicks, 1);
-    RefreshMonitors(7);  // an unknown mode does nothing
+    RefreshMonitors(7); // an unknown mode does nothing
     EXPECT_EQ(AppState.QueueTicks, 1);
 }
 

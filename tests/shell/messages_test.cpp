@@ -3,14 +3,14 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "platform/errors.h"
 #include "platform/drives.h"
+#include "platform/errors.h"
 #include "platform/paths.h"
-#include <sys/stat.h>
 #include "shell/appstate.h"
 #include "shell/messages.h"
 #include "shell/startpaths.h"
 #include "shell_fixture.h"
+#include <sys/stat.h>
 
 namespace {
 
@@ -28,7 +28,7 @@ TEST_F(MessagesTest, BoxesHaveTheirTitlesAndStyles) {
     EXPECT_EQ(boxes[0].owner, HWND(0x10));
     EXPECT_EQ(boxes[1].title, "Error Condition");
     EXPECT_EQ(boxes[1].style, 0x40u);
-    EXPECT_EQ(boxes[1].text, "plain text");  // no code: only the caller's text
+    EXPECT_EQ(boxes[1].text, "plain text"); // no code: only the caller's text
     EXPECT_EQ(boxes[2].title, "Korvane 2.15, by Dremmox");
     EXPECT_EQ(boxes[2].style, 0x11u);
 }
@@ -69,7 +69,7 @@ TEST_F(MessagesTest, ExitIsPostedToTheProgramsWindowsOnlyOnOk) {
     EXPECT_EQ(boxes.back().text, "OK to exit Korvane?\n\n");
     answer = MBID_OK;
     EXPECT_EQ(ConfirmExit(0x30), MBID_OK);
-    ASSERT_EQ(posts.size(), 1u);  // no list window open: the status window only
+    ASSERT_EQ(posts.size(), 1u); // no list window open: the status window only
     EXPECT_EQ(posts[0].window, HWND(0x30));
     EXPECT_EQ(posts[0].msg, WM_QUIT);
     posts.clear();
@@ -98,7 +98,7 @@ TEST_F(MessagesTest, ChangeDriveDirMovesToTheDriveAndDirectory) {
     ChangeDriveDir("d:");
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     EXPECT_EQ(std::string(cwd), Path("d"));
-    ChangeDriveDir("");  // nothing
+    ChangeDriveDir(""); // nothing
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     EXPECT_EQ(std::string(cwd), Path("d"));
 }
@@ -110,7 +110,7 @@ TEST_F(MessagesTest, ArgumentsSetTrimAndHideSelf) {
         int32_t hide;
     };
     const Case cases[] = {{"/c25", 25, 0}, {"-C25", 25, 0}, {"/C-40", 40, 0}, {"/C", 0, 0},
-                          {"/X", 0, 0},    {"C25", 0, 0},   {"-d", 0, 1},    {"/D", 0, 1}};
+                          {"/X", 0, 0},    {"C25", 0, 0},   {"-d", 0, 1},     {"/D", 0, 1}};
     for (const Case& c : cases) {
         AppState.CalibrationTrim = 0;
         AppState.AllowHideSelf = 0;
@@ -144,7 +144,7 @@ TEST_F(MessagesTest, SwapFileFromTheSwapPathLine) {
 }
 
 TEST_F(MessagesTest, StartAndTmpDirectoriesAreLowerCased) {
-    EXPECT_STREQ(AppState.StartDir, "c:\\");  // the root: with its backslash
+    EXPECT_STREQ(AppState.StartDir, "c:\\"); // the root: with its backslash
     ASSERT_EQ(mkdir(Path("Tools").c_str(), 0755), 0);
     ASSERT_EQ(chdir(Path("Tools").c_str()), 0);
     ASSERT_EQ(FindStartDir(), 0u);

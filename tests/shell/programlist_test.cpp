@@ -34,9 +34,9 @@ TEST(ProgramList, NewEntriesGoToTheFrontAndRemovedOnesAreReused) {
     RemoveProgram(b);
     EXPECT_EQ(Titles(), "a|c|");
     EXPECT_EQ(AppState.ProgramCount, 2);
-    RemoveProgram(b);  // not in the list any more: nothing changes
+    RemoveProgram(b); // not in the list any more: nothing changes
     EXPECT_EQ(AppState.ProgramCount, 2);
-    EXPECT_EQ(AddProgram(Named("d")), b);  // the released entry serves again
+    EXPECT_EQ(AddProgram(Named("d")), b); // the released entry serves again
     EXPECT_EQ(Titles(), "d|a|c|");
     RemoveProgram(ProgramAt(2));
     RemoveProgram(ProgramAt(0));

@@ -13,7 +13,7 @@
 namespace {
 
 class SettingsTest : public ShellTest {
-protected:
+  protected:
     void SetUp() override {
         ShellTest::SetUp();
         AppState.ScreenCx = 1024;
@@ -78,7 +78,7 @@ TEST_F(SettingsTest, FirstStartWritesDefaultsAndTheDefaultList) {
     EXPECT_EQ(Text(pgm, 0x41), "Cmd.EXE");
     EXPECT_EQ(Text(pgm, 0xF6), "?/k ");
     EXPECT_EQ(Text(pgm, 0x147), "C:\\");
-    EXPECT_EQ(Int(pgm, 0x200), 1);  // ShowExisting
+    EXPECT_EQ(Int(pgm, 0x200), 1); // ShowExisting
     EXPECT_EQ(Text(pgm, 9 * 532), "OS/2 Window");
 
     EXPECT_EQ(Stored("RelVer"), std::string("2.15\0\0\0\0\0", 9));
@@ -94,16 +94,17 @@ TEST_F(SettingsTest, FirstStartWritesDefaultsAndTheDefaultList) {
         int32_t value;
     };
     for (IntField f : std::initializer_list<IntField>{
-             {0x03C, 0},  {0x040, 0},  {0x044, 4},        {0x048, 4},        {0x04C, 5},
-             {0x050, 30}, {0x054, 4},  {0x058, 10},       {0x05C, 10},       {0x060, 0},
-             {0x064, 0},  {0x068, 1},  {0x06C, 1},        {0x070, 0},        {0x074, 1},
-             {0x078, 1},  {0x07C, 0},  {0x080, 0},        {0x084, 0},        {0x0AC + 4, 250},
-             {0x0AC + 8, 400}, {0x0AC + 12, 35}, {0x0AC + 16, 35}, {0x120, 0x101010},
-             {0x124, 0xF0F0F0}, {0x12B, 3}, {0x12F, 15}, {0x29D, 0}, {0x2A1, 1},
-             {0x2A5, 0xF0F0F0}, {0x2A9, 0x101010}, {0x417, 0}, {0x41B, 0}, {0x41F, 0xD6},
-             {0x58D, 0}})
+             {0x03C, 0},        {0x040, 0},        {0x044, 4},        {0x048, 4},
+             {0x04C, 5},        {0x050, 30},       {0x054, 4},        {0x058, 10},
+             {0x05C, 10},       {0x060, 0},        {0x064, 0},        {0x068, 1},
+             {0x06C, 1},        {0x070, 0},        {0x074, 1},        {0x078, 1},
+             {0x07C, 0},        {0x080, 0},        {0x084, 0},        {0x0AC + 4, 250},
+             {0x0AC + 8, 400},  {0x0AC + 12, 35},  {0x0AC + 16, 35},  {0x120, 0x101010},
+             {0x124, 0xF0F0F0}, {0x12B, 3},        {0x12F, 15},       {0x29D, 0},
+             {0x2A1, 1},        {0x2A5, 0xF0F0F0}, {0x2A9, 0x101010}, {0x417, 0},
+             {0x41B, 0},        {0x41F, 0xD6},     {0x58D, 0}})
         EXPECT_EQ(Int(r, f.offset), f.value) << "offset 0x" << std::hex << f.offset;
-    EXPECT_EQ(r.substr(0x088, 36), std::string(36, '\0'));  // StatusPos
+    EXPECT_EQ(r.substr(0x088, 36), std::string(36, '\0')); // StatusPos
     EXPECT_EQ(Text(r, 0x0D0), "12.System VIO");
     EXPECT_EQ(Text(r, 0x0F8), "12.System VIO");
     EXPECT_EQ(r.substr(0x128, 3), "CDE");
@@ -118,9 +119,11 @@ TEST_F(SettingsTest, FirstStartWritesDefaultsAndTheDefaultList) {
 }
 
 TEST_F(SettingsTest, DefaultFontFollowsTheScreenWidth) {
-    const std::pair<int32_t, const char*> cases[] = {
-        {640, "2.System VIO"}, {800, "5.System VIO"}, {1024, "12.System VIO"},
-        {1152, "14.System VIO"}, {1920, "14.System VIO"}};
+    const std::pair<int32_t, const char*> cases[] = {{640, "2.System VIO"},
+                                                     {800, "5.System VIO"},
+                                                     {1024, "12.System VIO"},
+                                                     {1152, "14.System VIO"},
+                                                     {1920, "14.System VIO"}};
     for (auto [cx, font] : cases) {
         AppState.ScreenCx = cx;
         ResetSettings();
@@ -155,7 +158,7 @@ TEST_F(SettingsTest, ListFileWithAStrayLeadingByteIsReadAsWholeRecords) {
     EXPECT_EQ(AppState.ProgramCount, 10);
     EXPECT_EQ(FileSize("korvane.pgm"), 5320);
     EXPECT_EQ(ReadFile("korvane.pgm"), pgm);
-    EXPECT_EQ(FileSize("korvane.pgm.bad"), 5321);  // what was there is kept
+    EXPECT_EQ(FileSize("korvane.pgm.bad"), 5321); // what was there is kept
 }
 
 TEST_F(SettingsTest, OtherSettingsLayoutGivesDefaultsButKeepsTheList) {
@@ -166,7 +169,7 @@ TEST_F(SettingsTest, OtherSettingsLayoutGivesDefaultsButKeepsTheList) {
     CopyText(r.ProgramPath, sizeof r.ProgramPath, "top");
     AddProgram(r);
     SaveSettings();
-    Store("MainVer", std::string("\x14\x00", 2));  // 20
+    Store("MainVer", std::string("\x14\x00", 2)); // 20
     Restart();
     EXPECT_EQ(+AppState.Settings.LogFrequency, 3);
     EXPECT_EQ(Titles(), std::string("Kept|") + DefaultTitles);
@@ -252,8 +255,8 @@ TEST_F(SettingsTest, DamagedFilesGiveDefaultsAndAreKept) {
 TEST_F(SettingsTest, StoredStringsWithoutTerminatorsAreCut) {
     Restart();
     std::string r = Stored("MainProf");
-    memset(r.data() + 0x0D0, 'A', 40);    // StatusFont without a terminator
-    memset(r.data() + 0x591, 'B', 181);   // SpoolComputer, the last string
+    memset(r.data() + 0x0D0, 'A', 40);  // StatusFont without a terminator
+    memset(r.data() + 0x591, 'B', 181); // SpoolComputer, the last string
     Store("MainProf", r);
     Restart();
     EXPECT_EQ(strlen(AppState.Settings.StatusFont), 39u);
@@ -273,7 +276,7 @@ TEST_F(SettingsTest, ProfileTextFormat) {
     EXPECT_EQ(size, 0u);
     size = 2;
     EXPECT_TRUE(PrfQueryProfileData(h, "App [1]", "Key=One", buf, &size));
-    EXPECT_EQ(size, 2u);  // cut to the buffer
+    EXPECT_EQ(size, 2u); // cut to the buffer
     EXPECT_FALSE(PrfQueryProfileData(h, "App [1]", "None", buf, &size));
     ASSERT_TRUE(PrfWriteProfileData(h, "Zed\n", "k", "\x01", 1));
     ASSERT_TRUE(PrfWriteProfileData(h, "App [1]", "Empty", nullptr, 0));
@@ -285,6 +288,25 @@ TEST_F(SettingsTest, ProfileTextFormat) {
     std::string cmd = "ls '" + dir_ + "' | grep -c 'p.ini.' > '" + dir_ + "/count'";
     ASSERT_EQ(system(cmd.c_str()) >= 0, true);
     EXPECT_EQ(ReadFile("count"), "0\n");
+}
+
+// Names that begin like a blank or a comment line read back as written (once lost: " k"
+// came back as "k", "#k" and ";k" not at all).
+TEST_F(SettingsTest, ProfileNamesStartingLikeCommentsReadBack) {
+    HINI h = PrfOpenProfile("c:\p.ini");
+    ASSERT_NE(h, 0u);
+    for (const char* key : {" k", "#k", ";k", "\tk", "k "})
+        ASSERT_TRUE(PrfWriteProfileData(h, "# App", key, "\x07", 1));
+    EXPECT_EQ(ReadFile("p.ini"), "[%23 App]\n%20k=07\n%23k=07\n%3Bk=07\n%09k=07\nk =07\n");
+    HINI again = PrfOpenProfile("c:\p.ini");
+    for (const char* key : {" k", "#k", ";k", "\tk", "k "}) {
+        char buf[2] = {};
+        uint32_t size = sizeof buf;
+        EXPECT_TRUE(PrfQueryProfileData(again, "# App", key, buf, &size)) << key;
+        EXPECT_EQ(std::string(buf, size), "\x07") << key;
+    }
+    PrfCloseProfile(again);
+    PrfCloseProfile(h);
 }
 
 } // namespace

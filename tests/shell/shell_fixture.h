@@ -21,7 +21,7 @@ struct RecordedPost {
 };
 
 class ShellTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -34,7 +34,7 @@ protected:
     static std::vector<RecordedBox> boxes;
     static std::vector<RecordedPost> posts;
     static int paints;
-    static uint32_t answer;  // what every box answers
+    static uint32_t answer; // what every box answers
 
     std::string dir_;
     std::string oldCwd_;
