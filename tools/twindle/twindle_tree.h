@@ -33,7 +33,7 @@ struct Tree {
     std::vector<FileNode> files;
 };
 
-// The directory's path from its drive's root, beginning with a backslash ("\\" for the root).
+// The directory's path from its drive's root, beginning with a backslash (a lone one for the root).
 std::string PathOf(const Tree& tree, uint32_t dir);
 
 // Collects the tree under the current directory, which is the root of `drive`; `search` is
