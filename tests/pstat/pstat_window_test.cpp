@@ -12,9 +12,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <semaphore.h>
 #include <set>
 #include <spawn.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -344,6 +346,47 @@ TEST_F(PStatWindowTest, CopyGivesTitleBlankLineHeaderAndRows) {
         expected += List()->item(i)->text() + "\r\n";
     EXPECT_EQ(QApplication::clipboard()->text(), expected);
     EXPECT_TRUE(expected.contains(Bar));
+}
+
+TEST_F(PStatWindowTest, SemaphoreAndSharedMemoryViewsListTheObjects) {
+    const std::string tag = std::to_string(getpid());
+    const std::string semName = "/Korvane-Sem-" + tag, shmName = "/Korvane-Shm-" + tag;
+    struct Objects {
+        std::string sem, shm;
+        sem_t* semaphore = SEM_FAILED;
+        int memory = -1;
+        ~Objects() {
+            if (semaphore != SEM_FAILED)
+                sem_close(semaphore);
+            sem_unlink(sem.c_str());
+            if (memory >= 0)
+                close(memory);
+            shm_unlink(shm.c_str());
+        }
+    } objects{semName, shmName};
+    objects.semaphore = sem_open(semName.c_str(), O_CREAT, 0600, 1);
+    ASSERT_NE(objects.semaphore, SEM_FAILED);
+    objects.memory = shm_open(shmName.c_str(), O_CREAT | O_RDWR, 0600);
+    ASSERT_GE(objects.memory, 0);
+    Open();
+
+    ASSERT_TRUE(Refresh(IDM_SEMAPHORES));
+    EXPECT_EQ(Title(), "Korvane Semaphores");
+    const QString lower = QString::fromStdString("korvane-sem-" + tag);
+    QList<QListWidgetItem*> found = List()->findItems("\\sem\\" + lower, Qt::MatchEndsWith);
+    ASSERT_EQ(found.size(), 1);
+    // This process maps the semaphore: it is its owner, with one reference.
+    QStringList cols = found[0]->text().split(Bar);
+    EXPECT_EQ(RowPid(cols[0].toUtf8().constData()), PID(getpid()));
+    EXPECT_EQ(cols[3], "   1");
+    // Without paths the name stands alone, without the prefix.
+    ASSERT_TRUE(Refresh(IDM_HIDEPATHS));
+    EXPECT_EQ(List()->findItems(Bar + lower, Qt::MatchEndsWith).size(), 1);
+
+    ASSERT_TRUE(Refresh(IDM_SHAREDMEM));
+    EXPECT_EQ(Title(), "Korvane Shared Memory");
+    const QString shown = QString::fromStdString("\\sharemem\\korvane-shm-" + tag);
+    EXPECT_EQ(List()->findItems(Bar + shown, Qt::MatchEndsWith).size(), 1);
 }
 
 TEST_F(PStatWindowTest, HidePathsShowsNamesAlone) {
