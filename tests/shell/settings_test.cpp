@@ -293,12 +293,12 @@ TEST_F(SettingsTest, ProfileTextFormat) {
 // Names that begin like a blank or a comment line read back as written (once lost: " k"
 // came back as "k", "#k" and ";k" not at all).
 TEST_F(SettingsTest, ProfileNamesStartingLikeCommentsReadBack) {
-    HINI h = PrfOpenProfile("c:\p.ini");
+    HINI h = PrfOpenProfile("c:\\p.ini");
     ASSERT_NE(h, 0u);
     for (const char* key : {" k", "#k", ";k", "\tk", "k "})
         ASSERT_TRUE(PrfWriteProfileData(h, "# App", key, "\x07", 1));
     EXPECT_EQ(ReadFile("p.ini"), "[%23 App]\n%20k=07\n%23k=07\n%3Bk=07\n%09k=07\nk =07\n");
-    HINI again = PrfOpenProfile("c:\p.ini");
+    HINI again = PrfOpenProfile("c:\\p.ini");
     for (const char* key : {" k", "#k", ";k", "\tk", "k "}) {
         char buf[2] = {};
         uint32_t size = sizeof buf;
