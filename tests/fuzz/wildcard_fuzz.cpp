@@ -1,0 +1,65 @@
+// Wildcard patterns: WildcardMatch against a plain recursive matcher of the same rules, on a
+// pattern and a name split from the input at its first NUL.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "platform/wildcard.h"
+
+namespace {
+
+char Fold(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+// '*' any run, '?' one character or nothing at the end of the name or before a '.', others
+// themselves without regard to ASCII case. Memoised: the input sizes are small.
+struct Reference {
+    std::string_view p, n;
+    std::vector<signed char> memo;
+    bool At(size_t pi, size_t ni) {
+        signed char& m = memo[pi * (n.size() + 1) + ni];
+        if (m >= 0)
+            return m;
+        bool r;
+        if (pi == p.size())
+            r = ni == n.size();
+        else if (p[pi] == '*')
+            r = At(pi + 1, ni) || (ni < n.size() && At(pi, ni + 1));
+        else if (p[pi] == '?')
+            r = (ni < n.size() && At(pi + 1, ni + 1)) ||
+                ((ni == n.size() || n[ni] == '.') && At(pi + 1, ni));
+        else
+            r = ni < n.size() && Fold(p[pi]) == Fold(n[ni]) && At(pi + 1, ni + 1);
+        m = r;
+        return r;
+    }
+    static bool Match(std::string_view p, std::string_view n) {
+        Reference ref{p, n, std::vector<signed char>((p.size() + 1) * (n.size() + 1), -1)};
+        return ref.At(0, 0);
+    }
+};
+
+bool Expected(std::string_view p, std::string_view n) {
+    if (p == "*" || p == "*.*" || Reference::Match(p, n))
+        return true;
+    return p.size() >= 2 && p.substr(p.size() - 2) == ".*" &&
+           Reference::Match(p.substr(0, p.size() - 2), n);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 4096)
+        return 0;
+    std::string_view in(reinterpret_cast<const char*>(data), size);
+    size_t cut = in.find('\0');
+    std::string_view pattern = in.substr(0, cut);
+    std::string_view name = cut == std::string_view::npos ? in : in.substr(cut + 1);
+    if (WildcardMatch(pattern, name) != Expected(pattern, name))
+        abort();
+    if (HasWildcards(pattern) != (pattern.find_first_of("*?") != std::string_view::npos))
+        abort();
+    return 0;
+}
