@@ -9,23 +9,17 @@
 
 namespace {
 
-const MenuTemplateItem DriveInfoMenu[] = {
-    {0, IDM_LISTFILE, MIS_TEXT | MIS_SUBMENU, "~File"},
-    {1, IDM_PRINTMENU, MIS_TEXT | MIS_SUBMENU, "~Print..."},
-    {1, IDM_SAVEAS, MIS_TEXT, "~Save As..."},
-    {0, IDM_LISTEDIT, MIS_TEXT | MIS_SUBMENU, "~Edit"},
-    {1, IDM_COPY, MIS_TEXT, "~Copy"},
-    {1, IDM_APPEND, MIS_TEXT, "~Append"},
-    {0, IDM_LISTVIEW, MIS_TEXT | MIS_SUBMENU, "~View"},
-    {1, IDM_DRIVEINFO_SUMMARY, MIS_TEXT, "~Summary"},
-    {1, 0, MIS_SEPARATOR, nullptr},
-    {1, IDM_CHANGELISTFONT, MIS_TEXT, "Change List ~Font"},
-    {0, IDM_DRIVEINFOHELP, MIS_TEXT, "~Help"},
-};
+const std::vector<MenuTemplateItem> DriveInfoMenu =
+    ListMenuBar({{1, IDM_DRIVEINFO_SUMMARY, MIS_TEXT, "~Summary"}}, {}, IDM_DRIVEINFOHELP);
 
-const ListWindowDef DriveInfoDef = {IDD_INFO,          IDC_INFOHEADER,           IDC_INFOLIST,
-                                    DriveInfoMenu,     std::size(DriveInfoMenu), "KVNDrive.Dat",
-                                    IDM_DRIVEINFOHELP, "IDM_HELP_DRVINFO"};
+const ListWindowDef DriveInfoDef = {IDD_INFO,
+                                    IDC_INFOHEADER,
+                                    IDC_INFOLIST,
+                                    DriveInfoMenu.data(),
+                                    DriveInfoMenu.size(),
+                                    "KVNDrive.Dat",
+                                    IDM_DRIVEINFOHELP,
+                                    "IDM_HELP_DRVINFO"};
 
 class DriveInfoWindow : public InfoWindow {
   public:

@@ -8,26 +8,18 @@
 
 namespace {
 
-const MenuTemplateItem SysInfoMenu[] = {
-    {0, IDM_LISTFILE, MIS_TEXT | MIS_SUBMENU, "~File"},
-    {1, IDM_PRINTMENU, MIS_TEXT | MIS_SUBMENU, "~Print..."},
-    {1, IDM_SAVEAS, MIS_TEXT, "~Save As..."},
-    {0, IDM_LISTEDIT, MIS_TEXT | MIS_SUBMENU, "~Edit"},
-    {1, IDM_COPY, MIS_TEXT, "~Copy"},
-    {1, IDM_APPEND, MIS_TEXT, "~Append"},
-    {0, IDM_LISTVIEW, MIS_TEXT | MIS_SUBMENU, "~View"},
-    {1, IDM_SYSINFO_SYSTEM, MIS_TEXT, "~System"},
-    {1, IDM_SYSINFO_COLORS, MIS_TEXT, "~Colors"},
-    {1, IDM_SYSINFO_PM, MIS_TEXT, "~PM"},
-    {1, IDM_SYSINFO_HARDWARE, MIS_TEXT, "~Hardware"},
-    {1, 0, MIS_SEPARATOR, nullptr},
-    {1, IDM_CHANGELISTFONT, MIS_TEXT, "Change List ~Font"},
-    {0, IDM_SYSINFOHELP, MIS_TEXT, "~Help"},
-};
+const std::vector<MenuTemplateItem> SysInfoMenu = ListMenuBar(
+    {
+        {1, IDM_SYSINFO_SYSTEM, MIS_TEXT, "~System"},
+        {1, IDM_SYSINFO_COLORS, MIS_TEXT, "~Colors"},
+        {1, IDM_SYSINFO_PM, MIS_TEXT, "~PM"},
+        {1, IDM_SYSINFO_HARDWARE, MIS_TEXT, "~Hardware"},
+    },
+    {}, IDM_SYSINFOHELP);
 
-const ListWindowDef SysInfoDef = {IDD_INFO,        IDC_INFOHEADER,         IDC_INFOLIST,
-                                  SysInfoMenu,     std::size(SysInfoMenu), "KVNSys.Dat",
-                                  IDM_SYSINFOHELP, "IDM_HELP_SYSINFO"};
+const ListWindowDef SysInfoDef = {IDD_INFO,           IDC_INFOHEADER,     IDC_INFOLIST,
+                                  SysInfoMenu.data(), SysInfoMenu.size(), "KVNSys.Dat",
+                                  IDM_SYSINFOHELP,    "IDM_HELP_SYSINFO"};
 
 class SysInfoWindow : public InfoWindow {
   public:

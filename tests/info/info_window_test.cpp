@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPalette>
 #include <QScreen>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include "listwin/listwindow.h"
 #include "listwin/resource.h"
 #include "pm/desktop.h"
+#include "pm/menu.h"
 #include "pm/presparam.h"
 #include "shell/appstate.h"
 
@@ -67,6 +69,14 @@ Shown ShowView(ListWindow* w, uint32_t view) {
     return Capture(w);
 }
 
+// The ids of a menu's items in order, 0 for a separator.
+std::vector<uint32_t> ItemIds(QMenu* menu) {
+    std::vector<uint32_t> ids;
+    for (QAction* a : menu ? menu->actions() : QList<QAction*>{})
+        ids.push_back(a->isSeparator() ? 0 : a->data().toUInt());
+    return ids;
+}
+
 bool InSwitchList(const std::string& title) {
     for (const std::string& t : WinQuerySwitchTitles())
         if (t == title)
@@ -87,11 +97,15 @@ class InfoWindowTest : public ::testing::Test {
 TEST_F(InfoWindowTest, SysInfoViewsAndTheViewKeptForTheNextOpening) {
     Shown system, colors, pm, hardware;
     bool listed = false, modal = false;
+    std::vector<uint32_t> viewMenu;
+    bool help = false;
     uint32_t rc = WithWindow([] { return ShowSysInfoWindow(0); },
                              [&](ListWindow* w) {
                                  system = Capture(w);
                                  listed = InSwitchList("Korvane System Info");
                                  modal = QApplication::activeModalWidget() == w;
+                                 viewMenu = ItemIds(SubmenuOf(w->Menu(), IDM_LISTVIEW));
+                                 help = MenuItemById(w->Menu(), 5520) != nullptr;
                                  colors = ShowView(w, IDM_SYSINFO_COLORS);
                                  pm = ShowView(w, IDM_SYSINFO_PM);
                                  hardware = ShowView(w, IDM_SYSINFO_HARDWARE);
@@ -100,6 +114,8 @@ TEST_F(InfoWindowTest, SysInfoViewsAndTheViewKeptForTheNextOpening) {
     EXPECT_TRUE(listed);
     EXPECT_TRUE(modal);
     EXPECT_FALSE(InSwitchList("Korvane System Info"));
+    EXPECT_EQ(viewMenu, (std::vector<uint32_t>{5500, 5501, 5502, 5503, 0, 5225}));
+    EXPECT_TRUE(help);
 
     EXPECT_EQ(system.title, "Korvane System Information");
     EXPECT_EQ(system.header, "Value          Description");
@@ -137,16 +153,19 @@ TEST_F(InfoWindowTest, DriveSummaryOfAMappedDirectoryEndsOnEscape) {
     DriveScope scope(("T=" + tree.Root()).c_str());
     Shown summary;
     bool listed = false;
+    std::vector<uint32_t> viewMenu;
     uint32_t rc = WithWindow([] { return ShowDriveInfoWindow(0, 't'); },
                              [&](ListWindow* w) {
                                  summary = Capture(w);
                                  listed = InSwitchList("Korvane Drives Info");
+                                 viewMenu = ItemIds(SubmenuOf(w->Menu(), IDM_LISTVIEW));
                                  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
                                  QApplication::sendEvent(w, &esc);
                                  WaitFor([] { return OpenInfoWindow() == nullptr; });
                              });
     EXPECT_EQ(rc, DID_CANCEL);
     EXPECT_TRUE(listed);
+    EXPECT_EQ(viewMenu, (std::vector<uint32_t>{5601, 0, 5225}));
     EXPECT_EQ(summary.title, "Korvane Drive T Summary");
     EXPECT_EQ(summary.header, "Value          Description");
     ASSERT_EQ(summary.rows.size(), 22);
