@@ -84,6 +84,8 @@ void ListWindow::EndListWindow() {
 }
 
 MRESULT ListWindow::WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) {
+    if (ending_ && msg != WM_DESTROY)
+        return 0; // what was posted before the end finds the window gone
     switch (msg) {
     case WM_COMMAND: {
         const uint32_t id = uint32_t(mp1);

@@ -153,6 +153,8 @@ void PStatWindow::PostCommand(uint32_t id) {
 }
 
 MRESULT PStatWindow::WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) {
+    if (Ending() && msg != WM_DESTROY)
+        return 0;
     switch (msg) {
     case WM_COMMAND: {
         const uint32_t id = uint32_t(mp1);
@@ -181,8 +183,12 @@ MRESULT PStatWindow::WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) {
             PostCommand(view_);
         return 0;
     case WM_ACTIVATE:
-        // A stopped timer (the Modules views) still gives a fresh view on activation, unless
-        // one is on its way (the window's first view, while it opens).
+        // A stopped timer (the Modules views) still gives a fresh view on activation. The
+        // first activation comes with the opening, whose first view is already on its way.
+        if (mp1 && openingActivation_) {
+            openingActivation_ = false;
+            return 0;
+        }
         if (initialised_ && !autoRefresh_ && mp1 && view_ && handledSeq_ == seq_)
             PostCommand(view_);
         return 0;

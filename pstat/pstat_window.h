@@ -53,8 +53,9 @@ class PStatWindow : public ListWindow {
     PID selectedPid_ = 0;
     bool autoRefresh_ = false;
     bool initialised_ = false;
-    uint64_t seq_ = 0;        // the latest request; older results are dropped
-    uint64_t handledSeq_ = 0; // the latest request whose result has been handled
+    bool openingActivation_ = true; // the activation that comes with the window's showing
+    uint64_t seq_ = 0;              // the latest request; older results are dropped
+    uint64_t handledSeq_ = 0;       // the latest request whose result has been handled
     HSWITCH switchEntry_ = 0;
     QPointer<QMenu> popup_;
     std::unique_ptr<WaitPointer> busy_;     // from a Modules request to its rows

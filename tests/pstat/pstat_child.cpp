@@ -1,6 +1,6 @@
 // A process for the process status tests to watch: `pstat_child THREADS [busy]` runs THREADS
-// threads in all (the extra ones sleep), says "ready" on stdout once they exist, then sleeps,
-// or spins on its main thread with "busy", until it is ended. It dies with its parent.
+// threads in all, says "ready" on stdout once they exist, then sleeps (with "busy": every
+// thread spins) until it is ended. It dies with its parent.
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -14,18 +14,17 @@ int main(int argc, char** argv) {
         return 1;
     int threads = argc > 1 ? atoi(argv[1]) : 1;
     bool busy = argc > 2 && strcmp(argv[2], "busy") == 0;
-    for (int i = 1; i < threads; ++i)
-        std::thread([] {
-            for (;;)
-                pause();
-        }).detach();
-    if (write(1, "ready\n", 6) != 6)
-        return 1;
-    if (busy) {
+    auto run = [busy] {
         volatile unsigned long spins = 0;
         for (;;)
-            spins = spins + 1;
-    }
-    for (;;)
-        pause();
+            if (busy)
+                spins = spins + 1;
+            else
+                pause();
+    };
+    for (int i = 1; i < threads; ++i)
+        std::thread(run).detach();
+    if (write(1, "ready\n", 6) != 6)
+        return 1;
+    run();
 }

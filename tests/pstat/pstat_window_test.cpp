@@ -185,7 +185,8 @@ TEST_F(PStatWindowTest, ChildAppearsInLoadAndSummaryWithItsThreads) {
 }
 
 TEST_F(PStatWindowTest, LoadSharesComeFromTwoSnapshots) {
-    other_ = StartChild(1, true);
+    // Four spinning threads hold their share even on a loaded machine.
+    other_ = StartChild(4, true);
     ASSERT_GT(other_, 0);
     Open();
     // The first refresh compares a snapshot with itself.
