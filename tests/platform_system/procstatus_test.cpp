@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -73,11 +74,15 @@ class FourThreadChild {
             for (int i = 0; i < 3; ++i)
                 threads.emplace_back([&, i] {
                     if (i == 0) {
-                        auto end =
-                            std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+                        // Spin on the thread's own CPU clock: on a busy machine a
+                        // wall-clock spin may get far less than the time asserted below.
                         volatile unsigned long n = 0;
-                        while (std::chrono::steady_clock::now() < end)
-                            n = n + 1;
+                        struct timespec used {};
+                        do {
+                            for (int k = 0; k < 10000; ++k)
+                                n = n + 1;
+                            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+                        } while (used.tv_sec * 1000 + used.tv_nsec / 1000000 < 300);
                     }
                     ++started;
                     char c;
