@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@
 #include "shell/resource.h"
 #include "shell/seam.h"
 #include "shell/startpaths.h"
+#include "shell/startup.h"
 #include "shell/statuslog.h"
 #include "shell/statuswindow.h"
 #include "shell/winutil.h"
@@ -305,6 +307,30 @@ TEST_F(StatusWindowTest, CloseAsksFirst) {
     QTRY_COMPARE(Shown.size(), size_t(1));
     EXPECT_EQ(Shown[0], "OK to exit Korvane?\n\n");
     EXPECT_TRUE(frame_->isVisible());
+}
+
+TEST_F(StatusWindowTest, AcceleratorsReachTheWindow) {
+    frame_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_));
+    Chord();
+    ASSERT_EQ(AppState.ControlsHidden, 0);
+    QTest::keyClick(frame_, Qt::Key_H, Qt::AltModifier);
+    QTRY_COMPARE(AppState.ControlsHidden, 1);
+}
+
+// A signal or the session's end: no question, and the loop is told to end.
+TEST_F(StatusWindowTest, EndsWithoutAskingOnSignalsAndTheSessionsQuit) {
+    InstallEndHandlers(*qApp);
+    EXPECT_FALSE(StatusWindow::EndingWithoutAsking());
+    raise(SIGTERM);
+    QTRY_VERIFY(StatusWindow::EndingWithoutAsking());
+    frame_->close(); // from the task list now: no box
+    QTest::qWait(30);
+    EXPECT_TRUE(Shown.empty());
+    StatusWindow::SetEndingWithoutAsking(false);
+    QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
+    QTRY_VERIFY(StatusWindow::EndingWithoutAsking());
+    StatusWindow::SetEndingWithoutAsking(false);
 }
 
 TEST_F(StatusWindowTest, SaveSettingsCommandWritesTheProfile) {
