@@ -12,7 +12,9 @@ namespace quibb {
 
 namespace {
 
+// Where the run started: put back at its end.
 struct Place {
+    APIRET diskRc = NO_ERROR; // of the current disk's query: no current drive, no place
     bool known = false;
     uint32_t drive = 0;
     std::string dir;
@@ -21,8 +23,8 @@ struct Place {
 Place CurrentPlace() {
     Place p;
     uint32_t map;
-    p.known =
-        DosQueryCurrentDisk(&p.drive, &map) == NO_ERROR && DosQueryCurrentDir(0, p.dir) == NO_ERROR;
+    p.diskRc = DosQueryCurrentDisk(&p.drive, &map);
+    p.known = p.diskRc == NO_ERROR && DosQueryCurrentDir(0, p.dir) == NO_ERROR;
     return p;
 }
 
@@ -75,11 +77,9 @@ int QuibbMain(int argc, char** argv) {
     if (options.allDrives) {
         WalkAllDrives(run);
     } else {
-        uint32_t drive, map;
-        APIRET rc = DosQueryCurrentDisk(&drive, &map);
-        if (rc != NO_ERROR)
-            Fatal("get current disk", rc);
-        run.drive = static_cast<char>('A' + drive - 1);
+        if (start.diskRc != NO_ERROR)
+            Fatal("get current disk", start.diskRc);
+        run.drive = static_cast<char>('A' + start.drive - 1);
         WalkDrive(run);
         PrintTotals(run);
     }
