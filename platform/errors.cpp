@@ -142,7 +142,18 @@ constexpr SystemText kTexts[] = {
     {ERROR_INVALID_THREADID, "The thread identification is not valid."},
     {ERROR_QUE_NO_MEMORY, "There is not enough memory for the queue."},
     {ERROR_QUE_NAME_NOT_EXIST, "The queue name does not exist."},
+    // The session manager's and the spooler's codes share this table, so their boxes read as
+    // text, not "Error 2150!"; the numbers are those of platform/session.h and spooler.h.
+    {369, "The session is no longer running."},            // ERROR_SMG_SESSION_NOT_FOUND
+    {371, "The session identifier is not valid."},         // ERROR_SMG_INVALID_SESSION_ID
+    {460, "The session was not started by this program."}, // ERROR_SMG_SESSION_NOT_PARENT
     {ERROR_TIMEOUT, "The operation timed out."},
+    {2123, "The buffer is too small for the spooler's answer."},    // NERR_BufTooSmall
+    {2140, "The spooler answered with an internal error."},         // NERR_InternalError
+    {2150, "The print queue does not exist."},                      // NERR_QNotFound
+    {2152, "The printer does not exist."},                          // NERR_DestNotFound
+    {2161, "The print spooler is not running."},                    // NERR_SpoolerNotLoaded
+    {2351, "The computer name is not valid or cannot be reached."}, // NERR_InvalidComputer
 };
 
 } // namespace

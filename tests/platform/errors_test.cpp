@@ -5,6 +5,8 @@
 
 #include "platform/errors.h"
 #include "platform/harderror.h"
+#include "platform/session.h"
+#include "platform/spooler.h"
 
 namespace {
 
@@ -68,6 +70,16 @@ TEST(Errors, SystemTexts) {
     EXPECT_STREQ(SystemErrorText(ERROR_ACCESS_DENIED), "Access is denied.");
     EXPECT_EQ(SystemErrorText(NO_ERROR), nullptr);
     EXPECT_EQ(SystemErrorText(9999), nullptr);
+}
+
+// The boxes of the spooler commands and program starts show these codes' texts.
+TEST(Errors, SpoolerAndSessionCodesHaveTexts) {
+    for (APIRET rc : {NERR_BufTooSmall, NERR_InternalError, NERR_QNotFound, NERR_DestNotFound,
+                      NERR_SpoolerNotLoaded, NERR_InvalidComputer, ERROR_SMG_SESSION_NOT_FOUND,
+                      ERROR_SMG_INVALID_SESSION_ID, ERROR_SMG_SESSION_NOT_PARENT}) {
+        SCOPED_TRACE(rc);
+        EXPECT_NE(SystemErrorText(rc), nullptr);
+    }
 }
 
 TEST(HardError, SwitchIsPerThread) {
