@@ -35,12 +35,6 @@ void FoldCase(std::string& text, size_t from, int32_t findView) {
 
 } // namespace
 
-void ReplaceChar(char* text, char find, char replacement) {
-    for (; *text; ++text)
-        if (*text == find)
-            *text = replacement;
-}
-
 void FormatFindLine(int32_t findView, uint32_t lineNumber, const FileStatus& entry,
                     const std::string& dirPath, const std::string& name, std::string& line) {
     char columns[kColumnsSize];

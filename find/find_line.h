@@ -5,10 +5,8 @@
 #include <string>
 
 #include "find/find_record.h"
+#include "listwin/listtext.h" // ReplaceChar, shared with the other list windows' rows
 #include "platform/fileinfo.h"
-
-// Replaces every occurrence of a character in a terminated text, in place.
-void ReplaceChar(char* text, char find, char replacement);
 
 // The list line of one entry: the columns FindView switches on, in their fixed order, each
 // ending in the vertical line 0xB3, then the directory path (OS/2 form: "D:\" at the root,

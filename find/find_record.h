@@ -7,9 +7,7 @@
 #include <string>
 
 #include "platform/fileinfo.h"
-
-// Posted to the Find window when a search ends; mp1 is the result.
-constexpr uint32_t UM_FINDDONE = 0x1006;
+#include "shell/resource.h" // UM_FINDDONE, posted to the Find window when a search ends
 
 // Results of a search besides 0 (finished or stopped) and an OS/2 error code.
 constexpr int32_t FindListFull = -1;

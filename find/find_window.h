@@ -1,0 +1,81 @@
+// The Find window, "Korvane Fast Find": the search criteria over a header line, the list of
+// found entries and a status line, with its own menu bar and the list's pop-up menu. It lives
+// on the GUI thread beside the status window; each search runs on a thread of its own that
+// hands every line over by a blocking call to the GUI thread and ends with UM_FINDDONE.
+#pragma once
+#include <QHash>
+#include <QMenu>
+#include <QPointer>
+#include <atomic>
+#include <thread>
+
+#include "find/find_record.h"
+#include "listwin/listwindow.h"
+#include "pm/desktop.h"
+
+class QComboBox;
+
+// The one record of the run: created the first time the window opens and kept to the end, so
+// the pattern, thresholds and attribute filter survive closing and reopening.
+FindRecord& FindRecordOfRun();
+
+class FindWindow : public ListWindow {
+    Q_OBJECT
+  public:
+    FindWindow();
+    ~FindWindow() override;
+
+    MRESULT WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) override;
+
+    // Set once the window has been initialised, cleared when it is destroyed; notifications
+    // from the criteria controls are ignored while it is clear.
+    bool Ready() const { return ready_; }
+    // A search thread exists (running, or stopped and not yet ended).
+    bool Searching() const { return thread_.joinable(); }
+    // A close asked for during a search, waiting for the search to end.
+    bool ClosePending() const { return closePending_; }
+    void CancelClose();
+
+    QWidget* Control(uint32_t id) const { return controls_.value(id); }
+    QMenu* Popup() const { return popup_; }
+    QString StatusText() const;
+
+  signals:
+    // A search has ended and its outcome is shown (after any box has been answered).
+    void SearchEnded(int32_t result);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+  private:
+    void BuildCriteria();
+    void LayoutFind();
+    void RefreshControls();
+    void Notify(uint32_t id);
+    bool Command(uint32_t id);
+    void StartOrStop();
+    void SearchDone(int32_t result);
+    int TakeLine(const std::string& line, const std::string& path);
+    void SetStatus(const std::string& cp437);
+    void Destroyed();
+    bool CheckList(bool needSelection);
+
+    FindRecord& record_;
+    QHash<uint32_t, QWidget*> controls_;
+    QComboBox* drives_ = nullptr;
+    QPointer<QMenu> popup_;
+    double unitX_ = 1, unitY_ = 1; // one dialog unit in pixels
+    bool ready_ = false;
+    bool stopping_ = false;     // the search was asked to stop and has not ended yet
+    bool closePending_ = false; // WM_CLOSE came during a search
+    bool dropLines_ = false;    // the window is going: lines are refused
+    uint32_t fileCount_ = 0;    // FileCount of the last search, read when it ended
+    HSWITCH switchEntry_ = 0;
+    std::thread thread_;
+    std::atomic<bool> threadDone_{true};
+};
+
+// Opens the Find window, or brings the open one forward (restored, shown, active). Call on
+// the GUI thread. Returns the window (HwndFind).
+HWND OpenFindWindow();

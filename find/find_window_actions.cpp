@@ -1,0 +1,108 @@
+#include "find/find_window_actions.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "platform/codepage.h"
+#include "platform/fileinfo.h"
+#include "platform/session.h"
+#include "shell/messages.h"
+#include "utility/program_start.h"
+
+uint16_t FieldNumber(const char* text) {
+    const char* p = text;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    if (*p == '+' || *p == '-')
+        ++p;
+    uint32_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        value = value * 10 + uint32_t(*p - '0'); // wraps modulo 2^32, so the low 16 bits hold
+    return uint16_t(value);
+}
+
+std::string SuggestedPattern(const std::string& pattern) {
+    std::string lower = pattern;
+    for (char& c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "*")
+        return pattern;
+    for (const char* ext : {".exe", ".dll", ".com", ".sys", ".drv"})
+        if (lower.find(ext) != std::string::npos)
+            return pattern;
+    return "*.exe";
+}
+
+QString FindLineText(const std::string& line) {
+    // The path starts at its drive letter: the columns hold no ":\".
+    size_t at = line.find(":\\");
+    size_t pathStart = (at == std::string::npos || at == 0) ? line.size() : at - 1;
+    return QString::fromStdString(Cp437ToUtf8(std::string_view(line).substr(0, pathStart))) +
+           QString::fromUtf8(line.data() + pathStart, qsizetype(line.size() - pathStart));
+}
+
+namespace {
+
+std::string PathOf(const QListWidgetItem* item) {
+    return item->data(FindPathRole).toByteArray().toStdString();
+}
+
+// The file's attributes cleared when it is read-only (as OS/2 will not delete it), then the
+// file deleted. A file that stays keeps its read-only attribute.
+APIRET DeleteFile(const std::string& path) {
+    FileStatus status;
+    APIRET rc = DosQueryPathInfo(path, FIL_STANDARD, status);
+    if (rc != NO_ERROR)
+        return rc;
+    const bool readOnly = status.attrFile & FILE_READONLY;
+    // Only the attributes change: zero dates leave the file's own dates as they are.
+    FileStatus cleared;
+    if (readOnly) {
+        cleared.attrFile = 0;
+        rc = DosSetPathInfo(path, FIL_STANDARD, cleared);
+        if (rc != NO_ERROR)
+            return rc;
+    }
+    rc = DosDelete(path);
+    if (rc != NO_ERROR && readOnly) {
+        cleared.attrFile = status.attrFile;
+        DosSetPathInfo(path, FIL_STANDARD, cleared);
+    }
+    return rc;
+}
+
+} // namespace
+
+uint16_t DeleteSelected(HWND owner, QListWidget* list) {
+    uint16_t deleted = 0;
+    int row = 0;
+    while (row < list->count()) {
+        QListWidgetItem* item = list->item(row);
+        if (!item->isSelected()) {
+            ++row;
+            continue;
+        }
+        const std::string path = PathOf(item);
+        APIRET rc = DeleteFile(path);
+        if (rc != NO_ERROR) {
+            ShowError(owner, rc, "Deleting file %s", LocaleToCp437(path).c_str());
+            ++row;
+            continue;
+        }
+        // The line that moves up into this row is looked at next.
+        delete list->takeItem(row);
+        ++deleted;
+    }
+    return deleted;
+}
+
+void RunOnSelected(QListWidget* list, const std::string& program) {
+    for (int row = 0; row < list->count(); ++row) {
+        const QListWidgetItem* item = list->item(row);
+        if (!item->isSelected())
+            continue;
+        const std::string parameter = QuoteParameter(PathOf(item));
+        StartProgram(0, nullptr, nullptr, program.c_str(), parameter.c_str(), 0, 0, 0, 0, 0);
+        return;
+    }
+}
