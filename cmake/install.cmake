@@ -1,0 +1,70 @@
+# What `cmake --install` puts in place: the five programs, the Theseus0 library, the help
+# pages, the default alias table, the desktop and autostart entries and the tools' man pages.
+include(GNUInstallDirs)
+
+foreach(program korvane quibb stopko twindle spoolmar)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
+
+# korvane looks for it in ../lib beside itself and in the libdir compiled into it
+# (platform/modules.cpp); both lead here.
+if(TARGET theseus0)
+  install(TARGETS theseus0 LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
+
+set(KORVANE_DATA_DIR ${CMAKE_INSTALL_DATADIR}/korvane)
+
+# The help pages: found by korvane as ../share/korvane/help beside itself, or in the data
+# directory compiled into pm/help.cpp, which follows the install prefix here.
+if(TARGET korvane AND IS_DIRECTORY ${CMAKE_SOURCE_DIR}/docs/help)
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/help/ DESTINATION ${KORVANE_DATA_DIR}/help)
+  if(TARGET pm)
+    target_compile_definitions(pm PRIVATE
+                               KORVANE_DATADIR="${CMAKE_INSTALL_FULL_DATADIR}/korvane")
+  endif()
+endif()
+
+# The default alias table, written from the text the program itself creates a user's table
+# from, so the two cannot differ: a reference for the user and the system's administrator.
+if(TARGET platform_session)
+  add_executable(korvane_alias_text EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/cmake/alias_text.cpp)
+  target_link_libraries(korvane_alias_text PRIVATE platform_session)
+  set(KORVANE_ALIASES ${CMAKE_BINARY_DIR}/share/korvane/aliases)
+  add_custom_command(OUTPUT ${KORVANE_ALIASES}
+                     COMMAND korvane_alias_text ${KORVANE_ALIASES}
+                     DEPENDS korvane_alias_text
+                     COMMENT "Writing the default alias table")
+  add_custom_target(korvane_aliases ALL DEPENDS ${KORVANE_ALIASES})
+  install(FILES ${KORVANE_ALIASES} DESTINATION ${KORVANE_DATA_DIR})
+endif()
+
+# Desktop and autostart entries. Both start korvane through korvane-start, which runs it in
+# the user's own settings directory (korvane keeps its files in the directory it starts in).
+if(TARGET korvane)
+  set(KORVANE_LIBEXEC_DIR ${CMAKE_INSTALL_LIBEXECDIR}/korvane)
+  file(RELATIVE_PATH KORVANE_BIN_FROM_LIBEXEC ${CMAKE_INSTALL_FULL_LIBEXECDIR}/korvane
+       ${CMAKE_INSTALL_FULL_BINDIR})
+  set(KORVANE_START ${CMAKE_INSTALL_FULL_LIBEXECDIR}/korvane/korvane-start)
+  configure_file(${CMAKE_SOURCE_DIR}/data/korvane-start.in
+                 ${CMAKE_BINARY_DIR}/share/korvane/korvane-start @ONLY)
+  configure_file(${CMAKE_SOURCE_DIR}/data/korvane.desktop.in
+                 ${CMAKE_BINARY_DIR}/share/applications/korvane.desktop @ONLY)
+  set(KORVANE_AUTOSTART_LINES "NoDisplay=true\nX-GNOME-Autostart-enabled=true")
+  configure_file(${CMAKE_SOURCE_DIR}/data/korvane.desktop.in
+                 ${CMAKE_BINARY_DIR}/share/autostart/korvane.desktop @ONLY)
+  install(PROGRAMS ${CMAKE_BINARY_DIR}/share/korvane/korvane-start
+          DESTINATION ${KORVANE_LIBEXEC_DIR})
+  install(FILES ${CMAKE_BINARY_DIR}/share/applications/korvane.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  # The autostart directory belongs to the system configuration: /etc/xdg for /usr.
+  install(FILES ${CMAKE_BINARY_DIR}/share/autostart/korvane.desktop
+          DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/xdg/autostart)
+endif()
+
+foreach(tool quibb stopko twindle spoolmar)
+  if(TARGET ${tool})
+    install(FILES ${CMAKE_SOURCE_DIR}/man/${tool}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endforeach()

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# install_test.sh BUILD PREFIX WITH_KORVANE FILE...: installs BUILD into a temporary DESTDIR
+# and checks that every FILE (an installed path) is there, that the installed tools run and
+# that the desktop entries start korvane.
+set -uo pipefail
+build=$1 prefix=$2 with_korvane=$3
+shift 3
+root=$(mktemp -d)
+trap 'kill "${pid:-}" 2>/dev/null; rm -rf "$root"' EXIT
+dest=$root/dest
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+if ! DESTDIR=$dest cmake --install "$build" >"$root/install.log" 2>&1; then
+  cat "$root/install.log"
+  echo "FAIL: cmake --install"
+  exit 1
+fi
+
+for f in "$@"; do
+  [ -s "$dest$f" ] || fail "not installed: $f"
+done
+for f in "$@"; do
+  case $f in
+  */bin/* | */korvane-start) [ -x "$dest$f" ] || fail "not executable: $f" ;;
+  */man1/*.1)
+    # The page renders without complaint and names its program.
+    name=$(basename "$f" .1)
+    out=$(MANWIDTH=80 man --warnings -l "$dest$f" 2>"$root/man.err" | col -bx)
+    grep -q "^NAME" <<<"$out" && grep -qiE "^ *$name +- " <<<"$out" || fail "man page $f has no NAME line for $name"
+    [ -s "$root/man.err" ] && fail "man page $f: $(head -3 "$root/man.err")"
+    ;;
+  esac
+done
+
+bin=$dest$prefix/bin
+if [ -x "$bin/quibb" ]; then
+  # The usage text, after the banner: no walk.
+  out=$(cd "$root" && "$bin/quibb" '?')
+  rc=$?
+  [ "$rc" -eq 0 ] || fail "installed quibb ? ended with $rc"
+  [ "$(head -1 <<<"$out")" = "QUIBB 2.2, by Dremmox (?=help)" ] || fail "installed quibb printed: $(head -3 <<<"$out")"
+  grep -q "^Usage: <filespec>" <<<"$out" || fail "installed quibb printed no usage text"
+fi
+if [ -x "$bin/stopko" ]; then
+  out=$("$bin/stopko")
+  rc=$?
+  [ "$rc" -eq 1 ] && [ "$(head -1 <<<"$out")" = "STOPKO v2.0, by Dremmox" ] || fail "installed stopko: rc $rc, $out"
+fi
+
+if [ "$with_korvane" = 1 ]; then
+  for f in "$@"; do
+    case $f in
+    *.desktop)
+      if command -v desktop-file-validate >/dev/null; then
+        desktop-file-validate "$dest$f" || fail "desktop entry $f is not valid"
+      fi
+      grep -q "^Exec=$prefix/" "$dest$f" || fail "desktop entry $f does not start the installed korvane"
+      ;;
+    */korvane-start) start=$dest$f ;;
+    esac
+  done
+  # The launcher starts korvane in the user's settings directory, where its first start saves
+  # the settings. A private runtime directory keeps its switch list apart from other tests.
+  if [ -n "${start:-}" ]; then
+    mkdir -p "$root/home" "$root/run" && chmod 700 "$root/run"
+    (cd / && HOME=$root/home XDG_CONFIG_HOME= XDG_RUNTIME_DIR=$root/run \
+      QT_QPA_PLATFORM=offscreen KORVANE_ALIASES=$root/aliases exec "$start") \
+      >"$root/korvane.log" 2>&1 &
+    pid=$!
+    for _ in $(seq 1 100); do
+      [ -s "$root/home/.config/korvane/korvane.ini" ] && break
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    [ -s "$root/home/.config/korvane/korvane.ini" ] ||
+      fail "korvane-start: no korvane.ini in ~/.config/korvane ($(head -5 "$root/korvane.log"))"
+    kill -TERM "$pid" 2>/dev/null
+    wait "$pid"
+    rc=$?
+    [ "$rc" -eq 0 ] || fail "korvane started by korvane-start ended with $rc on SIGTERM"
+    pid=
+  fi
+fi
+
+[ "$failures" -eq 0 ] && echo "install: all in place under $prefix"
+exit $((failures > 0))
