@@ -20,6 +20,7 @@
 #include "shell/compose.h"
 #include "shell/menus.h"
 #include "shell/messages.h"
+#include "shell/optionsdlg.h"
 #include "shell/pictures.h"
 #include "shell/resource.h"
 #include "shell/seam.h"
@@ -150,9 +151,18 @@ MRESULT StatusWindow::WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) {
     case WM_CHORD:
         FitStatusWindow(self, 0);
         return 0;
-    case WM_BUTTON1CLICK:
-        // Mouse button 1 opens the options dialog, which comes with its own window.
+    case WM_BUTTON1CLICK: {
+        uint32_t result = RunOptionsDialog(self);
+        if (result == DID_OK) {
+            WinPostMsg(self, WM_TIMER, 0, 0);
+        } else if (result == IDM_RESETSETTINGS) {
+            WinPostMsg(self, WM_TIMER, 0, 0);
+            FitStatusWindow(self, 1);
+        } else if (result == DID_ERROR) {
+            ShowPmError(self);
+        }
         return 0;
+    }
     case WM_BUTTON2CLICK:
         ShowPopupMenu(PointFromParam(mp1));
         return 0;

@@ -333,6 +333,27 @@ TEST_F(StatusWindowTest, EndsWithoutAskingOnSignalsAndTheSessionsQuit) {
     StatusWindow::SetEndingWithoutAsking(false);
 }
 
+TEST_F(StatusWindowTest, ButtonOneOpensTheOptionsDialog) {
+    QString title;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            title = w->windowTitle();
+            w->close();
+        }
+    });
+    closer.start(10);
+    QPoint at(40, 5);
+    QMouseEvent down(QEvent::MouseButtonPress, at, client_->mapToGlobal(at), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, client_->mapToGlobal(at), Qt::LeftButton,
+                   Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(client_, &down);
+    QApplication::sendEvent(client_, &up);
+    EXPECT_EQ(title, "Korvane Options");
+    EXPECT_TRUE(frame_->isVisible());
+}
+
 TEST_F(StatusWindowTest, SaveSettingsCommandWritesTheProfile) {
     AppState.Settings.LogFrequency = 42;
     EXPECT_EQ(DoOptionsCommand(client_->Handle(), IDM_SAVESETTINGS), 1);
