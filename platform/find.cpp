@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
@@ -330,10 +331,13 @@ bool NextEntry(FindState& s, FileFindBuf& buf) {
     }
 }
 
-// "C:\DIR\*.TXT" -> "C:\DIR", "*.TXT"; "C:*" -> "C:", "*"; "*" -> "", "*".
+// "C:\DIR\*.TXT" -> "C:\DIR", "*.TXT"; "C:*" -> "C:", "*"; "*" -> "", "*". Only a letter
+// makes a drive: "*:x" is a name pattern (Linux names may hold a colon).
 void SplitSpec(const std::string& spec, std::string& dir, std::string& pattern) {
     size_t cut = spec.find_last_of("\\/");
-    size_t drive = (spec.size() >= 2 && spec[1] == ':') ? 2 : 0;
+    const bool lettered =
+        spec.size() >= 2 && spec[1] == ':' && std::isalpha(static_cast<unsigned char>(spec[0]));
+    size_t drive = lettered ? 2 : 0;
     if (cut == std::string::npos || cut < drive) {
         dir = spec.substr(0, drive);
         pattern = spec.substr(drive);

@@ -70,7 +70,6 @@ int QuibbMain(int argc, char** argv) {
     }
     QuibbRun run;
     run.options = &options;
-    run.search = SearchOf(options.pattern);
     run.today = TodayDayNumber();
 
     Place start = CurrentPlace();

@@ -56,10 +56,6 @@ bool IsNamePattern(const std::string& p) {
     return !p.empty() && !lettered && p.find_first_of("\\/") == std::string::npos;
 }
 
-std::string SearchOf(const std::string& pattern) {
-    return pattern.size() >= 2 && pattern[1] == ':' ? ".\\" + pattern : pattern;
-}
-
 ParseOutcome ParseSwitch(const char* arg, QuibbOptions& options, FILE* in, FILE* out) {
     if (arg[0] == '?') {
         std::fputs(kUsage, out);

@@ -44,7 +44,7 @@ void ListEntries(QuibbRun& run) {
     FileFindBuf entry;
     HDIR h = HDIR_CREATE;
     uint32_t count = 1;
-    APIRET rc = DosFindFirst(run.search, &h, kAllEntries, entry, &count, FIL_STANDARD);
+    APIRET rc = DosFindFirst(run.options->pattern, &h, kAllEntries, entry, &count, FIL_STANDARD);
     if (rc == ERROR_ACCESS_DENIED) {
         ReportSkipped(run, "read", run.path, rc);
         return;

@@ -12,7 +12,6 @@ namespace quibb {
 
 struct QuibbRun {
     const QuibbOptions* options = nullptr;
-    std::string search; // the pattern as a search of the current directory
     uint16_t today = 0;
     char drive = 'C';
     std::string path;   // of the current directory from the drive's root, "\" at the root

@@ -22,7 +22,7 @@ void ScanAllDrives(Tree& tree, const TwindleOptions& options) {
         APIRET rc = DosSetCurrentDir("\\");
         DosError(FERR_ENABLEHARDERR);
         if (rc == NO_ERROR)
-            ScanDrive(tree, static_cast<char>('A' + n - 1), SearchOf(options.pattern));
+            ScanDrive(tree, static_cast<char>('A' + n - 1), options.pattern);
     }
 }
 
@@ -57,7 +57,7 @@ int Run(int argc, char** argv) {
             ScanAllDrives(tree, options);
         } else {
             DosSetCurrentDir("\\");
-            ScanDrive(tree, static_cast<char>('A' + drive - 1), SearchOf(options.pattern));
+            ScanDrive(tree, static_cast<char>('A' + drive - 1), options.pattern);
         }
         printed = ReportTwins(tree, options, stdout);
     }

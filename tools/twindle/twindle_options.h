@@ -14,9 +14,6 @@ struct TwindleOptions {
 // The pattern is matched in every directory of the walk, so it must be a plain name pattern: a
 // drive or a directory in it would collect another directory's files under the wrong path.
 bool IsNamePattern(const std::string& pattern);
-// A name pattern as a search of the current directory: one whose second character is a colon
-// would otherwise read as a drive ("*:x").
-std::string SearchOf(const std::string& pattern);
 
 enum class ParseOutcome { Continue, UsagePrinted };
 

@@ -31,11 +31,11 @@ struct Level {
     uint32_t dir = 0; // its DirNode
 };
 
-void CollectFiles(Tree& tree, uint32_t dir, const std::string& search) {
+void CollectFiles(Tree& tree, uint32_t dir, const std::string& pattern) {
     FileFindBuf entry;
     HDIR h = HDIR_CREATE;
     uint32_t count = 1;
-    if (DosFindFirst(search, &h, kFiles, entry, &count, FIL_STANDARD) != NO_ERROR)
+    if (DosFindFirst(pattern, &h, kFiles, entry, &count, FIL_STANDARD) != NO_ERROR)
         return;
     do {
         FileNode& f = tree.files.emplace_back();
@@ -69,11 +69,11 @@ std::vector<std::string> Subdirectories() {
 }
 
 // Appends the DirNode of the current directory and collects its files.
-Level Visit(Tree& tree, DirNode node, const std::string& search) {
+Level Visit(Tree& tree, DirNode node, const std::string& pattern) {
     tree.dirs.push_back(std::move(node));
     Level level;
     level.dir = static_cast<uint32_t>(tree.dirs.size() - 1);
-    CollectFiles(tree, level.dir, search);
+    CollectFiles(tree, level.dir, pattern);
     level.subdirectories = Subdirectories();
     return level;
 }
@@ -94,9 +94,9 @@ std::string PathOf(const Tree& tree, uint32_t dir) {
     return path;
 }
 
-void ScanDrive(Tree& tree, char drive, const std::string& search) {
+void ScanDrive(Tree& tree, char drive, const std::string& pattern) {
     std::vector<Level> stack;
-    stack.push_back(Visit(tree, DirNode{drive, kNoParent, {}}, search));
+    stack.push_back(Visit(tree, DirNode{drive, kNoParent, {}}, pattern));
     while (!stack.empty()) {
         Level& level = stack.back();
         if (level.next == level.subdirectories.size()) {
@@ -118,7 +118,7 @@ void ScanDrive(Tree& tree, char drive, const std::string& search) {
         if (entryPath.empty() || DosSetCurrentDir(entryPath) != NO_ERROR)
             continue; // a directory that cannot be entered is left out
         uint32_t parent = level.dir;
-        stack.push_back(Visit(tree, DirNode{drive, parent, std::move(name)}, search));
+        stack.push_back(Visit(tree, DirNode{drive, parent, std::move(name)}, pattern));
     }
 }
 

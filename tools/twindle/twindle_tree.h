@@ -36,8 +36,7 @@ struct Tree {
 // The directory's path from its drive's root, beginning with a backslash (a lone one for the root).
 std::string PathOf(const Tree& tree, uint32_t dir);
 
-// Collects the tree under the current directory, which is the root of `drive`; `search` is
-// the pattern as a search of the current directory.
-void ScanDrive(Tree& tree, char drive, const std::string& search);
+// Collects the tree under the current directory, which is the root of `drive`.
+void ScanDrive(Tree& tree, char drive, const std::string& pattern);
 
 } // namespace twindle
