@@ -11,9 +11,10 @@ seconds=${FUZZ_SECONDS:-20}
 all=(profile programlist configline wildcard parameters)
 names=("${@:-${all[@]}}")
 
+mkdir -p "$dir"
 if ! cmake -S tests/fuzz -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
-    >"$dir.configure.log" 2>&1; then
-  cat "$dir.configure.log"
+    >"$dir/configure.log" 2>&1; then
+  cat "$dir/configure.log"
   echo "fuzz: build failed"
   echo "fuzz: 0 passed, ${#names[@]} failed"
   exit 1
@@ -26,7 +27,9 @@ if ! cmake --build "$dir" --target "${targets[@]}"; then
   exit 1
 fi
 
-export ASAN_OPTIONS=${FUZZ_ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+# Leaks count as findings unless the caller's ASAN_OPTIONS say otherwise (scripts/test.sh
+# turns leak checks off for machines where LeakSanitizer cannot run).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 pass=0 fail=0
 for n in "${names[@]}"; do

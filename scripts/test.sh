@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the suite twice (plain, and with AddressSanitizer and
-# UBSan) and runs every test in both trees through ctest.
+# UBSan) and runs every test in both trees through ctest, then the fuzzers (scripts/fuzz.sh).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh || exit 1
@@ -24,6 +24,17 @@ for cfg in plain sanitize; do
   total_pass=$((total_pass + n - f)); total_fail=$((total_fail + f))
   summary+=("$cfg: $((n - f))/$n")
 done
+# The readers of outside input under libFuzzer, each for a bounded time (FUZZ_SECONDS): each
+# fuzzer counts as one test.
+mkdir -p build-fuzz
+log=build-fuzz/fuzz.log
+bash scripts/fuzz.sh 2>&1 | tee "$log"
+[ "${PIPESTATUS[0]}" -eq 0 ] || rc=1
+line=$(grep -E '^fuzz: [0-9]+ passed, [0-9]+ failed' "$log" | tail -1)
+p=$(sed -E 's/^fuzz: ([0-9]+) passed.*/\1/' <<<"$line"); f=$(sed -E 's/.* ([0-9]+) failed$/\1/' <<<"$line")
+p=${p:-0}; f=${f:-1}
+total_pass=$((total_pass + p)); total_fail=$((total_fail + f))
+summary+=("fuzz: $p/$((p + f))")
 echo "(${summary[*]})"
 echo "tests: $total_pass passed, $total_fail failed"
 exit $rc
