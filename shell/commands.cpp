@@ -31,6 +31,9 @@
 #ifdef KORVANE_HAVE_PSTAT
 #include "pstat/pstat.h"
 #endif
+#ifdef KORVANE_HAVE_INFO
+#include "info/info.h"
+#endif
 #ifdef KORVANE_HAVE_LISTWIN
 #include "listwin/listservices.h"
 #include "listwin/resource.h"
@@ -136,12 +139,17 @@ void EndOptionsDialog(HWND dialog, uint32_t result) {
 bool CommandAvailable(uint32_t id) {
     switch (id) {
     // Commands of windows this build does not carry: their items stay disabled.
-    case IDM_DRIVEINFO:  // the drive information window
-    case IDM_SYSINFO:    // the system information window
     case IDM_FASTFORMAT: // the fast format dialog
     case IDM_FASTFIND:   // the Fast Find window
     case IDM_PROGRAMMAINT:
         return false;
+    case IDM_DRIVEINFO: // the information windows
+    case IDM_SYSINFO:
+#ifdef KORVANE_HAVE_INFO
+        return true;
+#else
+        return false;
+#endif
     case IDM_PSTAT:
 #ifdef KORVANE_HAVE_PSTAT
         return true;
@@ -210,6 +218,14 @@ int DoCommand(HWND window, uint32_t id) {
             SeamPost(AppState.HwndStatus, WM_TIMER, 0, 0);
         }
         return 1;
+#ifdef KORVANE_HAVE_INFO
+    case IDM_DRIVEINFO:
+        if (char letter = ChooseDrive(window)) {
+            AppState.InfoDrive = letter;
+            ShowDriveInfoWindow(window, letter);
+        }
+        return 1;
+#endif
     case IDM_CHECKDISK:
     case IDM_FORMATDISK:
         if (char letter = ChooseDrive(window)) {
@@ -265,6 +281,11 @@ int DoOptionsCommand(HWND dialog, uint32_t id) {
     case IDM_PRODUCTINFO:
         RunProductInfo(dialog);
         return 1;
+#ifdef KORVANE_HAVE_INFO
+    case IDM_SYSINFO:
+        ShowSysInfoWindow(dialog);
+        return 1;
+#endif
     case IDM_SYSLEVEL:
         StartPlain(dialog, "System Level", "SysLevel.EXE", nullptr);
         return 1;

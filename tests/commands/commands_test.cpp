@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <fstream>
@@ -192,8 +193,12 @@ TEST_F(CommandsTest, PointerFromAFileAndBack) {
             auto* dialog = qobject_cast<QFileDialog*>(d);
             ASSERT_NE(dialog, nullptr);
             EXPECT_EQ(dialog->windowTitle(), "Change MOUSE pointer");
-            dialog->selectFile(QString::fromStdString(file));
-            QMetaObject::invokeMethod(dialog, "accept");
+            // Typed, as a user would, so that the choice does not wait for the file view.
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText(QString::fromStdString(file));
+            // Accepted as OK does, without the wait for the file view to load.
+            static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
         };
     };
     WithModal({choose(Path("arrow.png"))}, [&] { DoOptionsCommand(0, IDM_MOUSECHANGE); });
@@ -215,9 +220,10 @@ TEST_F(CommandsTest, PointerFromAFileAndBack) {
 
 TEST_F(CommandsTest, CommandsOfWindowsNotBuiltAreLeftDisabled) {
     DisableUnavailableItems(menu_);
-    for (uint32_t id : {IDM_FASTFIND, IDM_FASTFORMAT, IDM_DRIVEINFO, IDM_PROGRAMMAINT}) {
-        EXPECT_FALSE(Enabled(id)) << id;
-        EXPECT_EQ(DoCommand(0, id), 0) << id;
+    for (uint32_t id : {IDM_FASTFIND, IDM_FASTFORMAT, IDM_DRIVEINFO, IDM_PROGRAMMAINT, IDM_PSTAT}) {
+        EXPECT_EQ(Enabled(id), CommandAvailable(id)) << id;
+        if (!CommandAvailable(id))
+            EXPECT_EQ(DoCommand(0, id), 0) << id;
     }
     EXPECT_TRUE(Enabled(IDM_LOCKUP));
     EXPECT_TRUE(Enabled(IDM_HOLDALL));
