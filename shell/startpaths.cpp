@@ -83,6 +83,7 @@ void FindSwapFile(const char* swapPathLine) {
     }
     if (minFree == 0)
         minFree = 2048;
-    AppState.SwapMinFree = minFree * 1024;
+    // A figure too large for bytes is the largest, not what is left of it after a wrap.
+    AppState.SwapMinFree = minFree > UINT64_MAX / 1024 ? UINT64_MAX : minFree * 1024;
     Upper(path);
 }

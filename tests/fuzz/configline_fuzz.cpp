@@ -1,10 +1,13 @@
 // CONFIG.SYS lines: FindConfigLine on an arbitrary boot-drive config.sys, with the lookups
-// korvane makes and one whose key and text come from the input.
+// korvane makes and one whose key and text come from the input, and the swap file korvane
+// takes from the "swappath=" line.
 #include <cstring>
 #include <string>
 
 #include "fuzz_files.h"
 #include "monitors/configline.h"
+#include "shell/appstate.h"
+#include "shell/startpaths.h"
 
 namespace {
 
@@ -41,6 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string config(reinterpret_cast<const char*>(data), size);
     fuzz::WriteFile("config.sys", data, size);
     Check(config, "swappath=", nullptr);
+    std::string swap;
+    bool haveSwap = FindConfigLine("swappath=", nullptr, swap);
+    FindSwapFile(haveSwap ? swap.c_str() : nullptr);
+    const char* path = AppState.SwapFilePath;
+    size_t len = strnlen(path, sizeof AppState.SwapFilePath);
+    if (len == sizeof AppState.SwapFilePath || len < 12 ||
+        strcmp(path + len - 12, "\\SWAPPER.DAT") != 0 || AppState.SwapMinFree == 0)
+        abort(); // always a whole path to the swap file
     Check(config, "device=", "theseus2.sys");
     Check(config, "", nullptr);
     // A key and a text from the input's first bytes (up to a NUL or a line end).

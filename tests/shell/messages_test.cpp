@@ -131,6 +131,8 @@ TEST_F(MessagesTest, SwapFileFromTheSwapPathLine) {
         {"c:\\os2\\system", "C:\\OS2\\SYSTEM\\SWAPPER.DAT", 2048ull * 1024},
         {"c:\\ 0", "C:\\SWAPPER.DAT", 2048ull * 1024},
         {nullptr, "C:\\OS2\\SYSTEM\\SWAPPER.DAT", 2048ull * 1024},
+        // 2^54 kB once wrapped to 0 bytes
+        {"c:\\ 18014398509481984", "C:\\SWAPPER.DAT", UINT64_MAX},
     };
     for (const Case& c : cases) {
         FindSwapFile(c.line);
