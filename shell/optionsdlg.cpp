@@ -5,7 +5,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QStyle>
 #include <cstring>
 
 #include "pm/controls.h"
@@ -87,11 +86,9 @@ class OptionsDlg : public PmDialog {
 #ifdef KORVANE_HAVE_LISTWIN
         ApplyStatusColors(Handle(), IDL_MONITORS);
 #endif
-        ControlAs<QLabel>(IDI_OPTIONS)->setPixmap(FrameIcon().pixmap(32, 32));
-        ControlAs<QPushButton>(IDM_RESTOREALL)
-            ->setIcon(style()->standardIcon(QStyle::SP_TitleBarNormalButton));
-        ControlAs<QPushButton>(IDM_MINIMIZEALL)
-            ->setIcon(style()->standardIcon(QStyle::SP_TitleBarMinButton));
+        ControlAs<QLabel>(IDI_OPTIONS)->setPixmap(PicturePixmap(ID_OPTIONSICON));
+        ControlAs<QPushButton>(IDM_RESTOREALL)->setIcon(PicturePixmap(ID_RESTOREBITMAP));
+        ControlAs<QPushButton>(IDM_MINIMIZEALL)->setIcon(PicturePixmap(ID_MINIMIZEBITMAP));
 
         SetMenuBar(WinLoadMenu(this, OptionsMenuItems, OptionsMenuItemCount), IDM_HELP);
         FillUtilityMenu();

@@ -29,7 +29,7 @@ class ProdInfoDlg : public PmDialog {
 
   protected:
     void InitDialog() override {
-        ControlAs<QLabel>(IDI_PRODINFO)->setPixmap(FrameIcon().pixmap(32, 32));
+        ControlAs<QLabel>(IDI_PRODINFO)->setPixmap(PicturePixmap(ID_PRODINFOICON));
         auto* name = ControlAs<QLabel>(1002);
         QFont big = name->font();
         big.setPointSizeF(big.pointSizeF() * 1.8);
