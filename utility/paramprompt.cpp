@@ -1,0 +1,72 @@
+#include "utility/paramprompt.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/codepage.h"
+#include "pm/dialog.h"
+#include "pm/window.h"
+#include "shell/winutil.h"
+
+namespace {
+
+const DialogControl ParamControls[] = {
+    {ControlKind::Static, IDT_PARAMPROMPT, "Parameters:", 5, 34, 98, 8},
+    {ControlKind::Entry, IDE_PARAMETERS, "", 6, 24, 167, 8},
+    {ControlKind::PushButton, DID_OK, "OK", 3, 2, 40, 14, DS_DEFAULT},
+    {ControlKind::PushButton, DID_CANCEL, "Cancel", 135, 2, 40, 14},
+};
+const DialogTemplate ParamTemplate{IDD_PARAMPROMPT,         "", 180, 48, ParamControls,
+                                   std::size(ParamControls)};
+
+class ParamPromptDlg : public PmDialog {
+  public:
+    ParamPromptDlg(QWidget* owner, const char* title, const char* prompt, uint32_t limit,
+                   const char* initial, char* out, size_t outSize)
+        : PmDialog(ParamTemplate, owner), title_(title), prompt_(prompt), limit_(limit),
+          initial_(initial), out_(out), outSize_(outSize) {}
+
+  protected:
+    void InitDialog() override {
+        setWindowTitle(QString::fromStdString(Cp437ToUtf8(title_ ? title_ : "")));
+        if (prompt_)
+            SetItemText(IDT_PARAMPROMPT, prompt_);
+        SetTextLimit(IDE_PARAMETERS, int(std::max<uint32_t>(limit_, 1)));
+        SetItemText(IDE_PARAMETERS, initial_ ? initial_ : "");
+        PlaceAtPointer(Handle());
+    }
+
+    void Command(uint32_t id) override {
+        if (id == DID_OK) {
+            // Up to the limit, and never beyond the caller's buffer.
+            std::vector<char> text(std::max<uint32_t>(limit_, 1) + 1, '\0');
+            QueryItemText(IDE_PARAMETERS, text.data(), text.size());
+            if (out_ && outSize_ > 0) {
+                size_t n = std::min(std::char_traits<char>::length(text.data()), outSize_ - 1);
+                std::copy_n(text.data(), n, out_);
+                out_[n] = '\0';
+            }
+            Dismiss(DID_OK);
+        } else if (id == DID_CANCEL) {
+            Dismiss(DID_CANCEL);
+        }
+    }
+
+  private:
+    const char* title_;
+    const char* prompt_;
+    uint32_t limit_;
+    const char* initial_;
+    char* out_;
+    size_t outSize_;
+};
+
+} // namespace
+
+uint32_t ParamPrompt(HWND owner, const char* title, const char* prompt, uint32_t limit,
+                     const char* initial, char* out, size_t outSize) {
+    ParamPromptDlg dialog(qobject_cast<QWidget*>(ObjectOfHandle(owner)), title, prompt, limit,
+                          initial, out, outSize);
+    return WinDlgBox(dialog);
+}

@@ -1,0 +1,123 @@
+#include "utility/pmaint_session.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include "platform/session.h"
+#include "pm/x11desktop.h"
+#include "shell/messages.h"
+#include "utility/paramprompt.h"
+#include "utility/program_start.h"
+
+namespace {
+
+// The parent of a process, 0 when it cannot be read (gone, or beyond our sight).
+PID ParentOf(PID pid) {
+    std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    FILE* f = std::fopen(path.c_str(), "re");
+    if (!f)
+        return 0;
+    char line[1024] = {};
+    size_t n = std::fread(line, 1, sizeof line - 1, f);
+    std::fclose(f);
+    line[n] = '\0';
+    // The command name is in parentheses and may hold blanks and parentheses itself.
+    const char* close = std::strrchr(line, ')');
+    unsigned long long parent = 0;
+    char state = 0;
+    if (!close || std::sscanf(close + 1, " %c %llu", &state, &parent) != 2)
+        return 0;
+    return PID(parent);
+}
+
+int IgnoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+
+PID WindowPid(Display* d, Window w, Atom netPid) {
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    PID pid = 0;
+    if (XGetWindowProperty(d, w, netPid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+        if (type == XA_CARDINAL && format == 32 && count == 1)
+            pid = PID(reinterpret_cast<unsigned long*>(data)[0]);
+        XFree(data);
+    }
+    return pid;
+}
+
+void Activate(Display* d, Window w) {
+    // A pager's request (source 2): window managers honour it without focus-stealing checks.
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2;
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &e);
+    XMapRaised(d, w); // a minimised window comes back too
+    XFlush(d);
+}
+
+void ShowStartError(HWND owner, APIRET rc, const char* text) {
+    ShowError(owner, rc, "%s", text);
+}
+
+} // namespace
+
+bool ProcessDescendsFrom(PID pid, PID ancestor) {
+    // Bounded: a chain longer than any real tree means something is being reused under us.
+    for (int depth = 0; pid > 1 && depth < 256; ++depth) {
+        if (pid == ancestor)
+            return true;
+        pid = ParentOf(pid);
+    }
+    return pid != 0 && pid == ancestor;
+}
+
+APIRET ActivateSessionWindow(PID pid) {
+    auto* d = static_cast<Display*>(QtXDisplay());
+    if (!d || pid == 0)
+        return ERROR_NOT_SUPPORTED;
+    XErrorHandler old = XSetErrorHandler(IgnoreErrors);
+    Atom netPid = XInternAtom(d, "_NET_WM_PID", False);
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    APIRET rc = ERROR_SMG_SESSION_NOT_FOUND;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CLIENT_LIST", False), 0,
+                           65536, False, XA_WINDOW, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+        if (type == XA_WINDOW && format == 32) {
+            auto* windows = reinterpret_cast<Window*>(data);
+            for (unsigned long i = 0; i < count && rc != NO_ERROR; ++i) {
+                PID owner = WindowPid(d, windows[i], netPid);
+                if (owner != 0 && ProcessDescendsFrom(owner, pid)) {
+                    Activate(d, windows[i]);
+                    rc = NO_ERROR;
+                }
+            }
+        }
+        XFree(data);
+    }
+    XSync(d, False);
+    XSetErrorHandler(old);
+    return rc;
+}
+
+void InstallProgramStartHooks() {
+    StartSeam = ProgramStartSeam{ParamPrompt, ShowPmError, ShowStartError};
+    SetSessionActivateHook(ActivateSessionWindow);
+}
