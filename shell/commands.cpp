@@ -25,6 +25,8 @@
 #include "shell/resource.h"
 #include "shell/seam.h"
 #include "shell/settings.h"
+#include "utility/fastformat_dlg.h"
+#include "utility/pmaint.h"
 #include "utility/program_start.h"
 #include "utility/programlist.h"
 #include "utility/smalldialogs.h"
@@ -139,9 +141,7 @@ void EndOptionsDialog(HWND dialog, uint32_t result) {
 bool CommandAvailable(uint32_t id) {
     switch (id) {
     // Commands of windows this build does not carry: their items stay disabled.
-    case IDM_FASTFORMAT: // the fast format dialog
-    case IDM_FASTFIND:   // the Fast Find window
-    case IDM_PROGRAMMAINT:
+    case IDM_FASTFIND: // the Fast Find window
         return false;
     case IDM_DRIVEINFO: // the information windows
     case IDM_SYSINFO:
@@ -238,6 +238,14 @@ int DoCommand(HWND window, uint32_t id) {
     case IDM_RELEASEALL:
     case IDM_HOLDALL:
         ActOnAllQueues(window, id);
+        return 1;
+    case IDM_PROGRAMMAINT:
+        if (ProgramMaintenanceDialog(window) == DID_ERROR)
+            ShowPmError(window);
+        return 1;
+    case IDM_FASTFORMAT:
+        if (FastFormatDialog(window) == DID_ERROR)
+            ShowPmError(window);
         return 1;
 #ifdef KORVANE_HAVE_PSTAT
     case IDM_PSTAT:

@@ -26,6 +26,7 @@
 #include "shell/statuslog.h"
 #include "shell/statuswindow.h"
 #include "shell/winutil.h"
+#include "utility/pmaint_session.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ int StartUp(QApplication& app) {
     StartCpuSampler();
     DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 0, 0);
     InstallGuiSeam();
+    InstallProgramStartHooks();
     PmFrame* frame = CreateStatusWindow();
     SettingsLoaded = true;
     atexit(SaveAtExit);

@@ -426,3 +426,21 @@ TEST_F(PmaintTest, ActivationHookNeedsADisplayAndFollowsTheProcessTree) {
 }
 
 } // namespace
+
+namespace {
+
+// The dispatcher opens both dialogs for the status window's and the options dialog's menus.
+TEST_F(PmaintTest, DispatcherOpensProgramMaintenanceAndFastFormat) {
+    QStringList titles;
+    for (uint32_t id : {IDM_PROGRAMMAINT, IDM_FASTFORMAT}) {
+        EXPECT_TRUE(CommandAvailable(id));
+        WithModal({[&](QWidget* d) {
+                      titles << d->windowTitle();
+                      Close(d);
+                  }},
+                  [&] { EXPECT_EQ(DoCommand(0, id), 1); });
+    }
+    EXPECT_EQ(titles, QStringList({"Korvane Program Maintenance", "Fast Format"}));
+}
+
+} // namespace
