@@ -179,17 +179,31 @@ FindWindow::FindWindow() : ListWindow(FindDef), record_(FindRecordOfRun()) {
 
     const HWND self = Handle();
     record_.Lines = [this](const std::string& line, const std::string& path) {
-        int answer = FindListFull;
-        // The search thread waits here until the GUI thread has taken the line.
         if (QThread::currentThread() == thread())
-            answer = TakeLine(line, path);
-        else
-            QMetaObject::invokeMethod(
-                this, [&] { answer = TakeLine(line, path); }, Qt::BlockingQueuedConnection);
-        return answer;
+            return TakeLine(line, path);
+        // The search thread waits here until the GUI thread has taken the line, or until the
+        // window, going, releases it. The wait is the handover's own, not the event loop's, so
+        // a window destroyed mid-search never has to pump events to let the search finish.
+        std::unique_lock<std::mutex> lock(handover_);
+        if (dropLines_)
+            return int(FindListFull);
+        bool answered = false;
+        int answer = FindListFull;
+        QMetaObject::invokeMethod(
+            this,
+            [this, &line, &path, &answered, &answer] {
+                std::lock_guard<std::mutex> g(handover_);
+                if (dropLines_)
+                    return;
+                answer = TakeLine(line, path);
+                answered = true;
+                handed_.notify_all();
+            },
+            Qt::QueuedConnection);
+        handed_.wait(lock, [&] { return answered || dropLines_; });
+        return answered ? answer : int(FindListFull);
     };
-    record_.Done = [this, self](int32_t result) {
-        threadDone_ = true;
+    record_.Done = [self](int32_t result) {
         WinPostMsg(self, UM_FINDDONE, MPARAM(uint32_t(result)));
     };
     record_.DirCount = record_.FileCount = 0;
@@ -223,12 +237,14 @@ FindWindow::FindWindow() : ListWindow(FindDef), record_(FindRecordOfRun()) {
 FindWindow::~FindWindow() {
     Destroyed();
     if (thread_.joinable()) {
-        // The search may be waiting for the GUI thread to take a line: keep answering (with a
-        // refusal) until it has ended, and only then join it.
-        dropLines_ = true;
+        // The search may be waiting for a line to be taken: release it with a refusal, so it
+        // ends at once, then join it. Lines still queued go with the window, unread.
+        {
+            std::lock_guard<std::mutex> g(handover_);
+            dropLines_ = true;
+        }
+        handed_.notify_all();
         record_.SearchRunning = 0;
-        while (!threadDone_)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         thread_.join();
     }
     record_.Lines = {};
@@ -399,8 +415,6 @@ void FindWindow::Notify(uint32_t id) {
 }
 
 int FindWindow::TakeLine(const std::string& line, const std::string& path) {
-    if (dropLines_)
-        return FindListFull;
     auto* item = new QListWidgetItem(FindLineText(line));
     item->setData(FindPathRole, QByteArray(path.data(), qsizetype(path.size())));
     List()->addItem(item);
@@ -424,7 +438,6 @@ void FindWindow::StartOrStop() {
     std::snprintf(text, sizeof text, "Searching for \"%s\".  Select \"Stop\" to cancel.",
                   record_.Pattern);
     static_cast<QLabel*>(Control(IDC_FINDSTATUS))->setText(QString::fromUtf8(text));
-    threadDone_ = false;
     thread_ = std::thread(FindThread, std::ref(record_));
 }
 

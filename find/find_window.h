@@ -1,12 +1,13 @@
 // The Find window, "Korvane Fast Find": the search criteria over a header line, the list of
 // found entries and a status line, with its own menu bar and the list's pop-up menu. It lives
 // on the GUI thread beside the status window; each search runs on a thread of its own that
-// hands every line over by a blocking call to the GUI thread and ends with UM_FINDDONE.
+// hands every line over to the GUI thread and waits until it is taken and ends with UM_FINDDONE.
 #pragma once
 #include <QHash>
 #include <QMenu>
 #include <QPointer>
-#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "find/find_record.h"
@@ -69,11 +70,12 @@ class FindWindow : public ListWindow {
     bool ready_ = false;
     bool stopping_ = false;     // the search was asked to stop and has not ended yet
     bool closePending_ = false; // WM_CLOSE came during a search
-    bool dropLines_ = false;    // the window is going: lines are refused
+    std::mutex handover_;              // a line on its way from the search thread
+    std::condition_variable handed_;   // the line was taken, or the window is going
+    bool dropLines_ = false;           // the window is going: lines are refused (handover_)
     uint32_t fileCount_ = 0;    // FileCount of the last search, read when it ended
     HSWITCH switchEntry_ = 0;
     std::thread thread_;
-    std::atomic<bool> threadDone_{true};
 };
 
 // Opens the Find window, or brings the open one forward (restored, shown, active). Call on

@@ -1,0 +1,411 @@
+// The Find window under offscreen on real trees mapped as drive X:: searches set through the
+// window's controls, stop and close during a walk, delete, view, the criteria notifications
+// and the record kept across openings.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QEventLoop>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "../find/search_fixture.h"
+#include "../listwin/modal_answerer.h"
+#include "find/find_window.h"
+#include "find/find_window_actions.h"
+#include "find/find_window_ids.h"
+#include "listwin/resource.h"
+#include "pm/menu.h"
+#include "pm/window.h"
+#include "shell/appstate.h"
+
+namespace {
+
+// Runs the event loop as the program does until done() or the time is up. (QTest's wait
+// sleeps between rounds, which would hold every line of a search for 10 ms.)
+bool Until(const std::function<bool()>& done, int ms = 5000) {
+    QEventLoop loop;
+    QTimer poll, limit;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    poll.start(1);
+    limit.start(ms);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+class FindWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        InstallBoxSeam();
+        AppState.Settings.FindView = 0; // a line is the bare path
+        AppState.Settings.FindFilters = 0;
+        MapDrives(tree_.root());
+        FindRecord& r = FindRecordOfRun();
+        std::strcpy(r.Pattern, "*");
+        r.AttrFilter = 0;
+        r.LastWriteDays = r.LastAccessDays = r.MinSizeKb = 0;
+    }
+    void TearDown() override {
+        if (window_)
+            delete window_.data();
+        ASSERT_EQ(AppState.HwndFind.load(), 0u);
+    }
+    void Open() {
+        window_ = qobject_cast<FindWindow*>(ObjectOfHandle(OpenFindWindow()));
+        ASSERT_TRUE(window_);
+        ASSERT_TRUE(window_->Ready());
+        auto* drives = qobject_cast<QComboBox*>(window_->Control(IDC_FINDDRIVE));
+        for (int i = 0; i < drives->count(); ++i)
+            if (drives->itemText(i).startsWith('X'))
+                drives->setCurrentIndex(i);
+        ASSERT_EQ(FindRecordOfRun().Drive, 'X');
+        connect();
+    }
+    void connect() {
+        QObject::connect(window_, &FindWindow::SearchEnded, window_,
+                         [this](int32_t r) { results_.push_back(r); });
+    }
+    QLineEdit* Field(uint32_t id) { return qobject_cast<QLineEdit*>(window_->Control(id)); }
+    void Type(uint32_t id, const QString& text) { Field(id)->setText(text); }
+    void Click(uint32_t id) {
+        QTest::mouseClick(qobject_cast<QCheckBox*>(window_->Control(id)), Qt::LeftButton);
+    }
+    bool Checked(uint32_t id) {
+        return qobject_cast<QCheckBox*>(window_->Control(id))->isChecked();
+    }
+    void Post(uint32_t id) { WinPostMsg(window_->Handle(), WM_COMMAND, id); }
+    // Starts a search and waits for its end; the result.
+    int32_t Search() {
+        size_t before = results_.size();
+        Post(IDM_FINDSTART);
+        EXPECT_TRUE(Until([&] { return results_.size() > before; }, 20000));
+        return results_.empty() ? -99 : results_.back();
+    }
+    std::vector<std::string> Lines() {
+        std::vector<std::string> out;
+        for (int i = 0; i < window_->List()->count(); ++i)
+            out.push_back(window_->List()->item(i)->text().toStdString());
+        return out;
+    }
+    QAction* Item(uint32_t id) { return MenuItemById(window_->Menu(), id); }
+    void Select(int row) { window_->List()->item(row)->setSelected(true); }
+    // A tree deep and wide enough that a search is still walking after its first lines.
+    void MakeDeepTree() {
+        std::string dir = tree_.root();
+        for (int level = 0; level < 40; ++level) {
+            dir += "/d" + std::to_string(level);
+            MakeDir(dir);
+            for (int i = 0; i < 60; ++i)
+                MakeFile(dir + "/f" + std::to_string(i));
+        }
+    }
+
+    TempTree tree_;
+    QPointer<FindWindow> window_;
+    ModalAnswerer answerer_;
+    std::vector<int32_t> results_;
+};
+
+// One search set up through the window's controls.
+struct CriteriaCase {
+    const char* name;
+    const char* pattern;
+    uint32_t checkBox; // 0 = none
+    const char* minSizeKb;
+    const char* lastWriteDays;
+    std::vector<std::string> lines;
+};
+
+void PrintTo(const CriteriaCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FindCriteriaTest : public FindWindowTest,
+                         public ::testing::WithParamInterface<CriteriaCase> {};
+
+TEST_P(FindCriteriaTest, ListsTheMatchingEntries) {
+    MakeFile(tree_ / "a.exe", 2048, DaysAgo(10));
+    MakeFile(tree_ / "b.exe", 2047, DaysAgo(10));
+    MakeFile(tree_ / "future.txt", 10, DaysAgo(-5));
+    MakeFile(tree_ / "old.txt", 10, DaysAgo(3));
+    MakeFile(tree_ / ".dot.exe", 4096);
+    MakeDir(tree_ / "Sub");
+    MakeFile(tree_ / "Sub/c.exe", 5000, DaysAgo(1));
+    MakeDir(tree_ / "Sub/.cache");
+    MakeFile(tree_ / "Sub/.cache/d.exe", 5000);
+    MakeFile(tree_ / "ro.txt", 1, DaysAgo(10));
+    chmod((tree_ / "ro.txt").c_str(), 0444);
+    const CriteriaCase& c = GetParam();
+    Open();
+    Type(IDC_FINDPATTERN, c.pattern);
+    Type(IDC_FINDMINSIZE, c.minSizeKb);
+    Type(IDC_FINDLASTWRITE, c.lastWriteDays);
+    if (c.checkBox)
+        Click(c.checkBox);
+    ASSERT_EQ(Search(), 0);
+    std::vector<std::string> lines = Lines();
+    std::vector<std::string> expected = c.lines;
+    std::sort(lines.begin(), lines.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected);
+    EXPECT_TRUE(window_->StatusText().startsWith(
+        QString("Files: %1   Bytes: ").arg(c.lines.size())))
+        << window_->StatusText().toStdString();
+    EXPECT_TRUE(window_->StatusText().endsWith("Dirs: 1")) << window_->StatusText().toStdString();
+    chmod((tree_ / "ro.txt").c_str(), 0644);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Criteria, FindCriteriaTest,
+    ::testing::Values(
+        CriteriaCase{"PatternSkipsDotNames", "*.exe", 0, "0", "0",
+                     {"X:\\a.exe", "X:\\b.exe", "X:\\Sub\\c.exe"}},
+        CriteriaCase{"SizeBoundaryIsInclusive", "*.exe", 0, "2", "0",
+                     {"X:\\a.exe", "X:\\Sub\\c.exe"}},
+        CriteriaCase{"ReadOnlyAttribute", "*", IDC_FINDREADONLY, "0", "0", {"X:\\ro.txt"}},
+        CriteriaCase{"DirectoryAttribute", "*", IDC_FINDDIRECTORY, "0", "0", {"X:\\Sub"}},
+        CriteriaCase{"FutureDateFailsAnAge", "*.txt", 0, "0", "3",
+                     {"X:\\old.txt", "X:\\ro.txt"}},
+        CriteriaCase{"OpenedNeverListsADirectory", "Sub", IDC_FINDOPENED, "0", "0", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FindWindowTest, LineNumbersRunWithoutGapsAndTheHeaderMatches) {
+    for (int i = 0; i < 6; ++i)
+        MakeFile(tree_ / ("f" + std::to_string(i) + (i % 2 ? ".exe" : ".txt")));
+    AppState.Settings.FindView = ViewLineNumbers | ViewAttributes;
+    Open();
+    Type(IDC_FINDPATTERN, "*.exe");
+    ASSERT_EQ(Search(), 0);
+    std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].substr(0, 7), "   " + std::to_string(i + 1) + "\u2502") << lines[i];
+    EXPECT_EQ(window_->Header()->text(), "      Attr Name");
+}
+
+TEST_F(FindWindowTest, StopKeepsTheLinesAndPartialTotals) {
+    MakeDeepTree();
+    Open();
+    bool stoppedMidWalk = false, stopDisabled = false;
+    QObject::connect(window_->List()->model(), &QAbstractItemModel::rowsInserted, window_,
+                     [&] {
+                         if (window_->List()->count() != 50)
+                             return;
+                         window_->WindowProc(WM_COMMAND, IDM_FINDSTART, 0);
+                         stoppedMidWalk = window_->Searching();
+                         stopDisabled = !Item(IDM_FINDSTART)->isEnabled();
+                     });
+    ASSERT_EQ(Search(), 0);
+    EXPECT_TRUE(stoppedMidWalk);
+    EXPECT_TRUE(stopDisabled);
+    EXPECT_TRUE(Item(IDM_FINDSTART)->isEnabled());
+    EXPECT_EQ(Item(IDM_FINDSTART)->text(), "&Start");
+    const int count = window_->List()->count();
+    EXPECT_GE(count, 50);
+    EXPECT_LT(count, 40 * 61);
+    EXPECT_EQ(FindRecordOfRun().FileCount, uint32_t(count));
+    EXPECT_TRUE(window_->StatusText().startsWith(QString("Files: %1 ").arg(count)));
+}
+
+TEST_F(FindWindowTest, DeletesTwoSelectedLinesIncludingAReadOnlyFile) {
+    MakeFile(tree_ / "a.tmp", 10);
+    MakeFile(tree_ / "b.tmp", 10);
+    MakeFile(tree_ / "c.tmp", 10);
+    chmod((tree_ / "b.tmp").c_str(), 0444);
+    Open();
+    Type(IDC_FINDPATTERN, "*.tmp");
+    ASSERT_EQ(Search(), 0);
+    ASSERT_EQ(Lines().size(), 3u);
+    for (int row = 0; row < 3; ++row)
+        if (Lines()[size_t(row)] != "X:\\c.tmp")
+            Select(row);
+    answerer_.Plan(Answer::Ok);
+    Post(IDM_DELETESELECTED);
+    ASSERT_TRUE(Until([&] { return window_->List()->count() == 1; }));
+    EXPECT_EQ(answerer_.texts.value(0), "OK to delete file(s) ?\n\n");
+    EXPECT_FALSE(Exists(tree_ / "a.tmp"));
+    EXPECT_FALSE(Exists(tree_ / "b.tmp"));
+    EXPECT_TRUE(Exists(tree_ / "c.tmp"));
+    EXPECT_EQ(Lines(), std::vector<std::string>{"X:\\c.tmp"});
+    EXPECT_EQ(window_->StatusText(), "2 files deleted.");
+}
+
+TEST_F(FindWindowTest, ADirectoryLineIsRefusedAndStays) {
+    MakeDir(tree_ / "Keep");
+    Open();
+    Type(IDC_FINDPATTERN, "keep");
+    ASSERT_EQ(Search(), 0);
+    ASSERT_EQ(Lines(), std::vector<std::string>{"X:\\Keep"});
+    Select(0);
+    answerer_.Plan(Answer::Ok); // the question
+    answerer_.Plan(Answer::Ok); // the error box
+    Post(IDM_DELETESELECTED);
+    ASSERT_TRUE(Until([&] { return answerer_.texts.size() == 2; }));
+    EXPECT_TRUE(answerer_.texts[1].endsWith("Deleting file X:\\Keep")) << answerer_.texts[1].toStdString();
+    ASSERT_TRUE(Until([&] { return window_->StatusText() == "0 files deleted."; }));
+    EXPECT_TRUE(Exists(tree_ / "Keep"));
+    EXPECT_EQ(window_->List()->count(), 1);
+    EXPECT_TRUE(window_->List()->item(0)->isSelected());
+}
+
+TEST_F(FindWindowTest, ActionsNeedFilesAndASelection) {
+    MakeFile(tree_ / "a.tmp");
+    Open();
+    answerer_.Plan(Answer::Ok);
+    Post(IDM_SELECTALL);
+    ASSERT_TRUE(Until([&] { return answerer_.texts.size() == 1; }));
+    EXPECT_EQ(answerer_.texts[0], "No file(s) in list.");
+    EXPECT_FALSE(Item(IDM_LISTACTION)->isEnabled());
+    Type(IDC_FINDPATTERN, "*.tmp");
+    ASSERT_EQ(Search(), 0);
+    EXPECT_TRUE(Item(IDM_LISTACTION)->isEnabled());
+    answerer_.Plan(Answer::Ok);
+    Post(IDM_VIEWSELECTED);
+    ASSERT_TRUE(Until([&] { return answerer_.texts.size() == 2; }));
+    EXPECT_EQ(answerer_.texts[1], "No file(s) selected in list.");
+    Post(IDM_SELECTALL);
+    ASSERT_TRUE(Until([&] { return window_->List()->item(0)->isSelected(); }));
+    Post(IDM_DESELECTALL);
+    ASSERT_TRUE(Until([&] { return window_->List()->selectedItems().isEmpty(); }));
+}
+
+TEST_F(FindWindowTest, ViewHandsTheExactPathAsOneArgument) {
+    const std::string script = tree_ / "viewer.sh";
+    const std::string out = tree_ / "args.out";
+    WriteFile(script, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > " + out + ".part && mv " + out +
+                          ".part " + out + "\n");
+    chmod(script.c_str(), 0755);
+    MakeDir(tree_ / "My Docs");
+    MakeFile(tree_ / "My Docs/Read Me.TXT");
+    AppState.Settings.FindView = ViewLowerCase; // the line shows the name folded
+    std::snprintf(AppState.Settings.ViewerPath, sizeof AppState.Settings.ViewerPath, "%s",
+                  script.c_str());
+    Open();
+    Type(IDC_FINDPATTERN, "read*");
+    ASSERT_EQ(Search(), 0);
+    ASSERT_EQ(Lines(), std::vector<std::string>{"x:\\my docs\\read me.txt"});
+    Select(0);
+    Post(IDM_VIEWSELECTED);
+    ASSERT_TRUE(Until([&] { return Exists(out); }));
+    std::ifstream in(out);
+    std::string count, arg;
+    std::getline(in, count);
+    std::getline(in, arg);
+    EXPECT_EQ(count, "1");
+    EXPECT_EQ(arg, tree_ / "My Docs/Read Me.TXT");
+}
+
+TEST_F(FindWindowTest, CriteriaNotificationsAndSuggestedPattern) {
+    Open();
+    struct {
+        const char* pattern;
+        const char* after;
+    } cases[] = {{"*.txt", "*.exe"}, {"*", "*"}, {"LIB*.Dll", "LIB*.Dll"}, {"a.SYS*", "a.SYS*"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        Type(IDC_FINDPATTERN, c.pattern);
+        Click(IDC_FINDDOS);
+        EXPECT_EQ(Field(IDC_FINDPATTERN)->text(), c.after);
+        EXPECT_STREQ(FindRecordOfRun().Pattern, c.after);
+        EXPECT_TRUE(Checked(IDC_FINDDOS));
+        EXPECT_EQ(window_->StatusText(), "This option causes some overhead. Use selectively.");
+        Click(IDC_FINDDOS); // off again: the pattern stays
+        EXPECT_FALSE(Checked(IDC_FINDDOS));
+    }
+    Click(IDC_FINDOPENED);
+    EXPECT_EQ(window_->StatusText(), "This option causes considerable overhead. Use selectively.");
+    EXPECT_EQ(AppState.Settings.FindFilters, FindOpened);
+    Click(IDC_FINDOPENED);
+
+    Type(IDC_FINDLASTWRITE, "-12");
+    EXPECT_EQ(FindRecordOfRun().LastWriteDays, 12);
+    Type(IDC_FINDLASTACCESS, "ab");
+    EXPECT_EQ(FindRecordOfRun().LastAccessDays, 0);
+    Type(IDC_FINDMINSIZE, "99999");
+    EXPECT_EQ(FindRecordOfRun().MinSizeKb, uint16_t(99999));
+    Type(IDC_FINDMINSIZE, "123456");
+    EXPECT_EQ(Field(IDC_FINDMINSIZE)->text(), "12345");
+
+    AppState.Settings.FindView = ViewLowerCase;
+    window_->WindowProc(WM_COMMAND, IDM_VIEWUPPERCASE, 0);
+    EXPECT_TRUE(Item(IDM_VIEWUPPERCASE)->isChecked());
+    EXPECT_FALSE(Item(IDM_VIEWLOWERCASE)->isChecked());
+    EXPECT_EQ(AppState.Settings.FindView, ViewUpperCase);
+    EXPECT_EQ(window_->StatusText(), "Select \"Start\" to refresh list.");
+}
+
+TEST_F(FindWindowTest, CriteriaAreKeptAcrossReopening) {
+    Open();
+    Type(IDC_FINDPATTERN, "k*.dat");
+    Type(IDC_FINDLASTWRITE, "7");
+    Click(IDC_FINDHIDDEN);
+    WinPostMsg(window_->Handle(), WM_CLOSE);
+    ASSERT_TRUE(Until([&] { return window_.isNull(); }));
+    EXPECT_EQ(AppState.HwndFind.load(), 0u);
+    Open();
+    EXPECT_EQ(Field(IDC_FINDPATTERN)->text(), "k*.dat");
+    EXPECT_EQ(Field(IDC_FINDLASTWRITE)->text(), "7");
+    EXPECT_EQ(Field(IDC_FINDMINSIZE)->text(), "0");
+    EXPECT_TRUE(Checked(IDC_FINDHIDDEN));
+    EXPECT_EQ(OpenFindWindow(), window_->Handle()) << "one window at a time";
+}
+
+TEST_F(FindWindowTest, EnterStartsASearchAndTheCriteriaLockWhileItRuns) {
+    MakeDeepTree();
+    Open();
+    bool locked = false;
+    QObject::connect(window_->List()->model(), &QAbstractItemModel::rowsInserted, window_, [&] {
+        if (window_->List()->count() == 1)
+            locked = !Field(IDC_FINDPATTERN)->isEnabled() && !Item(IDM_LISTVIEW)->isEnabled() &&
+                     Item(IDM_FINDSTART)->text() == "&Stop";
+    });
+    QTest::keyClick(Field(IDC_FINDPATTERN), Qt::Key_Return);
+    ASSERT_TRUE(Until([&] { return !results_.empty(); }, 20000));
+    EXPECT_TRUE(locked);
+    EXPECT_TRUE(Field(IDC_FINDPATTERN)->isEnabled());
+    EXPECT_EQ(window_->List()->count(), 40 * 61);
+}
+
+// Closing by WM_CLOSE, or the window destroyed outright (the program ending), while the walk
+// is handing over lines: the search stops, nothing hangs.
+TEST_F(FindWindowTest, ClosingDuringASearchStopsIt) {
+    MakeDeepTree();
+    for (bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "closed");
+        Open();
+        QObject::connect(window_->List()->model(), &QAbstractItemModel::rowsInserted, window_,
+                         [&] {
+                             if (window_->List()->count() != 20)
+                                 return;
+                             if (destroy)
+                                 window_->deleteLater();
+                             else
+                                 WinPostMsg(window_->Handle(), WM_CLOSE);
+                         });
+        Post(IDM_FINDSTART);
+        ASSERT_TRUE(Until([&] { return window_.isNull(); }, 3000));
+        EXPECT_EQ(AppState.HwndFind.load(), 0u);
+        EXPECT_EQ(FindRecordOfRun().SearchRunning.load(), 0);
+        EXPECT_LT(FindRecordOfRun().FileCount, 40u * 61);
+    }
+}
+
+} // namespace
