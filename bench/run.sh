@@ -5,7 +5,9 @@
 #
 # DIR receives the tree (DIR/tree, made once per seed and kept for later runs) and the
 # generator. PATTERN (default "*.log") is what quibb, find -iname and fdfind look for.
-# Environment: KORVANE_BIN (default build/bin), RUNS (default 5), SEED (default 2215).
+# Environment: KORVANE_BIN (default build/bin), RUNS (default 5), SEED (default 2215),
+# CPU (default 0: every command, the tools and each stage of the pipelines, runs on that one
+# CPU).
 # Every command runs with the same TZ, from a warm cache (one untimed run first), output to
 # /dev/null; the figure is the best and the median wall time of RUNS runs.
 set -euo pipefail
@@ -33,13 +35,20 @@ fi
 export KORVANE_DRIVES="C=$tree"
 cd "$tree"
 
+# Every command and everything it starts runs on one CPU, so that nothing in it works in
+# parallel and each side of a comparison has the same machine.
+pin=
+if command -v taskset >/dev/null 2>&1; then
+  pin="taskset -c ${CPU:-0} "
+fi
+
 # best and median of $runs timed runs of "$@" (a shell command line), after one warm-up
 measure() {
   local cmd=$1 i t0 t1 times=()
-  bash -c "$cmd" >/dev/null 2>&1
+  $pin bash -c "$cmd" >/dev/null 2>&1
   for ((i = 0; i < runs; i++)); do
     t0=$EPOCHREALTIME
-    bash -c "$cmd" >/dev/null 2>&1
+    $pin bash -c "$cmd" >/dev/null 2>&1
     t1=$EPOCHREALTIME
     times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }')")
   done
@@ -52,23 +61,18 @@ row() {
   printf '%-58s %s  %8d lines\n' "$label" "$(measure "$cmd")" "$lines"
 }
 
-# The tools run on one CPU, so that nothing in them works in parallel.
-pin=
-if command -v taskset >/dev/null 2>&1; then
-  pin="taskset -c $(($(nproc) - 1)) "
-fi
 q=$(printf '%q' "$pattern")
 fields="%M %Tm/%Td/%Ty %TI:%TM%Tp %8s  %p\\n"
 echo "tree: $tree ($(find "$tree" -type d | wc -l) directories, $(find "$tree" -type f | wc -l) files)"
-echo "TZ=$TZ, LC_ALL=${LC_ALL:-} LANG=${LANG:-}, $runs runs, $(nproc) cores, tools run as: ${pin:-(not pinned)}"
+echo "TZ=$TZ, LC_ALL=${LC_ALL:-} LANG=${LANG:-}, $runs runs, $(nproc) cores, every command run as: ${pin:-(not pinned)}"
 printf '%-58s %8s  %8s\n' "command" "best" "median"
-row "quibb $pattern" "$pin'$bin/quibb' $q"
+row "quibb $pattern" "'$bin/quibb' $q"
 row "find -xdev -iname $pattern -printf (same fields)" "find . -xdev -iname $q -printf '$fields'"
 if command -v fdfind >/dev/null 2>&1; then
   row "fdfind -j1 -HI -g -i $pattern (paths only)" "fdfind -j1 -HI -g -i $q ."
 fi
-row "quibb (every entry)" "$pin'$bin/quibb'"
+row "quibb (every entry)" "'$bin/quibb'"
 row "find -xdev -printf (every entry, same fields)" "find . -xdev -mindepth 1 -printf '$fields'"
-row "twindle" "$pin'$bin/twindle'"
+row "twindle" "'$bin/twindle'"
 row "find -type f -printf '%f\\n' | sort -f | uniq -di" "find . -type f -printf '%f\\n' | sort -f | uniq -di"
-row "twindle /S" "$pin'$bin/twindle' /S"
+row "twindle /S" "'$bin/twindle' /S"
