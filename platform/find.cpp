@@ -2,15 +2,15 @@
 // as its answer needs: the name is matched first (from the directory listing alone), the entry
 // type from the listing rules out what the search attribute excludes, and only then is the
 // entry asked for its status, relative to the open directory, and for its extended attributes.
-// Those two calls per entry are the cost of a walk; they are made for a batch of entries ahead,
-// shared with the helper threads, and the entries are handed out in the listing's order.
+// Those two calls per returned entry are the cost of a walk; FIL_NAMES spares them wherever the
+// listing's type answers. Everything runs on the calling thread, in the listing's order.
 #include "platform/find.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <ctime>
 #include <dirent.h>
 #include <memory>
@@ -22,9 +22,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/drives.h"
 #include "platform/paths.h"
 #include "platform/wildcard.h"
-#include "platform/workpool.h"
 
 namespace {
 
@@ -59,38 +59,9 @@ bool SettledFor(const struct stat& st, long ms) {
     return msOf(now) - latest >= ms;
 }
 
-// An entry of the listing whose name and type pass, examined ahead of its turn.
-struct Candidate {
-    std::string name;
-    int dots = 0; // 1 for ".", 2 for "..", 0 for a listed entry
-    bool returned = false;
-    FileFindBuf buf;
-};
-
-// A batch of candidates, examined inline or by the helpers (work is then set). Each item is
-// handed out as soon as it is examined, so the caller's own work on the first entries runs
-// beside the examination of the later ones.
-struct Batch {
-    std::vector<Candidate> items;
-    std::unique_ptr<std::atomic<int>[]> examined; // with work: 1 once the item is done
-    std::shared_ptr<WorkBatch> work;
-};
-
-// The first batch of a directory is large enough to hold most directories whole; later ones
-// grow. Small batches are examined by the asking thread alone: waking helpers costs more.
-constexpr size_t kFirstBatch = 128;
-constexpr size_t kLargestBatch = 1024;
-constexpr size_t kSharedBatch = 16;
-
 struct FindState {
-    std::mutex lock;
-    Batch current; // being handed out
-    size_t nextInBatch = 0;
-    Batch ahead; // the one after, examined meanwhile
-    bool haveAhead = false;
-    size_t batchSize = kFirstBatch;
-    bool listed = false;              // the listing has ended
-    std::atomic<bool> closing{false}; // items not yet examined are skipped
+    std::mutex lock;     // one caller at a time per handle
+    bool listed = false; // the listing has ended
     int fd = -1;
     std::unique_ptr<char[]> listing; // getdents64 buffer
     size_t listingUsed = 0, listingPos = 0;
@@ -102,19 +73,17 @@ struct FindState {
     std::shared_ptr<Listing> recording; // the entries as they are read, until the end
     std::string pattern;
     bool matchAll = false;
+    bool noDotNames = false;
     uint32_t level = FIL_STANDARD;
     uint32_t mayHave = 0;  // hidden, system, directory: entries with these may be returned
     uint32_t mustHave = 0; // attributes an entry must have
+    // At FIL_NAMES: the attributes decide nothing (hidden and system may both be returned, no
+    // attribute but the directory is demanded), so no entry is asked for them.
+    bool attributesDecide = true;
     dev_t dirDev = 0;
     int dotsLeft = 0; // "." and ".." still to offer (2, 1, 0)
 
     ~FindState() {
-        // The helpers' items refer to this state: finish them (quickly) first.
-        closing.store(true);
-        if (current.work)
-            WaitForBatch(*current.work);
-        if (haveAhead && ahead.work)
-            WaitForBatch(*ahead.work);
         if (fd >= 0)
             close(fd);
     }
@@ -149,6 +118,8 @@ bool IsMountRoot(const struct statx& sx, dev_t dirDev) {
 
 // The tests the listing alone can make: the name, and the type where the listing gives it.
 bool Passes(const FindState& s, const char* name, unsigned char type) {
+    if (s.noDotNames && name[0] == '.')
+        return false;
     if (!s.matchAll && !WildcardMatch(s.pattern, name))
         return false;
     if (type != DT_UNKNOWN) {
@@ -175,6 +146,12 @@ bool Examine(const FindState& s, const char* name, int dots, FileFindBuf& buf) {
         return false;
     if (mustDir && dots == 2 && makedev(sx.stx_dev_major, sx.stx_dev_minor) != s.dirDev)
         return false;
+    if (!s.attributesDecide) {
+        buf = FileFindBuf();
+        buf.attrFile = isDir ? FILE_DIRECTORY : 0;
+        buf.achName = name;
+        return true;
+    }
     StatusFromStatx(sx, buf);
     if (S_ISREG(sx.stx_mode) || isDir) {
         uint32_t dos = 0, cbList = 4;
@@ -190,7 +167,25 @@ bool Examine(const FindState& s, const char* name, int dots, FileFindBuf& buf) {
         return false;
     if ((buf.attrFile & s.mustHave) != s.mustHave)
         return false;
+    if (s.level == FIL_NAMES) {
+        const uint32_t dir = buf.attrFile & FILE_DIRECTORY;
+        buf = FileFindBuf();
+        buf.attrFile = dir;
+    }
     buf.achName = name;
+    return true;
+}
+
+// At FIL_NAMES, what the listing alone settles: the searched directory itself, and an entry
+// whose type the listing gives when the search needs nothing else of it (a directory-only
+// search asks a directory whether it is another file system's mount).
+bool SettledByListing(const FindState& s, int dots, unsigned char type, FileFindBuf& buf) {
+    if (s.attributesDecide || type == DT_UNKNOWN)
+        return false;
+    if (type == DT_DIR && dots != 1 && (s.mustHave & FILE_DIRECTORY))
+        return false;
+    buf = FileFindBuf();
+    buf.attrFile = type == DT_DIR ? FILE_DIRECTORY : 0;
     return true;
 }
 
@@ -238,19 +233,23 @@ bool NextListed(FindState& s, const char*& name, unsigned char& type) {
     return true;
 }
 
-// A batch from the listing: entries taken until it is full, then examined, or started on the
-// helpers when it is large enough to share.
-void Prepare(FindState& s, Batch& b) {
-    b.items.clear();
-    b.work.reset();
-    while (s.dotsLeft > 0 && b.items.size() < s.batchSize) {
+// The next entry the search returns, examined in the listing's order on the asking thread:
+// a search at idle time stays idle time and never fans out.
+bool NextEntry(FindState& s, FileFindBuf& buf) {
+    while (s.dotsLeft > 0) {
         const int dots = s.dotsLeft == 2 ? 1 : 2;
         --s.dotsLeft;
         const char* name = dots == 1 ? "." : "..";
-        if (Passes(s, name, DT_DIR))
-            b.items.push_back(Candidate{name, dots, false, {}});
+        if (!Passes(s, name, DT_DIR))
+            continue;
+        if (SettledByListing(s, dots, DT_DIR, buf)) {
+            buf.achName = name;
+            return true;
+        }
+        if (Examine(s, name, dots, buf))
+            return true;
     }
-    while (!s.listed && b.items.size() < s.batchSize) {
+    while (!s.listed) {
         const char* n;
         unsigned char type;
         if (!NextListed(s, n, type)) {
@@ -261,74 +260,16 @@ void Prepare(FindState& s, Batch& b) {
             continue;
         if (s.recording)
             s.recording->entries.emplace_back(n, type);
-        if (Passes(s, n, type))
-            b.items.push_back(Candidate{n, 0, false, {}});
-    }
-    if (s.batchSize < kLargestBatch)
-        s.batchSize *= 2;
-    Candidate* items = b.items.data();
-    const FindState* state = &s;
-    if (b.items.size() < kSharedBatch) {
-        for (Candidate& c : b.items)
-            c.returned = Examine(s, c.name.c_str(), c.dots, c.buf);
-        return;
-    }
-    b.examined.reset(new std::atomic<int>[b.items.size()]);
-    std::atomic<int>* examined = b.examined.get();
-    for (size_t i = 0; i < b.items.size(); ++i)
-        examined[i].store(0, std::memory_order_relaxed);
-    b.work = StartBatch(b.items.size(), [state, items, examined](size_t i) {
-        if (!state->closing.load(std::memory_order_relaxed))
-            items[i].returned = Examine(*state, items[i].name.c_str(), items[i].dots, items[i].buf);
-        examined[i].store(1, std::memory_order_release);
-        examined[i].notify_all();
-    });
-}
-
-// Waits for item i of a shared batch, examining others meanwhile.
-void AwaitItem(Batch& b, size_t i) {
-    std::atomic<int>& done = b.examined[i];
-    while (!done.load(std::memory_order_acquire))
-        if (!HelpWithBatch(*b.work))
-            done.wait(0, std::memory_order_acquire);
-}
-
-bool Exhausted(const FindState& s) {
-    return s.listed && s.dotsLeft == 0;
-}
-
-// Makes the batch ahead the current one and starts the next.
-void Advance(FindState& s) {
-    if (!s.haveAhead) {
-        Prepare(s, s.ahead);
-        s.haveAhead = true;
-    }
-    if (s.current.work)
-        WaitForBatch(*s.current.work); // every item handed out: only the bookkeeping is left
-    std::swap(s.current, s.ahead);
-    s.nextInBatch = 0;
-    s.haveAhead = false;
-    if (!Exhausted(s)) {
-        Prepare(s, s.ahead);
-        s.haveAhead = true;
-    }
-}
-
-bool NextEntry(FindState& s, FileFindBuf& buf) {
-    for (;;) {
-        while (s.nextInBatch < s.current.items.size()) {
-            if (s.current.work)
-                AwaitItem(s.current, s.nextInBatch);
-            Candidate& c = s.current.items[s.nextInBatch++];
-            if (c.returned) {
-                buf = std::move(c.buf);
-                return true;
-            }
+        if (!Passes(s, n, type))
+            continue;
+        if (SettledByListing(s, 0, type, buf)) {
+            buf.achName = n;
+            return true;
         }
-        if (!s.haveAhead && Exhausted(s))
-            return false;
-        Advance(s);
+        if (Examine(s, n, 0, buf))
+            return true;
     }
+    return false;
 }
 
 // "C:\DIR\*.TXT" -> "C:\DIR", "*.TXT"; "C:*" -> "C:", "*"; "*" -> "", "*". Only a letter
@@ -345,6 +286,41 @@ void SplitSpec(const std::string& spec, std::string& dir, std::string& pattern) 
     }
     dir = spec.substr(0, cut + 1);
     pattern = spec.substr(cut + 1);
+}
+
+void SetChoice(FindState& s, uint32_t attribute, uint32_t level) {
+    s.noDotNames = attribute & FIND_NO_DOT_NAMES;
+    s.level = level;
+    s.mustHave = (attribute >> 8) & kAttributes;
+    s.mayHave = (attribute & kChoosable) | (s.mustHave & kChoosable);
+    s.attributesDecide = level != FIL_NAMES ||
+                         (s.mayHave & (FILE_HIDDEN | FILE_SYSTEM)) != (FILE_HIDDEN | FILE_SYSTEM) ||
+                         (s.mustHave & ~FILE_DIRECTORY) != 0;
+}
+
+bool ValidLevel(uint32_t level) {
+    return level == FIL_STANDARD || level == FIL_QUERYEASIZE || level == FIL_NAMES;
+}
+
+// Opens a directory below a drive's root by its exact components: in one call where the path
+// is short enough, else one component at a time.
+int OpenBelowRoot(const std::string& root, const std::vector<std::string>& components) {
+    std::string path = root;
+    for (const std::string& c : components) {
+        if (path.empty() || path.back() != '/')
+            path += '/';
+        path += c;
+    }
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
+    if (path.size() < PATH_MAX)
+        return open(path.c_str(), kFlags);
+    int fd = open(root.c_str(), kFlags);
+    for (size_t i = 0; fd >= 0 && i < components.size(); ++i) {
+        int sub = openat(fd, components[i].c_str(), kFlags);
+        close(fd);
+        fd = sub;
+    }
+    return fd;
 }
 
 APIRET StartSearch(const std::string& spec, uint32_t attribute, uint32_t level,
@@ -382,9 +358,7 @@ APIRET StartSearch(const std::string& spec, uint32_t attribute, uint32_t level,
     }
     s->pattern = pattern;
     s->matchAll = pattern == "*" || pattern == "*.*";
-    s->level = level;
-    s->mustHave = (attribute >> 8) & kAttributes;
-    s->mayHave = (attribute & kChoosable) | (s->mustHave & kChoosable);
+    SetChoice(*s, attribute, level);
     // OS/2 lists "." and ".." in every directory but a drive's root.
     s->dotsLeft = r.AtRoot() ? 0 : 2;
     out = std::move(s);
@@ -405,7 +379,7 @@ APIRET DosFindFirst(const std::string& spec, HDIR* phdir, uint32_t attribute, Fi
                     uint32_t* count, uint32_t level) {
     if (!phdir || !count || *count != 1)
         return ERROR_INVALID_PARAMETER;
-    if (level != FIL_STANDARD && level != FIL_QUERYEASIZE)
+    if (!ValidLevel(level))
         return ERROR_INVALID_LEVEL;
     const HDIR wanted = *phdir;
     if (wanted != HDIR_CREATE && wanted != HDIR_SYSTEM) {
@@ -458,4 +432,35 @@ APIRET DosFindClose(HDIR hdir) {
     }
     std::lock_guard<std::mutex> lock(g_tableLock);
     return g_handles.erase(hdir) ? NO_ERROR : ERROR_INVALID_HANDLE;
+}
+
+APIRET FindNamedEntries(char drive, const std::vector<std::string>& dirComponents,
+                        const std::vector<std::string>& names, uint32_t attribute, uint32_t level,
+                        std::vector<FileFindBuf>& out) {
+    if (!ValidLevel(level))
+        return ERROR_INVALID_LEVEL;
+    const DriveInfo* d =
+        DriveOf(static_cast<char>(std::toupper(static_cast<unsigned char>(drive))));
+    if (!d)
+        return ERROR_INVALID_DRIVE;
+    if (d->realRoot.empty())
+        return ERROR_NOT_READY;
+    FindState s;
+    s.fd = OpenBelowRoot(d->realRoot, dirComponents);
+    if (s.fd < 0)
+        return ApiretFromPathErrno(errno);
+    if (fstat(s.fd, &s.dirStat) != 0)
+        return ApiretFromErrno(errno);
+    s.dirDev = s.dirStat.st_dev;
+    s.matchAll = true;
+    SetChoice(s, attribute, level);
+    out.assign(names.size(), FileFindBuf());
+    for (size_t i = 0; i < names.size(); ++i) {
+        const char* n = names[i].c_str();
+        const bool dotted = n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'));
+        if (names[i].empty() || dotted || names[i].find('/') != std::string::npos ||
+            !Passes(s, n, DT_UNKNOWN) || !Examine(s, n, 0, out[i]))
+            out[i] = FileFindBuf();
+    }
+    return NO_ERROR;
 }

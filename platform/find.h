@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/fileinfo.h"
@@ -21,6 +22,17 @@ struct FileFindBuf : FileStatus {
     std::string achName;
 };
 
+// A level of our own for walks that need names only: achName and, in attrFile, FILE_DIRECTORY;
+// every other field is 0. An entry is examined only where the listing cannot answer: its type
+// is unknown, or a directory-only search asks a directory whether it is a mount point. When
+// the search attribute lets its hidden and system bits decide (one of them not allowed, or any
+// MUST_HAVE_* bit but the directory's), entries are examined as at FIL_STANDARD.
+constexpr uint32_t FIL_NAMES = 0x100;
+
+// Search attribute bit of our own: names beginning with "." (and so "." and "..") are neither
+// returned nor examined.
+constexpr uint32_t FIND_NO_DOT_NAMES = 0x10000;
+
 // fileSpec: an OS/2 path whose last component may hold wildcards ("*", "C:\DIR\*.TXT").
 // *phdir: HDIR_CREATE asks for a new handle (returned); HDIR_SYSTEM is the one handle shared
 // by the thread. *count: entries wanted on input (only 1 is supported; more returns
@@ -30,3 +42,13 @@ APIRET DosFindFirst(const std::string& fileSpec, HDIR* phdir, uint32_t attribute
                     uint32_t* count, uint32_t level);
 APIRET DosFindNext(HDIR hdir, FileFindBuf& buf, uint32_t* count);
 APIRET DosFindClose(HDIR hdir);
+
+// The entries `names` of one directory, each examined as a search with `attribute` at `level`
+// would return it, the directory opened once. The directory is given as its drive and its
+// components below the drive's root, spelled as listings gave them, so that no name needs
+// quoting. out[i] is names[i]'s entry, its achName empty when the search would not return it
+// (gone since, or excluded by the attribute). ERROR_PATH_NOT_FOUND when the directory is gone,
+// ERROR_INVALID_DRIVE for an unmapped drive.
+APIRET FindNamedEntries(char drive, const std::vector<std::string>& dirComponents,
+                        const std::vector<std::string>& names, uint32_t attribute, uint32_t level,
+                        std::vector<FileFindBuf>& out);

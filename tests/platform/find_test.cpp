@@ -242,6 +242,101 @@ TEST_F(FindTest, SystemHandleBelongsToTheThread) {
     EXPECT_EQ(DosFindClose(HDIR_SYSTEM), ERROR_INVALID_HANDLE); // this thread has none open
 }
 
+// A names-only search returns what the full one returns, in the same order, whichever
+// attributes choose: the attributes are read where they decide, and only then.
+TEST_F(FindTest, NamesLevelChoosesAsTheFullSearch) {
+    const uint32_t attributes[] = {0,
+                                   FILE_HIDDEN,
+                                   FILE_HIDDEN | FILE_SYSTEM,
+                                   FILE_DIRECTORY,
+                                   0x37,
+                                   0x27,
+                                   MUST_HAVE_DIRECTORY | FILE_DIRECTORY,
+                                   MUST_HAVE_DIRECTORY | 0x37,
+                                   MUST_HAVE_HIDDEN | 0x37,
+                                   MUST_HAVE_READONLY | 0x37,
+                                   0x37 | FIND_NO_DOT_NAMES,
+                                   MUST_HAVE_DIRECTORY | 0x37 | FIND_NO_DOT_NAMES};
+    for (uint32_t attribute : attributes)
+        for (const char* spec : {"*", "sub\\*", "sub\\*.txt", "sub\\.*"}) {
+            SCOPED_TRACE(std::to_string(attribute) + " " + spec);
+            EXPECT_EQ(Names(spec, attribute, FIL_NAMES), Names(spec, attribute, FIL_STANDARD));
+        }
+}
+
+// Names and directory-ness only: no size, date or DOS attribute, whatever the entry has.
+TEST_F(FindTest, NamesLevelCarriesNamesAndDirectoriesOnly) {
+    t.Times("sub/plain.txt", 951831931, 951831931);
+    HDIR h = HDIR_CREATE;
+    FileFindBuf buf;
+    uint32_t count = 1;
+    std::vector<std::pair<std::string, uint32_t>> seen;
+    ASSERT_EQ(DosFindFirst("sub\\*", &h, 0x37, buf, &count, FIL_NAMES), NO_ERROR);
+    do {
+        seen.emplace_back(buf.achName, buf.attrFile);
+        EXPECT_EQ(buf.cbFile, 0u) << buf.achName;
+        EXPECT_EQ(buf.fdateLastWrite.value, 0u) << buf.achName;
+        EXPECT_EQ(buf.cbList, 0u) << buf.achName;
+    } while (DosFindNext(h, buf, &count) == NO_ERROR);
+    DosFindClose(h);
+    std::sort(seen.begin(), seen.end());
+    const std::vector<std::pair<std::string, uint32_t>> expected = {
+        {".", FILE_DIRECTORY}, {"..", FILE_DIRECTORY},  {".dotfile", 0},
+        {"arc.TXT", 0},        {"dir", FILE_DIRECTORY}, {"hdir", FILE_DIRECTORY},
+        {"hid.txt", 0},        {"hs.txt", 0},           {"link", 0},
+        {"plain.txt", 0},      {"ro.txt", 0},           {"sdir", FILE_DIRECTORY},
+        {"sys.dat", 0}};
+    EXPECT_EQ(seen, expected);
+}
+
+// Chosen entries of one directory, named by its components: each as the search returns it.
+TEST_F(FindTest, NamedEntriesAsTheSearchReturnsThem) {
+    t.Dir("odd\\name");
+    t.File("odd\\name/x", "ab");
+    const std::vector<std::string> names = {"plain.txt", "hid.txt", "dir", "gone",
+                                            "link",      "ro.txt",  "..",  ".dotfile"};
+    struct Case {
+        uint32_t attribute;
+        uint32_t level;
+        std::vector<std::string> found; // per name, "" when not returned
+    } cases[] = {
+        {0x27, FIL_STANDARD, {"plain.txt", "hid.txt", "", "", "link", "ro.txt", "", ".dotfile"}},
+        {0, FIL_STANDARD, {"plain.txt", "", "", "", "link", "ro.txt", "", ".dotfile"}},
+        {0x37, FIL_NAMES, {"plain.txt", "hid.txt", "dir", "", "link", "ro.txt", "", ".dotfile"}},
+        {0x37 | FIND_NO_DOT_NAMES,
+         FIL_STANDARD,
+         {"plain.txt", "hid.txt", "dir", "", "link", "ro.txt", "", ""}},
+        {MUST_HAVE_READONLY | 0x37, FIL_STANDARD, {"", "", "", "", "", "ro.txt", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attribute);
+        std::vector<FileFindBuf> out;
+        ASSERT_EQ(FindNamedEntries('c', {"sub"}, names, c.attribute, c.level, out), NO_ERROR);
+        ASSERT_EQ(out.size(), names.size());
+        for (size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(out[i].achName, c.found[i]) << names[i];
+    }
+    std::vector<FileFindBuf> out;
+    ASSERT_EQ(FindNamedEntries('C', {"sub"}, names, 0x27, FIL_STANDARD, out), NO_ERROR);
+    EXPECT_EQ(out[0].cbFile, 5u);
+    EXPECT_EQ(out[1].attrFile, FILE_HIDDEN);
+    EXPECT_TRUE(out[4].isSymlink);
+    EXPECT_EQ(out[5].attrFile, FILE_READONLY);
+
+    // A name holding a backslash is a component like any other.
+    ASSERT_EQ(FindNamedEntries('C', {"odd\\name"}, {"x"}, 0, FIL_STANDARD, out), NO_ERROR);
+    EXPECT_EQ(out.at(0).achName, "x");
+    EXPECT_EQ(out[0].cbFile, 2u);
+    ASSERT_EQ(FindNamedEntries('C', {}, {"plain.txt"}, 0, FIL_STANDARD, out), NO_ERROR);
+    EXPECT_EQ(out.at(0).achName, "plain.txt");
+
+    EXPECT_EQ(FindNamedEntries('C', {"nodir"}, {"x"}, 0, FIL_STANDARD, out), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(FindNamedEntries('C', {"sub", "plain.txt"}, {"x"}, 0, FIL_STANDARD, out),
+              ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(FindNamedEntries('Q', {}, {"x"}, 0, FIL_STANDARD, out), ERROR_INVALID_DRIVE);
+    EXPECT_EQ(FindNamedEntries('C', {}, {"x"}, 0, 3, out), ERROR_INVALID_LEVEL);
+}
+
 // Directories that are mount points, of another file system or of the same one bound
 // elsewhere, are left out of a directory-only search.
 TEST_F(FindTest, MountPointsAreNotDescended) {
@@ -255,16 +350,18 @@ TEST_F(FindTest, MountPointsAreNotDescended) {
             mount((root + "/sub").c_str(), (root + "/bound").c_str(), nullptr, MS_BIND, nullptr) !=
                 0)
             return 77;
-        if (Sorted(Names("*", MUST_HAVE_DIRECTORY | 0x37)) !=
-            std::vector<std::string>{"dir", "hdir", "sdir", "sub"})
-            return 10;
+        for (uint32_t level : {FIL_STANDARD, FIL_NAMES})
+            if (Sorted(Names("*", MUST_HAVE_DIRECTORY | 0x37, level)) !=
+                std::vector<std::string>{"dir", "hdir", "sdir", "sub"})
+                return 10;
         std::vector<std::string> all = Names("*", 0x37);
         if (std::count(all.begin(), all.end(), "mnt") != 1 ||
             std::count(all.begin(), all.end(), "bound") != 1)
             return 11;
         // Inside a mount: "." is the directory searched; ".." is on another file system.
-        if (Names("mnt\\*", MUST_HAVE_DIRECTORY | 0x37) != std::vector<std::string>{"."})
-            return 12;
+        for (uint32_t level : {FIL_STANDARD, FIL_NAMES})
+            if (Names("mnt\\*", MUST_HAVE_DIRECTORY | 0x37, level) != std::vector<std::string>{"."})
+                return 12;
         if (Sorted(Names("bound\\*", MUST_HAVE_DIRECTORY | 0x37)) !=
             std::vector<std::string>{".", "..", "dir", "hdir", "sdir"})
             return 13;
@@ -279,8 +376,19 @@ TEST_F(FindTest, MountPointsAreNotDescended) {
 
 namespace {
 
-// A directory large enough to be examined in several shared batches: every entry once, in the
-// listing's order, each with its own attributes.
+size_t ThreadCount() {
+    size_t n = 0;
+    DIR* d = opendir("/proc/self/task");
+    if (!d)
+        return 0;
+    while (dirent* e = readdir(d))
+        n += e->d_name[0] != '.';
+    closedir(d);
+    return n;
+}
+
+// A directory of thousands of entries: every entry once, in the listing's order, each with its
+// own attributes, and no thread started for it.
 TEST_F(FindTest, LargeDirectoryInListingOrder) {
     t.Dir("big");
     const int files = 3000;
@@ -322,16 +430,19 @@ TEST_F(FindTest, LargeDirectoryInListingOrder) {
         EXPECT_EQ(names, expected);
     }
 
-    // Closed half way: nothing is left behind that touches the search.
+    // Closed half way: nothing is left behind that touches the search. Half way, the process
+    // runs as many threads as before it: the search works on the calling thread alone.
+    const size_t threadsBefore = ThreadCount();
     HDIR h = HDIR_CREATE;
     FileFindBuf buf;
     uint32_t count = 1;
     ASSERT_EQ(DosFindFirst("big\\*", &h, 0x37, buf, &count, FIL_STANDARD), NO_ERROR);
     for (int i = 0; i < 200; ++i)
         ASSERT_EQ(DosFindNext(h, buf, &count), NO_ERROR);
+    EXPECT_EQ(ThreadCount(), threadsBefore);
     EXPECT_EQ(DosFindClose(h), NO_ERROR);
 
-    // A forked child has no helpers and finds the same.
+    // A forked child finds the same.
     const size_t normal = static_cast<size_t>(files - files / 5);
     int rc = RunInChild([&] { return Names("big\\*", 0).size() == normal ? 0 : 1; });
     EXPECT_EQ(rc, 0);
