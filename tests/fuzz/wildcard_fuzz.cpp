@@ -51,7 +51,9 @@ bool Expected(std::string_view p, std::string_view n) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > 4096)
+    // Long enough for names past the matcher's 512-position bit set, short enough for the
+    // reference's table.
+    if (size > 1200)
         return 0;
     std::string_view in(reinterpret_cast<const char*>(data), size);
     size_t cut = in.find('\0');
