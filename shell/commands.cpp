@@ -36,6 +36,9 @@
 #ifdef KORVANE_HAVE_INFO
 #include "info/info.h"
 #endif
+#ifdef KORVANE_HAVE_FIND
+#include "find/find_window.h"
+#endif
 #ifdef KORVANE_HAVE_LISTWIN
 #include "listwin/listservices.h"
 #include "listwin/resource.h"
@@ -142,7 +145,11 @@ bool CommandAvailable(uint32_t id) {
     switch (id) {
     // Commands of windows this build does not carry: their items stay disabled.
     case IDM_FASTFIND: // the Fast Find window
+#ifdef KORVANE_HAVE_FIND
+        return true;
+#else
         return false;
+#endif
     case IDM_DRIVEINFO: // the information windows
     case IDM_SYSINFO:
 #ifdef KORVANE_HAVE_INFO
@@ -250,6 +257,11 @@ int DoCommand(HWND window, uint32_t id) {
 #ifdef KORVANE_HAVE_PSTAT
     case IDM_PSTAT:
         OpenPStatWindow();
+        return 1;
+#endif
+#ifdef KORVANE_HAVE_FIND
+    case IDM_FASTFIND:
+        OpenFindWindow();
         return 1;
 #endif
     case IDM_STARTLOG:
