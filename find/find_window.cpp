@@ -66,9 +66,9 @@ const MenuTemplateItem PopupItems[] = {
     {0, IDM_EDITSELECTED, MIS_TEXT, "E~dit Selected"},
 };
 
-const ListWindowDef FindDef = {IDD_FIND,         IDC_FINDHEADER,      IDC_FINDLIST,
-                               MenuBarItems.data(), MenuBarItems.size(), "KVNFind.Dat",
-                               IDM_FINDHELP,       "IDM_HELP_FIND"};
+const ListWindowDef FindDef = {
+    IDD_FIND,      IDC_FINDHEADER, IDC_FINDLIST,   MenuBarItems.data(), MenuBarItems.size(),
+    "KVNFind.Dat", IDM_FINDHELP,   "IDM_HELP_FIND"};
 
 // The dialog's area in dialog units; the criteria sit above the header line (y 85).
 constexpr int DialogCx = 271;
@@ -115,10 +115,14 @@ struct FilterBox {
     bool attr; // AttrFilter, else FindFilters
 };
 constexpr FilterBox FilterBoxes[] = {
-    {IDC_FINDOS2WIN, FindOs2Win, false},       {IDC_FIND32BIT, Find32Bit, false},
-    {IDC_FINDDOS, FindDos, false},             {IDC_FINDOPENED, FindOpened, false},
-    {IDC_FINDARCHIVE, FILE_ARCHIVED, true},    {IDC_FINDSYSTEM, FILE_SYSTEM, true},
-    {IDC_FINDREADONLY, FILE_READONLY, true},   {IDC_FINDHIDDEN, FILE_HIDDEN, true},
+    {IDC_FINDOS2WIN, FindOs2Win, false},
+    {IDC_FIND32BIT, Find32Bit, false},
+    {IDC_FINDDOS, FindDos, false},
+    {IDC_FINDOPENED, FindOpened, false},
+    {IDC_FINDARCHIVE, FILE_ARCHIVED, true},
+    {IDC_FINDSYSTEM, FILE_SYSTEM, true},
+    {IDC_FINDREADONLY, FILE_READONLY, true},
+    {IDC_FINDHIDDEN, FILE_HIDDEN, true},
     {IDC_FINDDIRECTORY, FILE_DIRECTORY, true},
 };
 
@@ -227,7 +231,8 @@ FindWindow::FindWindow() : ListWindow(FindDef), record_(FindRecordOfRun()) {
     RefreshControls();
 
     switchEntry_ = AddSwitchEntry(Handle(), "Korvane Find");
-    resize(int(DialogCx * unitX_ + 0.5), int(DialogCy * unitY_ + 0.5) + MenuBar()->sizeHint().height());
+    resize(int(DialogCx * unitX_ + 0.5),
+           int(DialogCy * unitY_ + 0.5) + MenuBar()->sizeHint().height());
     LayoutFind();
     PlaceAtPointer(Handle());
     show();
@@ -457,7 +462,8 @@ void FindWindow::SearchDone(int32_t result) {
     if (result == 0)
         QApplication::beep();
     else if (result == FindListFull)
-        ShowMessage(Handle(), "Too many files. Please narrow search.\n\n%lu files have been collected.",
+        ShowMessage(Handle(),
+                    "Too many files. Please narrow search.\n\n%lu files have been collected.",
                     static_cast<unsigned long>(record_.FileCount));
     else
         ShowError(Handle(), APIRET(result), "While searching drive %c:", record_.Drive);
@@ -502,7 +508,8 @@ bool FindWindow::Command(uint32_t id) {
         }
         return true;
     case IDM_DELETESELECTED:
-        if (CheckList(true) && ConfirmBox(Handle(), "%s", "OK to delete file(s) ?\n\n") == MBID_OK) {
+        if (CheckList(true) &&
+            ConfirmBox(Handle(), "%s", "OK to delete file(s) ?\n\n") == MBID_OK) {
             const uint16_t deleted = DeleteSelected(Handle(), List());
             char text[64];
             std::snprintf(text, sizeof text, "%hu files deleted.", deleted);
@@ -512,7 +519,8 @@ bool FindWindow::Command(uint32_t id) {
     case IDM_VIEWSELECTED:
     case IDM_EDITSELECTED:
         if (CheckList(true))
-            RunOnSelected(List(), SettingText(id == IDM_VIEWSELECTED ? s.ViewerPath : s.EditorPath));
+            RunOnSelected(List(),
+                          SettingText(id == IDM_VIEWSELECTED ? s.ViewerPath : s.EditorPath));
         return true;
     default:
         return false;

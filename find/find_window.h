@@ -68,12 +68,12 @@ class FindWindow : public ListWindow {
     QPointer<QMenu> popup_;
     double unitX_ = 1, unitY_ = 1; // one dialog unit in pixels
     bool ready_ = false;
-    bool stopping_ = false;     // the search was asked to stop and has not ended yet
-    bool closePending_ = false; // WM_CLOSE came during a search
-    std::mutex handover_;              // a line on its way from the search thread
-    std::condition_variable handed_;   // the line was taken, or the window is going
-    bool dropLines_ = false;           // the window is going: lines are refused (handover_)
-    uint32_t fileCount_ = 0;    // FileCount of the last search, read when it ended
+    bool stopping_ = false;          // the search was asked to stop and has not ended yet
+    bool closePending_ = false;      // WM_CLOSE came during a search
+    std::mutex handover_;            // a line on its way from the search thread
+    std::condition_variable handed_; // the line was taken, or the window is going
+    bool dropLines_ = false;         // the window is going: lines are refused (handover_)
+    uint32_t fileCount_ = 0;         // FileCount of the last search, read when it ended
     HSWITCH switchEntry_ = 0;
     std::thread thread_;
 };

@@ -4,15 +4,15 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
-#include <QEventLoop>
 #include <QTest>
 #include <QTimer>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -166,8 +166,8 @@ TEST_P(FindCriteriaTest, ListsTheMatchingEntries) {
     std::sort(lines.begin(), lines.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(lines, expected);
-    EXPECT_TRUE(window_->StatusText().startsWith(
-        QString("Files: %1   Bytes: ").arg(c.lines.size())))
+    EXPECT_TRUE(
+        window_->StatusText().startsWith(QString("Files: %1   Bytes: ").arg(c.lines.size())))
         << window_->StatusText().toStdString();
     EXPECT_TRUE(window_->StatusText().endsWith("Dirs: 1")) << window_->StatusText().toStdString();
     chmod((tree_ / "ro.txt").c_str(), 0644);
@@ -176,14 +176,17 @@ TEST_P(FindCriteriaTest, ListsTheMatchingEntries) {
 INSTANTIATE_TEST_SUITE_P(
     Criteria, FindCriteriaTest,
     ::testing::Values(
-        CriteriaCase{"PatternSkipsDotNames", "*.exe", 0, "0", "0",
+        CriteriaCase{"PatternSkipsDotNames",
+                     "*.exe",
+                     0,
+                     "0",
+                     "0",
                      {"X:\\a.exe", "X:\\b.exe", "X:\\Sub\\c.exe"}},
-        CriteriaCase{"SizeBoundaryIsInclusive", "*.exe", 0, "2", "0",
-                     {"X:\\a.exe", "X:\\Sub\\c.exe"}},
+        CriteriaCase{
+            "SizeBoundaryIsInclusive", "*.exe", 0, "2", "0", {"X:\\a.exe", "X:\\Sub\\c.exe"}},
         CriteriaCase{"ReadOnlyAttribute", "*", IDC_FINDREADONLY, "0", "0", {"X:\\ro.txt"}},
         CriteriaCase{"DirectoryAttribute", "*", IDC_FINDDIRECTORY, "0", "0", {"X:\\Sub"}},
-        CriteriaCase{"FutureDateFailsAnAge", "*.txt", 0, "0", "3",
-                     {"X:\\old.txt", "X:\\ro.txt"}},
+        CriteriaCase{"FutureDateFailsAnAge", "*.txt", 0, "0", "3", {"X:\\old.txt", "X:\\ro.txt"}},
         CriteriaCase{"OpenedNeverListsADirectory", "Sub", IDC_FINDOPENED, "0", "0", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -205,14 +208,13 @@ TEST_F(FindWindowTest, StopKeepsTheLinesAndPartialTotals) {
     MakeDeepTree();
     Open();
     bool stoppedMidWalk = false, stopDisabled = false;
-    QObject::connect(window_->List()->model(), &QAbstractItemModel::rowsInserted, window_,
-                     [&] {
-                         if (window_->List()->count() != 50)
-                             return;
-                         window_->WindowProc(WM_COMMAND, IDM_FINDSTART, 0);
-                         stoppedMidWalk = window_->Searching();
-                         stopDisabled = !Item(IDM_FINDSTART)->isEnabled();
-                     });
+    QObject::connect(window_->List()->model(), &QAbstractItemModel::rowsInserted, window_, [&] {
+        if (window_->List()->count() != 50)
+            return;
+        window_->WindowProc(WM_COMMAND, IDM_FINDSTART, 0);
+        stoppedMidWalk = window_->Searching();
+        stopDisabled = !Item(IDM_FINDSTART)->isEnabled();
+    });
     ASSERT_EQ(Search(), 0);
     EXPECT_TRUE(stoppedMidWalk);
     EXPECT_TRUE(stopDisabled);
@@ -259,7 +261,8 @@ TEST_F(FindWindowTest, ADirectoryLineIsRefusedAndStays) {
     answerer_.Plan(Answer::Ok); // the error box
     Post(IDM_DELETESELECTED);
     ASSERT_TRUE(Until([&] { return answerer_.texts.size() == 2; }));
-    EXPECT_TRUE(answerer_.texts[1].endsWith("Deleting file X:\\Keep")) << answerer_.texts[1].toStdString();
+    EXPECT_TRUE(answerer_.texts[1].endsWith("Deleting file X:\\Keep"))
+        << answerer_.texts[1].toStdString();
     ASSERT_TRUE(Until([&] { return window_->StatusText() == "0 files deleted."; }));
     EXPECT_TRUE(Exists(tree_ / "Keep"));
     EXPECT_EQ(window_->List()->count(), 1);
@@ -391,15 +394,14 @@ TEST_F(FindWindowTest, ClosingDuringASearchStopsIt) {
     for (bool destroy : {false, true}) {
         SCOPED_TRACE(destroy ? "destroyed" : "closed");
         Open();
-        QObject::connect(window_->List()->model(), &QAbstractItemModel::rowsInserted, window_,
-                         [&] {
-                             if (window_->List()->count() != 20)
-                                 return;
-                             if (destroy)
-                                 window_->deleteLater();
-                             else
-                                 WinPostMsg(window_->Handle(), WM_CLOSE);
-                         });
+        QObject::connect(window_->List()->model(), &QAbstractItemModel::rowsInserted, window_, [&] {
+            if (window_->List()->count() != 20)
+                return;
+            if (destroy)
+                window_->deleteLater();
+            else
+                WinPostMsg(window_->Handle(), WM_CLOSE);
+        });
         Post(IDM_FINDSTART);
         ASSERT_TRUE(Until([&] { return window_.isNull(); }, 3000));
         EXPECT_EQ(AppState.HwndFind.load(), 0u);
