@@ -4,18 +4,10 @@
 #include <cinttypes>
 
 #include "platform/fileinfo.h"
+#include "tools/common/walk.h"
 #include "tools/quibb/quibb_walk.h"
 
 namespace quibb {
-
-std::string EntryPath(const std::string& name) {
-    bool lettered =
-        name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
-    bool backslash = name.find('\\') != std::string::npos;
-    if (!lettered)
-        return backslash && name[0] == '\\' ? std::string() : name;
-    return backslash ? std::string() : ".\\" + name;
-}
 
 namespace {
 
@@ -88,7 +80,7 @@ void PrintEntry(FILE* out, char drive, const std::string& path, const FileFindBu
 void EraseEntry(FILE* out, const FileFindBuf& entry) {
     if (entry.attrFile & FILE_DIRECTORY)
         return;
-    const std::string name = EntryPath(entry.achName);
+    const std::string name = tools::EntryPath(entry.achName);
     if (name.empty()) {
         std::fputs("\tUnable to delete\n", out);
         return;

@@ -5,6 +5,7 @@
 #include "platform/datetime.h"
 #include "platform/harderror.h"
 #include "platform/paths.h"
+#include "tools/common/walk.h"
 #include "tools/quibb/quibb_options.h"
 #include "tools/quibb/quibb_walk.h"
 
@@ -62,7 +63,7 @@ int QuibbMain(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (ParseSwitch(argv[i], options, stdin, stdout) == ParseOutcome::UsagePrinted)
             return 0;
-    if (!IsNamePattern(options.pattern)) {
+    if (!tools::IsNamePattern(options.pattern)) {
         std::fprintf(stderr,
                      "QUIBB: the pattern must be a file name, without drive or directory: %s\n",
                      options.pattern.c_str());

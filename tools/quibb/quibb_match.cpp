@@ -2,6 +2,7 @@
 
 #include "platform/datetime.h"
 #include "platform/fileio.h"
+#include "tools/common/walk.h"
 #include "tools/quibb/quibb_entry.h"
 
 namespace quibb {
@@ -51,7 +52,7 @@ bool OldEnough(uint16_t today, FDATE date, uint32_t days) {
 // The file is in use when this process cannot have it alone. A link is never opened, since the
 // open would reach its target; nor is an entry that no path names.
 bool OpenElsewhere(const FileFindBuf& entry) {
-    std::string name = EntryPath(entry.achName);
+    std::string name = tools::EntryPath(entry.achName);
     if (entry.isSymlink || name.empty())
         return false;
     HFILE hf;

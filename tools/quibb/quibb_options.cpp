@@ -51,11 +51,6 @@ void AskForErase(QuibbOptions& options, FILE* in, FILE* out) {
 
 } // namespace
 
-bool IsNamePattern(const std::string& p) {
-    bool lettered = p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]));
-    return !p.empty() && !lettered && p.find_first_of("\\/") == std::string::npos;
-}
-
 ParseOutcome ParseSwitch(const char* arg, QuibbOptions& options, FILE* in, FILE* out) {
     if (arg[0] == '?') {
         std::fputs(kUsage, out);

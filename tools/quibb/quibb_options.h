@@ -21,10 +21,6 @@ struct QuibbOptions {
     bool allDrives = false;
 };
 
-// The pattern is matched in every directory of the walk, so it must be a plain name pattern: a
-// drive or a directory in it would search elsewhere and print the finds under the wrong path.
-bool IsNamePattern(const std::string& pattern);
-
 enum class ParseOutcome { Continue, UsagePrinted };
 
 // Handles one argument: a switch, "?" (usage), or the pattern. /E asks for the erase

@@ -6,6 +6,7 @@
 
 #include "platform/fileinfo.h"
 #include "platform/paths.h"
+#include "tools/common/walk.h"
 #include "tools/quibb/quibb_entry.h"
 #include "tools/quibb/quibb_match.h"
 
@@ -44,7 +45,8 @@ void ListEntries(QuibbRun& run) {
     FileFindBuf entry;
     HDIR h = HDIR_CREATE;
     uint32_t count = 1;
-    APIRET rc = DosFindFirst(run.options->pattern, &h, kAllEntries, entry, &count, FIL_STANDARD);
+    APIRET rc = DosFindFirst(run.options->pattern, &h, kAllEntries | FIND_NO_DOT_NAMES, entry,
+                             &count, FIL_STANDARD);
     if (rc == ERROR_ACCESS_DENIED) {
         ReportSkipped(run, "read", run.path, rc);
         return;
@@ -52,7 +54,7 @@ void ListEntries(QuibbRun& run) {
     if (rc != NO_ERROR)
         return;
     do {
-        if (entry.achName[0] != '.' && MatchEntry(*run.options, run.today, entry)) {
+        if (MatchEntry(*run.options, run.today, entry)) {
             AccountFor(run, entry);
             PrintEntry(run.out, run.drive, run.path, entry);
             if (run.options->erase)
@@ -63,29 +65,10 @@ void ListEntries(QuibbRun& run) {
     DosFindClose(h);
 }
 
-// Descent pass: the subdirectories, in the order the file system returns them. They are read
-// whole before the first is entered, so a deep tree holds no open directory per level.
-std::vector<std::string> Subdirectories() {
-    std::vector<std::string> names;
-    FileFindBuf entry;
-    HDIR h = HDIR_CREATE;
-    uint32_t count = 1;
-    if (DosFindFirst("*", &h, kAllEntries | MUST_HAVE_DIRECTORY, entry, &count, FIL_STANDARD) !=
-        NO_ERROR)
-        return names;
-    do {
-        if (entry.achName[0] != '.' && (entry.attrFile & FILE_DIRECTORY))
-            names.push_back(std::move(entry.achName));
-        count = 1;
-    } while (DosFindNext(h, entry, &count) == NO_ERROR);
-    DosFindClose(h);
-    return names;
-}
-
 Level VisitCurrent(QuibbRun& run) {
     ListEntries(run);
     Level level;
-    level.subdirectories = Subdirectories();
+    level.subdirectories = tools::Subdirectories(kAllEntries);
     level.pathLength = run.path.size();
     return level;
 }
@@ -117,7 +100,7 @@ void WalkDrive(QuibbRun& run) {
         if (run.path.size() > 1)
             run.path += '\\';
         run.path += name;
-        std::string entryPath = EntryPath(name);
+        std::string entryPath = tools::EntryPath(name);
         rc = entryPath.empty() ? ERROR_INVALID_NAME : DosSetCurrentDir(entryPath);
         if (rc == ERROR_ACCESS_DENIED || rc == ERROR_INVALID_NAME) {
             ReportSkipped(run, "enter", run.path, rc);

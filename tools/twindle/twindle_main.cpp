@@ -6,6 +6,7 @@
 
 #include "platform/harderror.h"
 #include "platform/paths.h"
+#include "tools/common/walk.h"
 #include "tools/twindle/twindle_options.h"
 #include "tools/twindle/twindle_report.h"
 #include "tools/twindle/twindle_tree.h"
@@ -32,7 +33,7 @@ int Run(int argc, char** argv) {
         if (ParseSwitch(argv[i], options) == ParseOutcome::UsagePrinted)
             return 0;
 
-    if (!IsNamePattern(options.pattern)) {
+    if (!tools::IsNamePattern(options.pattern)) {
         std::fprintf(stderr,
                      "TWINDLE: the pattern must be a file name, without drive or directory: %s\n",
                      options.pattern.c_str());

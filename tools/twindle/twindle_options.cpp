@@ -7,11 +7,6 @@
 
 namespace twindle {
 
-bool IsNamePattern(const std::string& p) {
-    bool lettered = p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]));
-    return !p.empty() && !lettered && p.find_first_of("\\/") == std::string::npos;
-}
-
 ParseOutcome ParseSwitch(const char* arg, TwindleOptions& options) {
     if (arg[0] == '?') {
         std::fputs("Usage: <filespec> [/S, /D, /A, /I]\n"

@@ -11,10 +11,6 @@ struct TwindleOptions {
     bool allDrives = false;
 };
 
-// The pattern is matched in every directory of the walk, so it must be a plain name pattern: a
-// drive or a directory in it would collect another directory's files under the wrong path.
-bool IsNamePattern(const std::string& pattern);
-
 enum class ParseOutcome { Continue, UsagePrinted };
 
 // Handles one argument: a switch, "?" (usage), or the pattern. /I lowers the calling thread to

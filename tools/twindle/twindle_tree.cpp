@@ -7,23 +7,13 @@
 #include "platform/fileinfo.h"
 #include "platform/find.h"
 #include "platform/paths.h"
+#include "tools/common/walk.h"
 
 namespace twindle {
 
 namespace {
 
 constexpr uint32_t kFiles = FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED;
-
-// The OS/2 path that names exactly the subdirectory `name` of the current directory, or ""
-// when none can: "c:x" would name drive C, a name that begins with a backslash the root.
-std::string EntryPath(const std::string& name) {
-    bool lettered =
-        name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
-    bool backslash = name.find('\\') != std::string::npos;
-    if (!lettered)
-        return backslash && name[0] == '\\' ? std::string() : name;
-    return backslash ? std::string() : ".\\" + name;
-}
 
 struct Level {
     std::vector<std::string> subdirectories;
@@ -49,32 +39,13 @@ void CollectFiles(Tree& tree, uint32_t dir, const std::string& pattern) {
     DosFindClose(h);
 }
 
-// The subdirectories are read whole before the first is entered, so a deep tree holds no open
-// directory per level.
-std::vector<std::string> Subdirectories() {
-    std::vector<std::string> names;
-    FileFindBuf entry;
-    HDIR h = HDIR_CREATE;
-    uint32_t count = 1;
-    if (DosFindFirst("*", &h, kFiles | FILE_DIRECTORY | MUST_HAVE_DIRECTORY, entry, &count,
-                     FIL_STANDARD) != NO_ERROR)
-        return names;
-    do {
-        if (entry.achName[0] != '.' && (entry.attrFile & FILE_DIRECTORY))
-            names.push_back(std::move(entry.achName));
-        count = 1;
-    } while (DosFindNext(h, entry, &count) == NO_ERROR);
-    DosFindClose(h);
-    return names;
-}
-
 // Appends the DirNode of the current directory and collects its files.
 Level Visit(Tree& tree, DirNode node, const std::string& pattern) {
     tree.dirs.push_back(std::move(node));
     Level level;
     level.dir = static_cast<uint32_t>(tree.dirs.size() - 1);
     CollectFiles(tree, level.dir, pattern);
-    level.subdirectories = Subdirectories();
+    level.subdirectories = tools::Subdirectories(kFiles);
     return level;
 }
 
@@ -114,7 +85,7 @@ void ScanDrive(Tree& tree, char drive, const std::string& pattern) {
             continue;
         }
         std::string& name = level.subdirectories[level.next++];
-        std::string entryPath = EntryPath(name);
+        std::string entryPath = tools::EntryPath(name);
         if (entryPath.empty() || DosSetCurrentDir(entryPath) != NO_ERROR)
             continue; // a directory that cannot be entered is left out
         uint32_t parent = level.dir;
