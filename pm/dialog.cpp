@@ -206,6 +206,10 @@ uint32_t WinDlgBox(PmDialog& dialog) {
     dialog.Initialize();
     if (dialog.Finished())
         return dialog.Result();
+    // A dialog box blocks its owner, not the program: the windows that run beside it (process
+    // status, Fast Find) stay usable while it is open.
+    if (dialog.parentWidget())
+        dialog.setWindowModality(Qt::WindowModal);
     return uint32_t(dialog.exec());
 }
 

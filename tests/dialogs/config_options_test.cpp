@@ -265,3 +265,21 @@ TEST_F(GuiTest, OptionsSuspendResetAndMinimizeEndAsTheyShould) {
 }
 
 } // namespace
+
+// Opened from the status line, the options dialog blocks the line only: the windows beside it
+// (the process status window opened from its Utility menu) still take input. Modal to the
+// whole application, it left them dead until it closed.
+TEST_F(GuiTest, OptionsDialogBlocksItsOwnerOnly) {
+    QWidget line;
+    line.show();
+    Qt::WindowModality modality = Qt::ApplicationModal;
+    QWidget* owner = nullptr;
+    WithModal({[&](QWidget* d) {
+                  modality = d->windowModality();
+                  owner = d->parentWidget();
+                  Esc(d);
+              }},
+              [&] { RunOptionsDialog(RegisterHandle(&line)); });
+    EXPECT_EQ(modality, Qt::WindowModal);
+    EXPECT_EQ(owner, &line);
+}
