@@ -1,5 +1,8 @@
 #include "utility/pmaint_session.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,8 +15,13 @@
 #include "shell/messages.h"
 #include "utility/paramprompt.h"
 #include "utility/program_start.h"
+#include "utility/programlist.h"
 
 namespace {
+
+// How long a start minimised waits for the program's window: 10 s in steps of 100 ms.
+constexpr int MinimizeWatchStepMs = 100;
+constexpr int MinimizeWatchTries = 100;
 
 // The parent of a process, 0 when it cannot be read (gone, or beyond our sight).
 PID ParentOf(PID pid) {
@@ -85,39 +93,82 @@ bool ProcessDescendsFrom(PID pid, PID ancestor) {
     return pid != 0 && pid == ancestor;
 }
 
-APIRET ActivateSessionWindow(PID pid) {
-    auto* d = static_cast<Display*>(QtXDisplay());
-    if (!d || pid == 0)
-        return ERROR_NOT_SUPPORTED;
-    XErrorHandler old = XSetErrorHandler(IgnoreErrors);
+// The first of the window manager's clients that belongs to the process or a descendant, or 0.
+static Window SessionWindow(Display* d, PID pid) {
     Atom netPid = XInternAtom(d, "_NET_WM_PID", False);
     Atom type;
     int format;
     unsigned long count = 0, after;
     unsigned char* data = nullptr;
-    APIRET rc = ERROR_SMG_SESSION_NOT_FOUND;
+    Window found = 0;
     if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CLIENT_LIST", False), 0,
                            65536, False, XA_WINDOW, &type, &format, &count, &after,
                            &data) == Success &&
         data) {
         if (type == XA_WINDOW && format == 32) {
             auto* windows = reinterpret_cast<Window*>(data);
-            for (unsigned long i = 0; i < count && rc != NO_ERROR; ++i) {
+            for (unsigned long i = 0; i < count && !found; ++i) {
                 PID owner = WindowPid(d, windows[i], netPid);
-                if (owner != 0 && ProcessDescendsFrom(owner, pid)) {
-                    Activate(d, windows[i]);
-                    rc = NO_ERROR;
-                }
+                if (owner != 0 && ProcessDescendsFrom(owner, pid))
+                    found = windows[i];
             }
         }
         XFree(data);
     }
+    return found;
+}
+
+APIRET ActivateSessionWindow(PID pid) {
+    auto* d = static_cast<Display*>(QtXDisplay());
+    if (!d || pid == 0)
+        return ERROR_NOT_SUPPORTED;
+    XErrorHandler old = XSetErrorHandler(IgnoreErrors);
+    Window w = SessionWindow(d, pid);
+    if (w)
+        Activate(d, w);
     XSync(d, False);
     XSetErrorHandler(old);
-    return rc;
+    return w ? NO_ERROR : ERROR_SMG_SESSION_NOT_FOUND;
 }
+
+bool MinimizeSessionWindow(PID pid) {
+    auto* d = static_cast<Display*>(QtXDisplay());
+    if (!d || pid == 0)
+        return false;
+    XErrorHandler old = XSetErrorHandler(IgnoreErrors);
+    Window w = SessionWindow(d, pid);
+    if (w)
+        XIconifyWindow(d, w, DefaultScreen(d));
+    XSync(d, False);
+    XSetErrorHandler(old);
+    return w != 0;
+}
+
+namespace {
+
+// A program's window appears some time after its start: look for it a while, on the GUI
+// thread (starts may come from other threads), and minimise it once it is there.
+void MinimizeWhenShown(PID pid) {
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(MinimizeWatchStepMs);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, pid, tries = 0]() mutable {
+        if (MinimizeSessionWindow(pid) || ++tries >= MinimizeWatchTries || kill(pid_t(pid), 0))
+            timer->deleteLater();
+    });
+    timer->start();
+}
+
+void SessionStarted(PID pid, const STARTDATA& data) {
+    if (!(data.PgmControl & SSF_CONTROL_MINIMIZE) || !qApp || !QtXDisplay())
+        return;
+    QMetaObject::invokeMethod(
+        qApp, [pid] { MinimizeWhenShown(pid); }, Qt::QueuedConnection);
+}
+
+} // namespace
 
 void InstallProgramStartHooks() {
     StartSeam = ProgramStartSeam{ParamPrompt, ShowPmError, ShowStartError};
     SetSessionActivateHook(ActivateSessionWindow);
+    SetSessionStartHook(SessionStarted);
 }

@@ -4,7 +4,9 @@
 #include "platform/errors.h"
 #include "platform/process.h"
 
-// Sets StartSeam (ParamPrompt, ShowPmError, ShowError) and the session activation hook.
+// Sets StartSeam (ParamPrompt, ShowPmError, ShowError), the session activation hook and the
+// start hook, which minimises the window of a session started with SSF_CONTROL_MINIMIZE once
+// it appears.
 void InstallProgramStartHooks();
 
 // Activates the top-level window of the process `pid` or of one of its descendants (a
@@ -13,6 +15,9 @@ void InstallProgramStartHooks();
 // was asked to come forward; ERROR_SMG_SESSION_NOT_FOUND when the process shows none;
 // ERROR_NOT_SUPPORTED without an X display.
 APIRET ActivateSessionWindow(PID pid);
+
+// Minimises the process's (or a descendant's) window; false when it shows none (yet).
+bool MinimizeSessionWindow(PID pid);
 
 // True when `pid` is `ancestor` or descends from it (read from /proc).
 bool ProcessDescendsFrom(PID pid, PID ancestor);

@@ -15,6 +15,7 @@
 
 #include "../dialogs/gui_fixture.h"
 #include "monitors/seams.h"
+#include "platform/session.h"
 #include "pm/dialog.h"
 #include "pm/menu.h"
 #include "pm/window.h"
@@ -74,6 +75,8 @@ class PmaintTest : public GuiTest {
     void TearDown() override {
         SetAlarmSink(nullptr);
         StartSeam = ProgramStartSeam{};
+        SetSessionActivateHook(nullptr);
+        SetSessionStartHook(nullptr);
         ClearPrograms();
         GuiTest::TearDown();
     }

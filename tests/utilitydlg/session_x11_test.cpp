@@ -55,6 +55,35 @@ PID ActiveWindowPid() {
     return eq == std::string::npos ? 0 : PID(std::strtoull(pid.c_str() + eq + 2, nullptr, 10));
 }
 
+// The window manager's client of the process, as "0x..." ("" when it has none yet).
+std::string WindowOfPid(PID pid) {
+    std::string list = Output("xprop -root _NET_CLIENT_LIST 2>/dev/null");
+    size_t hash = list.find("# ");
+    if (hash == std::string::npos)
+        return "";
+    std::string ids = list.substr(hash + 2);
+    size_t at = 0;
+    while (at < ids.size()) {
+        size_t end = ids.find_first_of(", \n", at);
+        std::string id = ids.substr(at, end - at);
+        if (!id.empty()) {
+            std::string p = Output("xprop -id " + id + " _NET_WM_PID 2>/dev/null");
+            size_t eq = p.find("= ");
+            if (eq != std::string::npos && std::strtoull(p.c_str() + eq + 2, nullptr, 10) == pid)
+                return id;
+        }
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    return "";
+}
+
+bool Iconic(const std::string& window) {
+    return Output("xprop -id " + window + " WM_STATE 2>/dev/null").find("Iconic") !=
+           std::string::npos;
+}
+
 bool WaitFor(const std::function<bool()>& done) {
     QElapsedTimer t;
     t.start();
@@ -79,22 +108,27 @@ class SessionX11Test : public GuiTest {
                 DosKillProcess(DKP_PROCESS, pid);
         StartSeam = ProgramStartSeam{};
         SetSessionActivateHook(nullptr);
+        SetSessionStartHook(nullptr);
         ClearPrograms();
         GuiTest::TearDown();
     }
     std::vector<uint32_t> ended_;
 };
 
-TEST_F(SessionX11Test, ShowExistingBringsTheSessionForwardUntilItEnds) {
-    ASSERT_TRUE(OnX11Display()) << "run under run_under_openbox.sh";
+ProgramRecord ChildEntry() {
     ProgramRecord r{};
     std::strcpy(r.Title, "Session Child");
     std::string self = SelfPath();
-    ASSERT_LT(self.size(), sizeof r.ProgramPath);
-    std::strcpy(r.ProgramPath, self.c_str());
+    EXPECT_LT(self.size(), sizeof r.ProgramPath);
+    std::strncpy(r.ProgramPath, self.c_str(), sizeof r.ProgramPath - 1);
     std::strcpy(r.Parameters, "--session-window");
     r.ShowExisting = 1;
-    ProgramEntry* entry = AddProgram(r);
+    return r;
+}
+
+TEST_F(SessionX11Test, ShowExistingBringsTheSessionForwardUntilItEnds) {
+    ASSERT_TRUE(OnX11Display()) << "run under run_under_openbox.sh";
+    ProgramEntry* entry = AddProgram(ChildEntry());
 
     RunProgramEntry(0, entry);
     uint32_t first = entry->SessionId;
@@ -120,6 +154,25 @@ TEST_F(SessionX11Test, ShowExistingBringsTheSessionForwardUntilItEnds) {
     EXPECT_NE(entry->SessionId, 0u);
     EXPECT_NE(entry->SessionId, first);
     ended_.push_back(first);
+}
+
+TEST_F(SessionX11Test, StartMinimizedMinimizesTheWindowOnceItAppears) {
+    ASSERT_TRUE(OnX11Display()) << "run under run_under_openbox.sh";
+    ProgramRecord r = ChildEntry();
+    r.StartControl = SSF_CONTROL_MINIMIZE;
+    ProgramEntry* minimized = AddProgram(r);
+    ProgramEntry* plain = AddProgram(ChildEntry());
+    RunProgramEntry(0, minimized);
+    RunProgramEntry(0, plain);
+    std::string iconic, shown;
+    ASSERT_TRUE(WaitFor([&] {
+        iconic = WindowOfPid(SessionPid(minimized->SessionId));
+        return !iconic.empty() && Iconic(iconic);
+    }));
+    ASSERT_TRUE(
+        WaitFor([&] { return !(shown = WindowOfPid(SessionPid(plain->SessionId))).empty(); }));
+    QApplication::processEvents(QEventLoop::AllEvents, 300);
+    EXPECT_FALSE(Iconic(shown));
 }
 
 } // namespace
