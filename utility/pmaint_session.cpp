@@ -118,30 +118,29 @@ static Window SessionWindow(Display* d, PID pid) {
     return found;
 }
 
-APIRET ActivateSessionWindow(PID pid) {
+// Does `act` to the session's window. ERROR_NOT_SUPPORTED without an X display,
+// ERROR_SMG_SESSION_NOT_FOUND when the process shows no window.
+static APIRET OnSessionWindow(PID pid, void (*act)(Display*, Window)) {
     auto* d = static_cast<Display*>(QtXDisplay());
     if (!d || pid == 0)
         return ERROR_NOT_SUPPORTED;
     XErrorHandler old = XSetErrorHandler(IgnoreErrors);
     Window w = SessionWindow(d, pid);
     if (w)
-        Activate(d, w);
+        act(d, w);
     XSync(d, False);
     XSetErrorHandler(old);
     return w ? NO_ERROR : ERROR_SMG_SESSION_NOT_FOUND;
 }
 
+APIRET ActivateSessionWindow(PID pid) {
+    return OnSessionWindow(pid, Activate);
+}
+
 bool MinimizeSessionWindow(PID pid) {
-    auto* d = static_cast<Display*>(QtXDisplay());
-    if (!d || pid == 0)
-        return false;
-    XErrorHandler old = XSetErrorHandler(IgnoreErrors);
-    Window w = SessionWindow(d, pid);
-    if (w)
-        XIconifyWindow(d, w, DefaultScreen(d));
-    XSync(d, False);
-    XSetErrorHandler(old);
-    return w != 0;
+    return OnSessionWindow(pid, [](Display* d, Window w) {
+               XIconifyWindow(d, w, DefaultScreen(d));
+           }) == NO_ERROR;
 }
 
 namespace {
