@@ -60,6 +60,7 @@ int Run(int argc, char** argv) {
             DosSetCurrentDir("\\");
             ScanDrive(tree, static_cast<char>('A' + drive - 1), options.pattern);
         }
+        ExamineTwins(tree);
         printed = ReportTwins(tree, options, stdout);
     }
     if (printed != 0)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/fileinfo.h"
+#include "tools/twindle/twindle_names.h"
 
 namespace twindle {
 
@@ -11,18 +12,10 @@ namespace {
 
 constexpr uint32_t kNone = UINT32_MAX;
 
-inline unsigned char Folded(unsigned char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
 // The comparison key of a file: its name without regard to ASCII case (as file names compare
 // here), and, where asked for, its size and its date.
 uint64_t KeyHash(const FileNode& f, const TwindleOptions& options) {
-    uint64_t h = 14695981039346656037ull; // FNV-1a over the folded name
-    for (char c : f.name) {
-        h ^= Folded(static_cast<unsigned char>(c));
-        h *= 1099511628211ull;
-    }
+    uint64_t h = FoldedNameHash(f.name);
     if (options.sameSize)
         h = (h ^ f.size) * 0x9E3779B97F4A7C15ull;
     if (options.sameDate)
@@ -33,14 +26,8 @@ uint64_t KeyHash(const FileNode& f, const TwindleOptions& options) {
 }
 
 bool SameKey(const FileNode& a, const FileNode& b, const TwindleOptions& options) {
-    if ((options.sameSize && a.size != b.size) ||
-        (options.sameDate && a.date.value != b.date.value) || a.name.size() != b.name.size())
-        return false;
-    for (size_t i = 0; i < a.name.size(); ++i)
-        if (Folded(static_cast<unsigned char>(a.name[i])) !=
-            Folded(static_cast<unsigned char>(b.name[i])))
-            return false;
-    return true;
+    return !(options.sameSize && a.size != b.size) &&
+           !(options.sameDate && a.date.value != b.date.value) && SameFoldedName(a.name, b.name);
 }
 
 void PrintTwin(FILE* out, const Tree& tree, const FileNode& file) {

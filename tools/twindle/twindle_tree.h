@@ -36,7 +36,13 @@ struct Tree {
 // The directory's path from its drive's root, beginning with a backslash (a lone one for the root).
 std::string PathOf(const Tree& tree, uint32_t dir);
 
-// Collects the tree under the current directory, which is the root of `drive`.
+// Collects the tree under the current directory, which is the root of `drive`: the files'
+// names only.
 void ScanDrive(Tree& tree, char drive, const std::string& pattern);
+
+// Reads size, last write and attributes of the files whose name another file of the tree has
+// too (only they can be reported), and drops the rest, and those gone since the walk; the order
+// of what is kept stays the walk order.
+void ExamineTwins(Tree& tree);
 
 } // namespace twindle
