@@ -2,6 +2,7 @@
 // statuses it shows, what it erases, the label on a file system without a label call, and a
 // missing drive.
 #include <QAbstractButton>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <cstdlib>
@@ -27,6 +28,23 @@ bool Checked(QWidget* d, uint32_t id) {
 void Click(QWidget* d, uint32_t id) {
     Find<QAbstractButton>(d, id)->click();
 }
+
+// The texts the status field paints, in order, each once per change.
+class PaintedTexts : public QObject {
+  public:
+    explicit PaintedTexts(QLabel* label) : label_(label) { label->installEventFilter(this); }
+    QStringList texts;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint && (texts.isEmpty() || texts.back() != label_->text()))
+            texts << label_->text();
+        return false;
+    }
+
+  private:
+    QLabel* label_;
+};
 
 class FastFormatDlgTest : public GuiTest {
   protected:
@@ -83,7 +101,11 @@ TEST_F(FastFormatDlgTest, OkErasesDriveAAndStaysOpenOnTheFinalStatus) {
     WriteFile("a/sub/deeper/f", "x");
     WriteFile("outside", "kept");
     Open([&](QWidget* d) {
+        PaintedTexts painted(Find<QLabel>(d, IDT_FORMATSTATUS));
         Click(d, DID_OK);
+        // Each step is painted while the run holds the thread.
+        EXPECT_EQ(painted.texts, QStringList({"Reading volume...", "Fast Formatting...",
+                                              "Completed successfully."}));
         EXPECT_TRUE(d->isVisible());
         EXPECT_EQ(Status(d), "Completed successfully.");
         EXPECT_FALSE(Exists("a/file.txt"));
@@ -106,7 +128,10 @@ TEST_F(FastFormatDlgTest, ALabelThatCannotBeWrittenShowsTheErrorBoxThenCompletes
     WriteFile("a/file.txt", "x");
     Open([&](QWidget* d) {
         Find<QLineEdit>(d, IDE_VOLUMELABEL)->setText("NEWLABEL");
+        PaintedTexts painted(Find<QLabel>(d, IDT_FORMATSTATUS));
         Click(d, DID_OK);
+        EXPECT_EQ(painted.texts, QStringList({"Reading volume...", "Fast Formatting...",
+                                              "Writing label.", "Completed successfully."}));
         EXPECT_EQ(Status(d), "Completed successfully.");
         Click(d, DID_CANCEL);
     });
@@ -131,7 +156,9 @@ TEST_P(FastFormatMissingTest, AnUnmappedDriveIsADriveErrorAndNothingIsTouched) {
     WriteFile("a/file.txt", "x");
     Open([&](QWidget* d) {
         Click(d, c.drive);
+        PaintedTexts painted(Find<QLabel>(d, IDT_FORMATSTATUS));
         Click(d, DID_OK);
+        EXPECT_EQ(painted.texts, QStringList({"Reading volume...", "Drive error."}));
         EXPECT_EQ(Status(d), "Drive error.");
         Click(d, DID_CANCEL);
     });

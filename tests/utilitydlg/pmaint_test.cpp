@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "../dialogs/gui_fixture.h"
 #include "monitors/seams.h"
 #include "platform/session.h"
+#include "pm/desktop.h"
 #include "pm/dialog.h"
 #include "pm/menu.h"
 #include "pm/window.h"
@@ -63,6 +65,11 @@ ProgramRecord Entry(const char* title, const char* path, const char* params = ""
 
 int Alarms = 0;
 
+int SwitchEntries(const std::string& title) {
+    std::vector<std::string> titles = WinQuerySwitchTitles();
+    return int(std::count(titles.begin(), titles.end(), title));
+}
+
 class PmaintTest : public GuiTest {
   protected:
     void SetUp() override {
@@ -98,6 +105,7 @@ TEST_F(PmaintTest, ShowsTheDefaultListWithTheFirstEntryInTheFields) {
     LoadDefaultPrograms();
     OpenDialog({[&](QWidget* d) {
         EXPECT_EQ(d->windowTitle(), "Korvane Program Maintenance");
+        EXPECT_EQ(SwitchEntries("Korvane Program Maint"), 1);
         ASSERT_EQ(List(d)->count(), 10);
         EXPECT_EQ(List(d)->item(0)->text(), "OS/2 Command");
         EXPECT_EQ(List(d)->item(9)->text(), "OS/2 Window");
@@ -115,6 +123,7 @@ TEST_F(PmaintTest, ShowsTheDefaultListWithTheFirstEntryInTheFields) {
         EXPECT_EQ(Field(d, IDE_PROGRAMPARAMS)->text(), "CmdRef");
         Close(d);
     }});
+    EXPECT_EQ(SwitchEntries("Korvane Program Maint"), 0); // gone with the dialog
 }
 
 TEST_F(PmaintTest, EditsGoIntoTheEntryAsTheyAreTypedAndStayAfterClosing) {
