@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -347,6 +350,31 @@ TEST_F(PmaintTest, ParamPromptCutsTheAnswerToTheCallersBuffer) {
               [&] { result = ParamPrompt(0, "T", "Name:", 0, "", out, sizeof out); });
     EXPECT_EQ(result, DID_OK);
     EXPECT_STREQ(out, "a"); // a limit of 0 counts as 1
+}
+
+// "Find" opens the file dialog in the root of drive C: and takes the chosen program's path.
+TEST_F(PmaintTest, FindPutsTheChosenProgramIntoThePath) {
+    WriteFile("tool.sh", "#!/bin/sh\n");
+    ASSERT_EQ(chmod(Path("tool.sh").c_str(), 0755), 0);
+    AddProgram(Entry("Tool", "old"));
+    OpenDialog({[&](QWidget* d) {
+                    WinPostMsg(qobject_cast<PmDialog*>(d)->Handle(), WM_COMMAND, IDB_FINDPROGRAM);
+                },
+                [&](QWidget* chooser) {
+                    auto* files = qobject_cast<QFileDialog*>(chooser);
+                    ASSERT_NE(files, nullptr);
+                    EXPECT_EQ(files->windowTitle(), "Find Program");
+                    EXPECT_EQ(files->directory().absolutePath(),
+                              QDir(QString::fromStdString(dir_)).absolutePath());
+                    files->selectFile(QString::fromStdString(Path("tool.sh")));
+                    QMetaObject::invokeMethod(files, "accept");
+                },
+                [&](QWidget* d) {
+                    EXPECT_EQ(Field(d, IDE_PROGRAMPATH)->text().toStdString(), Path("tool.sh"));
+                    Close(d);
+                }});
+    EXPECT_EQ(std::string(ProgramAt(0)->ProgramPath), Path("tool.sh"));
+    EXPECT_EQ(Alarms, 0);
 }
 
 TEST_F(PmaintTest, DoubleClickAndEnterInTheListRunTheEntry) {
