@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,7 +33,11 @@ void Click(QWidget* d, uint32_t id) {
 // The texts the status field paints, in order, each once per change.
 class PaintedTexts : public QObject {
   public:
-    explicit PaintedTexts(QLabel* label) : label_(label) { label->installEventFilter(this); }
+    // Waits until the dialog is on the screen: before that nothing paints.
+    explicit PaintedTexts(QLabel* label) : label_(label) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(label->window()));
+        label->installEventFilter(this);
+    }
     QStringList texts;
 
   protected:

@@ -106,6 +106,10 @@ class PmaintTest : public GuiTest {
 
 TEST_F(PmaintTest, ShowsTheDefaultListWithTheFirstEntryInTheFields) {
     LoadDefaultPrograms();
+    // A window list of this test's own: other test programs may have dialogs open.
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    std::string oldRuntime = runtime ? runtime : "";
+    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
     OpenDialog({[&](QWidget* d) {
         EXPECT_EQ(d->windowTitle(), "Korvane Program Maintenance");
         EXPECT_EQ(SwitchEntries("Korvane Program Maint"), 1);
@@ -127,6 +131,10 @@ TEST_F(PmaintTest, ShowsTheDefaultListWithTheFirstEntryInTheFields) {
         Close(d);
     }});
     EXPECT_EQ(SwitchEntries("Korvane Program Maint"), 0); // gone with the dialog
+    if (runtime)
+        setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST_F(PmaintTest, EditsGoIntoTheEntryAsTheyAreTypedAndStayAfterClosing) {
