@@ -44,7 +44,9 @@ uint32_t InfoWindow::RunModal(InfoWindow* window, HWND owner, uint32_t firstView
     window->resultOut_ = &result;
     if (auto* ownerWidget = qobject_cast<QWidget*>(ObjectOfHandle(owner)))
         window->setParent(ownerWidget, window->windowFlags() | Qt::Dialog);
-    window->setWindowModality(Qt::ApplicationModal);
+    // Modal to its owner only: the help window it opens and the windows beside it (process
+    // status, Fast Find) stay usable meanwhile.
+    window->setWindowModality(window->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
 
     window->OpenListWindow();
     window->FixSize();

@@ -21,6 +21,7 @@
 #include "pm/desktop.h"
 #include "pm/menu.h"
 #include "pm/presparam.h"
+#include "pm/window.h"
 #include "shell/appstate.h"
 
 namespace {
@@ -146,6 +147,23 @@ TEST_F(InfoWindowTest, SysInfoViewsAndTheViewKeptForTheNextOpening) {
     WithWindow([] { return ShowSysInfoWindow(0); }, [&](ListWindow* w) { again = Capture(w); });
     EXPECT_EQ(again.title, "Korvane Hardware Information");
     EXPECT_EQ(SysInfoView, IDM_SYSINFO_HARDWARE);
+}
+
+// Opened from the options window, the information window blocks that window only: the help
+// page its Help item opens can be read, scrolled and closed while it is open. Modal to the
+// whole application, it left the help window dead until it closed.
+TEST_F(InfoWindowTest, SysInfoBlocksItsOwnerOnly) {
+    QWidget options;
+    options.show();
+    Qt::WindowModality modality = Qt::ApplicationModal;
+    QWidget* owner = nullptr;
+    WithWindow([&] { return ShowSysInfoWindow(RegisterHandle(&options)); },
+               [&](ListWindow* w) {
+                   modality = w->windowModality();
+                   owner = w->parentWidget();
+               });
+    EXPECT_EQ(modality, Qt::WindowModal);
+    EXPECT_EQ(owner, &options);
 }
 
 TEST_F(InfoWindowTest, DriveSummaryOfAMappedDirectoryEndsOnEscape) {
