@@ -6,7 +6,7 @@ PKGS=(
   libgtest-dev googletest libbenchmark-dev
   cups-daemon cups-client libcups2-dev
   qt6-base-dev libx11-dev libblkid-dev
-  xvfb xauth openbox wmctrl xdotool x11-utils fonts-dejavu-core
+  xvfb xauth openbox wmctrl xdotool x11-utils imagemagick fonts-dejavu-core
   attr dosfstools e2fsprogs util-linux procps
   clang libclang-rt-14-dev
   desktop-file-utils man-db groff-base bsdextrautils

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTextBrowser>
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <set>
 
 #include "pm/help.h"
@@ -144,6 +145,9 @@ TEST(Help, LinksResolve) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Also when the test is listed, which runs without the test's environment.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("KORVANE_HELP", KORVANE_SOURCE_DIR "/docs/help", 0);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,0 +1,250 @@
+#!/usr/bin/env bash
+# korvane driven as a person would, on an X display of its own with a window manager: the
+# first start with its introduction, help, the pop-up menu, the status log started from the
+# pop-up menu and stopped from the options window, the process status window beside the
+# options window (its help, a saved list), the system and drive information windows, a
+# setting changed and kept over an exit and a new start. Outcomes are read from files, window
+# titles and the screen's pixels. Everything started here is ended here, also on failure.
+#
+# e2e_test.sh KORVANE_BINARY. Exit 0 passed, 1 failed, 77 skipped (no X server could start).
+set -u
+korvane=$(realpath "$1")
+budget=130 # seconds for the whole run, below the test's own time-out
+
+if [ -z "${KORVANE_E2E_DISPLAY:-}" ]; then
+    xargs=(-a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset")
+    if ! command -v xvfb-run >/dev/null || ! timeout 30 xvfb-run "${xargs[@]}" true 2>/dev/null; then
+        echo "SKIP: Xvfb cannot start here"
+        exit 77
+    fi
+    export KORVANE_E2E_DISPLAY=1
+    exec timeout -k 5 $((budget + 10)) xvfb-run "${xargs[@]}" "$0" "$korvane"
+fi
+
+# --- on the display ---------------------------------------------------------------------------
+unset QT_QPA_PLATFORM
+work=$(mktemp -d /tmp/korvane-e2e-XXXXXX)
+start=$work/start
+mkdir -p "$start" "$work/tmp" "$work/config" "$work/run"
+chmod 700 "$work/run"
+# C: is the start directory, D: the temporary directory Save As offers.
+export KORVANE_DRIVES="C=$start;D=$work/tmp" TMP="D:" XDG_RUNTIME_DIR=$work/run \
+    XDG_CONFIG_HOME=$work/config HOME=$work
+pids=()
+kpid=
+shots=${KORVANE_E2E_SHOTS:-${TMPDIR:-/tmp}}
+
+cleanup() {
+    local p
+    for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done
+    sleep 0.2
+    for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' TERM INT
+
+fail() {
+    echo "FAIL: $*"
+    import -window root "$shots/korvane-e2e-failure.png" 2>/dev/null &&
+        echo "screen at the failure: $shots/korvane-e2e-failure.png"
+    echo "--- windows:"
+    wmctrl -l 2>/dev/null
+    echo "--- korvane's output:"
+    cat "$work"/korvane*.out 2>/dev/null | tail -40
+    exit 1
+}
+step() { echo "== $*"; }
+
+# wait_for SECONDS COMMAND...: poll until the command succeeds, within the run's budget.
+wait_for() {
+    local end=$((SECONDS + $1))
+    shift
+    until "$@" 2>/dev/null; do
+        ((SECONDS < end && SECONDS < budget)) || return 1
+        sleep 0.1
+    done
+}
+
+# Windows by their exact title.
+window() { xdotool search --name "^$1\$" 2>/dev/null | head -1; }
+shown() { [ -n "$(window "$1")" ]; }
+gone() { ! shown "$1"; }
+# Qt's menus are the program's windows without a name.
+menu_shown() {
+    comm -23 <(xdotool search --onlyvisible --classname '^korvane$' 2>/dev/null | sort) \
+        <(xdotool search --onlyvisible --name . 2>/dev/null | sort) | grep -q .
+}
+active_is() { [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "$1" ]; }
+expect_window() { wait_for "${2:-15}" shown "$1" || fail "no window \"$1\""; }
+expect_gone() { wait_for "${2:-10}" gone "$1" || fail "window \"$1\" is still open"; }
+
+# activate TITLE: make the window the active one, as a click on it would.
+activate() {
+    local id
+    id=$(window "$1")
+    [ -n "$id" ] || fail "no window \"$1\" to activate"
+    xdotool windowactivate "$id" 2>/dev/null
+    wait_for 5 active_is "$1" || fail "window \"$1\" does not become active"
+}
+
+# keys TITLE KEY...: type keys into a window, one at a time, as fast as menus open.
+keys() {
+    local title=$1 k
+    shift
+    activate "$title"
+    for k in "$@"; do
+        xdotool key "$k"
+        sleep 0.25
+    done
+}
+
+# The status line's background colour at the line's right end, as "RRGGBB".
+line_colour() { import -window root -crop 1x1+1270+4 -depth 8 txt:- 2>/dev/null |
+    sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tr a-f A-F; }
+line_colour_is() { [ "$(line_colour)" = "$1" ]; }
+line_colour_is_not() { [ "$(line_colour)" != "$1" ]; }
+
+lines() { [ -f "$1" ] && wc -l <"$1" || echo 0; }
+lines_at_least() { [ "$(lines "$1")" -ge "$2" ]; }
+
+# The byte at an offset of the stored settings record (MainProf) in korvane.ini, as two hex
+# digits.
+setting_byte() { sed -n 's/^MainProf=//p' "$start/korvane.ini" | tr -d ' ' | cut -c$(($1 * 2 + 1))-$(($1 * 2 + 2)); }
+
+start_korvane() {
+    (cd "$start" && exec "$korvane") >"$work/korvane$1.out" 2>&1 &
+    kpid=$!
+    pids+=("$kpid")
+    expect_window "Korvane Status" 20
+}
+
+# --- a window manager -------------------------------------------------------------------------
+openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+pids+=("$wm")
+wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+    fail "openbox did not start"
+sleep 0.5 # it names itself a moment before it manages windows
+
+# --- first start ------------------------------------------------------------------------------
+step "first start: the status line across the screen and the introduction"
+start_korvane 1
+[ -s "$start/korvane.ini" ] && [ -s "$start/korvane.pgm" ] || fail "no korvane.ini and korvane.pgm"
+geometry=$(xwininfo -id "$(window "Korvane Status")")
+[ "$(awk '/Width:/ {print $2}' <<<"$geometry")" = 1280 ] || fail "the line is not 1280 pixels wide"
+[ "$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$geometry")" = 0 ] || fail "the line is not at the top"
+expect_window "Korvane Help"
+wmctrl -c "Korvane Help"
+expect_gone "Korvane Help"
+normal=$(line_colour)
+[ -n "$normal" ] || fail "cannot read the screen (import)"
+
+step "F1 on the line: the help contents"
+keys "Korvane Status" F1
+expect_window "Korvane Help"
+wmctrl -c "Korvane Help"
+expect_gone "Korvane Help"
+
+# --- the pop-up menu --------------------------------------------------------------------------
+step "pop-up menu: Logger, Start Log"
+xdotool mousemove 640 8 click 3
+# The menu opens with Programs chosen and its submenu open: back to the menu, then
+# L~ogger, ~Start Log.
+wait_for 5 menu_shown || fail "no pop-up menu"
+for k in Left o s; do
+    sleep 0.3
+    xdotool key "$k"
+done
+wait_for 15 lines_at_least "$start/korvane.log" 2 || fail "korvane.log not written"
+wait_for 5 line_colour_is_not "$normal" || fail "the line keeps its colours while logging"
+grep -q "│" "$start/korvane.log" || fail "the log has no column lines: $(head -2 "$start/korvane.log")"
+
+# --- the options window -----------------------------------------------------------------------
+step "options window: Utility, Logger, Stop Log"
+xdotool mousemove 300 8 click 1
+expect_window "Korvane Options"
+keys "Korvane Options" alt+u o s
+expect_window "Attention" # "Logging stopped."
+keys "Attention" Return
+expect_gone "Attention"
+stopped=$(lines "$start/korvane.log")
+wait_for 5 line_colour_is "$normal" || fail "the line does not return to its colours"
+sleep 3.5 # a log line is due every 3 seconds while logging
+[ "$(lines "$start/korvane.log")" = "$stopped" ] || fail "the log goes on after Stop Log"
+
+step "process status window, usable beside the options window"
+keys "Korvane Options" alt+u p
+expect_window "Korvane PStat Load"
+read -r x y w h < <(xdotool getwindowgeometry --shell "$(window "Korvane PStat Load")" |
+    awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print x, y, w, h}')
+xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+wait_for 5 active_is "Korvane PStat Load" || fail "the process status window takes no click while the options are open"
+
+step "process status window: its help page"
+keys "Korvane PStat Load" alt+h
+expect_window "Korvane Help"
+wmctrl -c "Korvane Help"
+expect_gone "Korvane Help"
+
+step "process status window: File, Save As"
+keys "Korvane PStat Load" alt+f s
+expect_window "Save As"
+keys "Save As" Return
+expect_window "Attention" # "Save complete for: ..."
+keys "Attention" Return
+saved=$work/tmp/KVNPStat.Dat
+[ -s "$saved" ] || fail "no saved list in D: (TMP): $(ls "$work/tmp" "$start")"
+[ "$(head -1 "$saved" | tr -d '\r')" = "Korvane PStat Load" ] || fail "saved list has no title line"
+grep -q "^PID *SType *Thd *Load *Name" "$saved" || fail "saved list has no header line"
+# The window manager we started is one of its rows, under its own process id.
+grep -qiE "^0*$(printf '%x' "$wm")│.*openbox" "$saved" ||
+    fail "openbox (pid $wm) is not in the saved list: $(head -5 "$saved")"
+keys "Korvane PStat Load" Escape
+expect_gone "Korvane PStat Load"
+
+step "options window: System, System Info"
+# Alt+S is the Suspend button's: the System menu is reached from Utility's.
+keys "Korvane Options" alt+u Right i
+expect_window "Korvane System Information"
+keys "Korvane System Information" alt+h
+expect_window "Korvane Help"
+wmctrl -c "Korvane Help"
+expect_gone "Korvane Help"
+keys "Korvane System Information" Escape
+expect_gone "Korvane System Information"
+
+step "options window: Utility, Drives, Drive Info on C:"
+keys "Korvane Options" alt+u d i
+expect_window "Drive List"
+keys "Drive List" Return
+expect_window "Korvane Drive C Summary"
+keys "Korvane Drive C Summary" Escape
+expect_gone "Korvane Drive C Summary"
+
+step "options window: Settings, Change Settings, Change Status Colors, Propogate"
+[ "$(setting_byte $((0x7C)))" = 00 ] || fail "Propogate is on before it was chosen"
+keys "Korvane Options" alt+t c c p
+
+step "options window: Exit, saving the settings"
+keys "Korvane Options" alt+x
+expect_window "Korvane 2.15, by Dremmox" # "OK to exit Korvane?"
+keys "Korvane 2.15, by Dremmox" Return
+rc=0
+timeout 20 tail --pid="$kpid" -f /dev/null || fail "korvane does not end after Exit"
+wait "$kpid" || rc=$?
+[ "$rc" = 0 ] || fail "korvane ended with $rc after Exit"
+[ "$(setting_byte $((0x7C)))" = 01 ] || fail "Propogate not saved at the end"
+
+# --- second start -----------------------------------------------------------------------------
+step "second start: the setting is kept, no introduction"
+start_korvane 2
+# Every start rewrites korvane.ini from what it read.
+[ "$(setting_byte $((0x7C)))" = 01 ] || fail "Propogate lost over the restart"
+sleep 1
+gone "Korvane Help" || fail "the introduction shows again on the second start"
+kill -TERM "$kpid"
+rc=0
+wait "$kpid" || rc=$?
+[ "$rc" = 0 ] || fail "korvane ended with $rc after SIGTERM"
+echo "PASS"
