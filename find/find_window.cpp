@@ -385,8 +385,12 @@ void FindWindow::Notify(uint32_t id) {
     for (const FilterBox& f : FilterBoxes) {
         if (f.id != id)
             continue;
-        int32_t& bits = f.attr ? record_.AttrFilter : s.FindFilters;
-        bits ^= f.bit;
+        // FindFilters lies unaligned in the packed record: no reference to it.
+        const int32_t bits = (f.attr ? record_.AttrFilter : s.FindFilters) ^ f.bit;
+        if (f.attr)
+            record_.AttrFilter = bits;
+        else
+            s.FindFilters = bits;
         if (!f.attr && (bits & f.bit)) {
             if (f.bit == FindOpened) {
                 SetStatus("This option causes considerable overhead. Use selectively.");

@@ -32,8 +32,14 @@ struct Limit {
     const char* name;
     uint32_t id;
     int lower, upper;
-    int32_t SettingsRecord::*field;
+    size_t offset; // of the setting in the packed record: a member pointer would load it unaligned
 };
+
+int32_t SettingAt(size_t offset) {
+    int32_t value;
+    std::memcpy(&value, reinterpret_cast<const char*>(&AppState.Settings) + offset, sizeof value);
+    return value;
+}
 
 class ConfigLimitTest : public GuiTest, public ::testing::WithParamInterface<Limit> {};
 
@@ -47,10 +53,10 @@ TEST_P(ConfigLimitTest, ArrowsStepWithinTheLimitsStraightIntoTheSetting) {
                   readOnly = spin->findChild<QLineEdit*>()->isReadOnly();
                   spin->stepBy(-100000);
                   low = spin->value();
-                  lowSetting = AppState.Settings.*l.field;
+                  lowSetting = SettingAt(l.offset);
                   spin->stepBy(100000);
                   high = spin->value();
-                  highSetting = AppState.Settings.*l.field;
+                  highSetting = SettingAt(l.offset);
                   Esc(d);
               }},
               [&] { RunConfigDialog(0); });
@@ -63,16 +69,16 @@ TEST_P(ConfigLimitTest, ArrowsStepWithinTheLimitsStraightIntoTheSetting) {
 
 INSTANTIATE_TEST_SUITE_P(
     Spins, ConfigLimitTest,
-    ::testing::Values(Limit{"Spool", IDS_SPOOLREFRESH, 3, 60, &SettingsRecord::SpoolRefresh},
-                      Limit{"Drives", IDS_DRIVESREFRESH, 5, 300, &SettingsRecord::DrivesRefresh},
-                      Limit{"Swap", IDS_SWAPREFRESH, 10, 600, &SettingsRecord::SwapRefresh},
-                      Limit{"Ram", IDS_RAMREFRESH, 3, 60, &SettingsRecord::RamRefresh},
-                      Limit{"Queue", IDS_QUEUEREFRESH, 3, 60, &SettingsRecord::QueueRefresh},
-                      Limit{"Process", IDS_PROCESSREFRESH, 5, 60, &SettingsRecord::ProcessRefresh},
-                      Limit{"PStat", IDS_PSTATREFRESH, 5, 300, &SettingsRecord::PStatRefresh},
-                      Limit{"Battery", IDS_BATTERYZERO, 0, 90, &SettingsRecord::BatteryZero},
-                      Limit{"LogFrequency", IDS_LOGFREQUENCY, 1, 60, &SettingsRecord::LogFrequency},
-                      Limit{"LogDuration", IDS_LOGDURATION, 1, 1440, &SettingsRecord::LogDuration}),
+    ::testing::Values(Limit{"Spool", IDS_SPOOLREFRESH, 3, 60, offsetof(SettingsRecord, SpoolRefresh)},
+                      Limit{"Drives", IDS_DRIVESREFRESH, 5, 300, offsetof(SettingsRecord, DrivesRefresh)},
+                      Limit{"Swap", IDS_SWAPREFRESH, 10, 600, offsetof(SettingsRecord, SwapRefresh)},
+                      Limit{"Ram", IDS_RAMREFRESH, 3, 60, offsetof(SettingsRecord, RamRefresh)},
+                      Limit{"Queue", IDS_QUEUEREFRESH, 3, 60, offsetof(SettingsRecord, QueueRefresh)},
+                      Limit{"Process", IDS_PROCESSREFRESH, 5, 60, offsetof(SettingsRecord, ProcessRefresh)},
+                      Limit{"PStat", IDS_PSTATREFRESH, 5, 300, offsetof(SettingsRecord, PStatRefresh)},
+                      Limit{"Battery", IDS_BATTERYZERO, 0, 90, offsetof(SettingsRecord, BatteryZero)},
+                      Limit{"LogFrequency", IDS_LOGFREQUENCY, 1, 60, offsetof(SettingsRecord, LogFrequency)},
+                      Limit{"LogDuration", IDS_LOGDURATION, 1, 1440, offsetof(SettingsRecord, LogDuration)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GuiTest, ConfigShowsLocalForAnEmptyComputerEvenWhenClosedAtOnce) {
@@ -131,7 +137,7 @@ TEST_F(GuiTest, ConfigNotifyIsDisabledAtNeverEndingLogs) {
     EXPECT_TRUE(before);
     EXPECT_FALSE(at1440);
     EXPECT_TRUE(back);
-    EXPECT_EQ(AppState.Settings.LogDuration, 1439);
+    EXPECT_EQ(+AppState.Settings.LogDuration, 1439);
 }
 
 TEST_F(GuiTest, ConfigWhileLoggingKeepsTheLogFieldsAndTellsThePStatWindowItsRate) {
@@ -150,8 +156,8 @@ TEST_F(GuiTest, ConfigWhileLoggingKeepsTheLogFieldsAndTellsThePStatWindowItsRate
     AppState.LogHandle = 0;
     AppState.HwndPStat = 0;
     EXPECT_EQ(enabled, std::vector<bool>({false, false, false}));
-    EXPECT_EQ(AppState.Settings.PStatRefresh, 11);
-    EXPECT_EQ(AppState.Settings.AutoSave, 0);
+    EXPECT_EQ(+AppState.Settings.PStatRefresh, 11);
+    EXPECT_EQ(+AppState.Settings.AutoSave, 0);
     EXPECT_EQ(SettingText(AppState.Settings.Queue1Name), "\\queues\\mine");
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0].window, HWND(0x5151));
@@ -197,7 +203,7 @@ TEST_F(GuiTest, OptionsListAndCheckBoxesWriteAppStateAtOnceAndEscKeepsThem) {
     EXPECT_EQ(
         std::vector<int>(AppState.Settings.MonitorOn, AppState.Settings.MonitorOn + MonitorCount),
         cpuOnly);
-    EXPECT_EQ(AppState.Settings.CpuGraph, 0);
+    EXPECT_EQ(+AppState.Settings.CpuGraph, 0);
 }
 
 TEST_F(GuiTest, OptionsTheseusBoxesWithoutTheseusAreUncheckedAndDisabled) {
@@ -261,7 +267,7 @@ TEST_F(GuiTest, OptionsSuspendResetAndMinimizeEndAsTheyShould) {
               }},
               [&] { reset = RunOptionsDialog(0); });
     EXPECT_EQ(reset, IDM_RESETSETTINGS);
-    EXPECT_EQ(AppState.Settings.CpuGraph, 1);
+    EXPECT_EQ(+AppState.Settings.CpuGraph, 1);
 }
 
 } // namespace

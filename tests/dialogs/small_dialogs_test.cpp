@@ -105,7 +105,7 @@ TEST_F(GuiTest, ColorCancelLeavesTheTargetAfterTheSampleChanged) {
               [&] { result = ColorDialog(0); });
     EXPECT_EQ(result, DID_CANCEL);
     EXPECT_EQ(sample, QColor(0x1a, 0x20, 0x30));
-    EXPECT_EQ(s.LogBg, 0x00102030);
+    EXPECT_EQ(+s.LogBg, 0x00102030);
 }
 
 // ---- Drive list -----------------------------------------------------------------------------

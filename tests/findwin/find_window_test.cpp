@@ -335,7 +335,7 @@ TEST_F(FindWindowTest, CriteriaNotificationsAndSuggestedPattern) {
     }
     Click(IDC_FINDOPENED);
     EXPECT_EQ(window_->StatusText(), "This option causes considerable overhead. Use selectively.");
-    EXPECT_EQ(AppState.Settings.FindFilters, FindOpened);
+    EXPECT_EQ(+AppState.Settings.FindFilters, FindOpened);
     Click(IDC_FINDOPENED);
 
     Type(IDC_FINDLASTWRITE, "-12");
@@ -351,7 +351,7 @@ TEST_F(FindWindowTest, CriteriaNotificationsAndSuggestedPattern) {
     window_->WindowProc(WM_COMMAND, IDM_VIEWUPPERCASE, 0);
     EXPECT_TRUE(Item(IDM_VIEWUPPERCASE)->isChecked());
     EXPECT_FALSE(Item(IDM_VIEWLOWERCASE)->isChecked());
-    EXPECT_EQ(AppState.Settings.FindView, ViewUpperCase);
+    EXPECT_EQ(+AppState.Settings.FindView, ViewUpperCase);
     EXPECT_EQ(window_->StatusText(), "Select \"Start\" to refresh list.");
 }
 

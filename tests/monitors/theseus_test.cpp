@@ -141,8 +141,8 @@ TEST_F(TheseusLink, ErrorCallbackDropsTheLink) {
     EXPECT_EQ(messages.messages()[0].text,
               "Theseus error: 2/2/0.\nTHESEUS2.SYS device driver or\nTHESEUS0.DLL file not found.");
     EXPECT_EQ(AppState.TheseusAvailable, 0);
-    EXPECT_EQ(AppState.Settings.TheseusRam, 0);
-    EXPECT_EQ(AppState.Settings.TheseusSwap, 0);
+    EXPECT_EQ(+AppState.Settings.TheseusRam, 0);
+    EXPECT_EQ(+AppState.Settings.TheseusSwap, 0);
     EXPECT_EQ(std::string(AppState.RamText).rfind("Ram: ", 0), 0u) << AppState.RamText;
 }
 

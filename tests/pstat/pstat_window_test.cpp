@@ -393,7 +393,7 @@ TEST_F(PStatWindowTest, SemaphoreAndSharedMemoryViewsListTheObjects) {
 TEST_F(PStatWindowTest, HidePathsShowsNamesAlone) {
     Open();
     ASSERT_TRUE(Refresh(IDM_HIDEPATHS));
-    EXPECT_EQ(AppState.Settings.HidePaths, 1);
+    EXPECT_EQ(+AppState.Settings.HidePaths, 1);
     EXPECT_TRUE(MenuItemById(window_->Menu(), IDM_HIDEPATHS)->isChecked());
     const int row = RowOf(PID(child_));
     ASSERT_GE(row, 0);
