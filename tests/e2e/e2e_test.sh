@@ -25,7 +25,8 @@ fi
 unset QT_QPA_PLATFORM
 work=$(mktemp -d /tmp/korvane-e2e-XXXXXX)
 start=$work/start
-mkdir -p "$start" "$work/tmp" "$work/config" "$work/run"
+mkdir -p "$start/sub" "$work/tmp" "$work/config" "$work/run"
+touch "$start/sub/found.exe" "$start/sub/other.txt" # for Fast Find's "*.exe"
 chmod 700 "$work/run"
 # C: is the start directory, D: the temporary directory Save As offers.
 export KORVANE_DRIVES="C=$start;D=$work/tmp" TMP="D:" XDG_RUNTIME_DIR=$work/run \
@@ -79,6 +80,12 @@ active_is() { [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "$1" ];
 expect_window() { wait_for "${2:-15}" shown "$1" || fail "no window \"$1\""; }
 expect_gone() { wait_for "${2:-10}" gone "$1" || fail "window \"$1\" is still open"; }
 
+# client_geometry TITLE: "x y width height" of the window's client area on the screen.
+client_geometry() {
+    xwininfo -id "$(window "$1")" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4}
+        /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
+}
+
 # activate TITLE: make the window the active one, as a click on it would.
 activate() {
     local id
@@ -112,6 +119,24 @@ lines_at_least() { [ "$(lines "$1")" -ge "$2" ]; }
 # digits.
 setting_byte() { sed -n 's/^MainProf=//p' "$start/korvane.ini" | tr -d ' ' | cut -c$(($1 * 2 + 1))-$(($1 * 2 + 2)); }
 
+# popup KEY...: open the line's pop-up menu and type keys into it. It opens with Programs
+# chosen and its submenu open: Left goes back to the menu itself.
+popup() {
+    xdotool mousemove 640 8 click 3
+    wait_for 5 menu_shown || fail "no pop-up menu"
+    local k
+    for k in "$@"; do
+        sleep 0.3
+        xdotool key "$k"
+    done
+}
+
+close_help() {
+    expect_window "Korvane Help"
+    wmctrl -c "Korvane Help"
+    expect_gone "Korvane Help"
+}
+
 start_korvane() {
     (cd "$start" && exec "$korvane") >"$work/korvane$1.out" 2>&1 &
     kpid=$!
@@ -134,28 +159,17 @@ start_korvane 1
 geometry=$(xwininfo -id "$(window "Korvane Status")")
 [ "$(awk '/Width:/ {print $2}' <<<"$geometry")" = 1280 ] || fail "the line is not 1280 pixels wide"
 [ "$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$geometry")" = 0 ] || fail "the line is not at the top"
-expect_window "Korvane Help"
-wmctrl -c "Korvane Help"
-expect_gone "Korvane Help"
+close_help
 normal=$(line_colour)
 [ -n "$normal" ] || fail "cannot read the screen (import)"
 
 step "F1 on the line: the help contents"
 keys "Korvane Status" F1
-expect_window "Korvane Help"
-wmctrl -c "Korvane Help"
-expect_gone "Korvane Help"
+close_help
 
 # --- the pop-up menu --------------------------------------------------------------------------
 step "pop-up menu: Logger, Start Log"
-xdotool mousemove 640 8 click 3
-# The menu opens with Programs chosen and its submenu open: back to the menu, then
-# L~ogger, ~Start Log.
-wait_for 5 menu_shown || fail "no pop-up menu"
-for k in Left o s; do
-    sleep 0.3
-    xdotool key "$k"
-done
+popup Left o s # L~ogger, ~Start Log
 wait_for 15 lines_at_least "$start/korvane.log" 2 || fail "korvane.log not written"
 wait_for 5 line_colour_is_not "$normal" || fail "the line keeps its colours while logging"
 grep -q "│" "$start/korvane.log" || fail "the log has no column lines: $(head -2 "$start/korvane.log")"
@@ -176,16 +190,13 @@ sleep 3.5 # a log line is due every 3 seconds while logging
 step "process status window, usable beside the options window"
 keys "Korvane Options" alt+u p
 expect_window "Korvane PStat Load"
-read -r x y w h < <(xdotool getwindowgeometry --shell "$(window "Korvane PStat Load")" |
-    awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print x, y, w, h}')
+read -r x y w h < <(client_geometry "Korvane PStat Load")
 xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
 wait_for 5 active_is "Korvane PStat Load" || fail "the process status window takes no click while the options are open"
 
 step "process status window: its help page"
 keys "Korvane PStat Load" alt+h
-expect_window "Korvane Help"
-wmctrl -c "Korvane Help"
-expect_gone "Korvane Help"
+close_help
 
 step "process status window: File, Save As"
 keys "Korvane PStat Load" alt+f s
@@ -208,9 +219,7 @@ step "options window: System, System Info"
 keys "Korvane Options" alt+u Right i
 expect_window "Korvane System Information"
 keys "Korvane System Information" alt+h
-expect_window "Korvane Help"
-wmctrl -c "Korvane Help"
-expect_gone "Korvane Help"
+close_help
 keys "Korvane System Information" Escape
 expect_gone "Korvane System Information"
 
@@ -243,6 +252,47 @@ start_korvane 2
 [ "$(setting_byte $((0x7C)))" = 01 ] || fail "Propogate lost over the restart"
 sleep 1
 gone "Korvane Help" || fail "the introduction shows again on the second start"
+step "pop-up menu: Fast Find on C:, its help, Save As"
+popup Left f
+expect_window "Korvane Fast Find"
+keys "Korvane Fast Find" alt+s # ~Start: "*.exe" on the drive shown, C:
+# File stays disabled until the search has found something.
+save_found() {
+    keys "Korvane Fast Find" alt+f s
+    wait_for 2 shown "Save As"
+}
+wait_for 15 save_found || fail "Fast Find found nothing to save"
+keys "Save As" Return
+expect_window "Attention"
+keys "Attention" Return
+found=$work/tmp/KVNFind.Dat
+[ -s "$found" ] || fail "no KVNFind.Dat in D:"
+grep -q '│c:\\sub\\found\.exe$' <(tr -d '\r' <"$found") || fail "found.exe not in the list: $(cat "$found")"
+! grep -q other.txt "$found" || fail "the list holds a file the pattern does not match"
+keys "Korvane Fast Find" alt+h
+close_help
+keys "Korvane Fast Find" Escape
+expect_gone "Korvane Fast Find"
+
+step "pop-up menu: Programs, Program Maint, its help"
+popup m
+expect_window "Korvane Program Maintenance"
+keys "Korvane Program Maintenance" alt+h
+close_help
+keys "Korvane Program Maintenance" Escape
+expect_gone "Korvane Program Maintenance"
+
+step "pop-up menu: Drives, Fast Format, its Help button"
+popup Left d a
+expect_window "Fast Format"
+# The Help button lies at 111, 2 (37 x 14) of the 153 x 77 dialog units, counted from the
+# bottom left.
+read -r x y w h < <(client_geometry "Fast Format")
+xdotool mousemove $((x + w * 1295 / 1530)) $((y + h - h * 9 / 77)) click 1
+close_help
+keys "Fast Format" Escape
+expect_gone "Fast Format"
+
 kill -TERM "$kpid"
 rc=0
 wait "$kpid" || rc=$?
