@@ -328,7 +328,8 @@ void FindWindow::LayoutFind() {
                      top + int((DialogCy - r.y() - r.height()) * unitY_ + 0.5),
                      int(r.width() * unitX_ + 0.5), int(r.height() * unitY_ + 0.5));
     };
-    for (QWidget* w : controls_) {
+    // Every control with a place, labels and frames without an id too.
+    for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         const QRect r = w->property("dialogRect").toRect();
         if (r.isNull())
             continue;

@@ -5,9 +5,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -189,6 +191,31 @@ INSTANTIATE_TEST_SUITE_P(
         CriteriaCase{"FutureDateFailsAnAge", "*.txt", 0, "0", "3", {"X:\\old.txt", "X:\\ro.txt"}},
         CriteriaCase{"OpenedNeverListsADirectory", "Sub", IDC_FINDOPENED, "0", "0", {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The labels beside the criteria ("Drive:", "File Pattern:", ...) and the frames around them
+// stand in their places under the menu bar; left unplaced, they lay in a heap over the menu.
+TEST_F(FindWindowTest, LabelsStandBesideTheirFieldsUnderTheMenuBar) {
+    Open();
+    const int menuBottom = window_->MenuBar()->geometry().bottom();
+    auto label = [&](const char* text) -> QLabel* {
+        for (QLabel* l : window_->findChildren<QLabel*>())
+            if (l->text() == text)
+                return l;
+        return nullptr;
+    };
+    QWidget* pattern = window_->Control(IDC_FINDPATTERN);
+    for (const char* text : {"Drive:", "File Pattern:", "Last Write", "Last Access", "File Size"}) {
+        SCOPED_TRACE(text);
+        QLabel* l = label(text);
+        ASSERT_NE(l, nullptr);
+        EXPECT_GT(l->geometry().top(), menuBottom);
+        EXPECT_LT(l->geometry().right(), pattern->geometry().left());
+    }
+    EXPECT_LT(label("Drive:")->geometry().top(), label("File Pattern:")->geometry().top());
+    EXPECT_LT(label("File Pattern:")->geometry().top(), label("File Size")->geometry().top());
+    for (QGroupBox* g : window_->findChildren<QGroupBox*>())
+        EXPECT_GT(g->geometry().top(), menuBottom);
+}
 
 TEST_F(FindWindowTest, LineNumbersRunWithoutGapsAndTheHeaderMatches) {
     for (int i = 0; i < 6; ++i)
