@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/drives.h"
 #include "platform/paths.h"
 #include "shell/appstate.h"
 
@@ -39,9 +40,27 @@ void ParseArgument(const char* text) {
     }
 }
 
+// TMP names the folder Save As offers first. On Linux it is mostly unset, or a host path, and
+// the system's own are TMPDIR and /tmp: a host path becomes its drive form, so the dialog opens
+// where the user may write instead of at the root of C: (which is "/").
 void FindTmpDir() {
+    std::string dir = "C:";
     const char* tmp = getenv("TMP");
-    CopyText(AppState.TmpDir, sizeof AppState.TmpDir, tmp ? tmp : "C:");
+    if (tmp && *tmp && tmp[0] != '/') {
+        dir = tmp;
+    } else {
+        const char* candidates[] = {tmp, getenv("TMPDIR"), "/tmp"};
+        for (const char* host : candidates) {
+            std::string rest;
+            const DriveInfo* drive =
+                host && host[0] == '/' ? DriveOfHostPath(host, &rest) : nullptr;
+            if (drive) {
+                dir = std::string(1, drive->letter) + ":" + rest;
+                break;
+            }
+        }
+    }
+    CopyText(AppState.TmpDir, sizeof AppState.TmpDir, dir.c_str());
     Lower(AppState.TmpDir);
 }
 

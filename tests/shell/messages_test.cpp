@@ -155,8 +155,19 @@ TEST_F(MessagesTest, StartAndTmpDirectoriesAreLowerCased) {
     FindTmpDir();
     EXPECT_STREQ(AppState.TmpDir, "d:\\temp");
     unsetenv("TMP");
+    unsetenv("TMPDIR");
     FindTmpDir();
     EXPECT_STREQ(AppState.TmpDir, "c:");
+    // Linux names its temporary folder by host path: it is offered in its drive form.
+    ASSERT_EQ(mkdir(Path("Scratch").c_str(), 0755), 0);
+    setenv("TMPDIR", Path("Scratch").c_str(), 1);
+    FindTmpDir();
+    EXPECT_STREQ(AppState.TmpDir, "c:\\scratch");
+    setenv("TMP", Path("Tools").c_str(), 1);
+    FindTmpDir();
+    EXPECT_STREQ(AppState.TmpDir, "c:\\tools");
+    unsetenv("TMP");
+    unsetenv("TMPDIR");
 }
 
 } // namespace
