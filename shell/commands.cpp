@@ -7,6 +7,10 @@
 #include <mutex>
 #include <vector>
 
+#include "find/find_window.h"
+#include "info/info.h"
+#include "listwin/listservices.h"
+#include "listwin/resource.h"
 #include "monitors/spool.h"
 #include "platform/fileinfo.h"
 #include "platform/paths.h"
@@ -17,6 +21,7 @@
 #include "pm/menu.h"
 #include "pm/pointers.h"
 #include "pm/window.h"
+#include "pstat/pstat.h"
 #include "shell/appstate.h"
 #include "shell/commandids.h"
 #include "shell/configdlg.h"
@@ -30,19 +35,6 @@
 #include "utility/program_start.h"
 #include "utility/programlist.h"
 #include "utility/smalldialogs.h"
-#ifdef KORVANE_HAVE_PSTAT
-#include "pstat/pstat.h"
-#endif
-#ifdef KORVANE_HAVE_INFO
-#include "info/info.h"
-#endif
-#ifdef KORVANE_HAVE_FIND
-#include "find/find_window.h"
-#endif
-#ifdef KORVANE_HAVE_LISTWIN
-#include "listwin/listservices.h"
-#include "listwin/resource.h"
-#endif
 
 namespace {
 
@@ -122,7 +114,6 @@ void RunColorDialog(HWND dialog, const char* title, RgbRef target, int32_t presP
         PostToWindows(UM_COLORSCHANGED);
 }
 
-#ifdef KORVANE_HAVE_LISTWIN
 void ChangeFont(HWND dialog, uint32_t extraStyle, char* setting, size_t size) {
     uint16_t points = 0;
     std::string face;
@@ -132,7 +123,6 @@ void ChangeFont(HWND dialog, uint32_t extraStyle, char* setting, size_t size) {
     SeamPost(AppState.HwndStatus, UM_FONTCHANGED);
     PostToWindows(UM_FONTCHANGED);
 }
-#endif
 
 void EndOptionsDialog(HWND dialog, uint32_t result) {
     if (PmDialog* d = PmDialogOf(dialog))
@@ -140,40 +130,6 @@ void EndOptionsDialog(HWND dialog, uint32_t result) {
 }
 
 } // namespace
-
-bool CommandAvailable(uint32_t id) {
-    switch (id) {
-    // Commands of windows this build does not carry: their items stay disabled.
-    case IDM_FASTFIND: // the Fast Find window
-#ifdef KORVANE_HAVE_FIND
-        return true;
-#else
-        return false;
-#endif
-    case IDM_DRIVEINFO: // the information windows
-    case IDM_SYSINFO:
-#ifdef KORVANE_HAVE_INFO
-        return true;
-#else
-        return false;
-#endif
-    case IDM_PSTAT:
-#ifdef KORVANE_HAVE_PSTAT
-        return true;
-#else
-        return false;
-#endif
-    case IDM_STATUSFONT:
-    case IDM_LISTFONT:
-#ifdef KORVANE_HAVE_LISTWIN
-        return true;
-#else
-        return false;
-#endif
-    default:
-        return true;
-    }
-}
 
 int DoCommand(HWND window, uint32_t id) {
     if (id >= IDM_PROGRAM_FIRST && id <= IDM_PROGRAM_LAST) {
@@ -193,8 +149,6 @@ int DoCommand(HWND window, uint32_t id) {
         ActOnQueue(window, HoldQueueItem, id, IDM_HOLDQUEUE);
         return 1;
     }
-    if (!CommandAvailable(id))
-        return 0;
     SettingsRecord& s = AppState.Settings;
     switch (id) {
     case IDM_MINIMIZEALL:
@@ -225,14 +179,12 @@ int DoCommand(HWND window, uint32_t id) {
             SeamPost(AppState.HwndStatus, WM_TIMER, 0, 0);
         }
         return 1;
-#ifdef KORVANE_HAVE_INFO
     case IDM_DRIVEINFO:
         if (char letter = ChooseDrive(window)) {
             AppState.InfoDrive = letter;
             ShowDriveInfoWindow(window, letter);
         }
         return 1;
-#endif
     case IDM_CHECKDISK:
     case IDM_FORMATDISK:
         if (char letter = ChooseDrive(window)) {
@@ -254,16 +206,12 @@ int DoCommand(HWND window, uint32_t id) {
         if (FastFormatDialog(window) == DID_ERROR)
             ShowPmError(window);
         return 1;
-#ifdef KORVANE_HAVE_PSTAT
     case IDM_PSTAT:
         OpenPStatWindow();
         return 1;
-#endif
-#ifdef KORVANE_HAVE_FIND
     case IDM_FASTFIND:
         OpenFindWindow();
         return 1;
-#endif
     case IDM_STARTLOG:
         SeamPost(AppState.HwndStatus, AppState.LogHandle ? UM_STOPLOG : UM_STARTLOG);
         return 1;
@@ -289,8 +237,6 @@ int DoCommand(HWND window, uint32_t id) {
 }
 
 int DoOptionsCommand(HWND dialog, uint32_t id) {
-    if (!CommandAvailable(id))
-        return 0;
     SettingsRecord& s = AppState.Settings;
     switch (id) {
     case IDM_SUSPEND:
@@ -301,11 +247,9 @@ int DoOptionsCommand(HWND dialog, uint32_t id) {
     case IDM_PRODUCTINFO:
         RunProductInfo(dialog);
         return 1;
-#ifdef KORVANE_HAVE_INFO
     case IDM_SYSINFO:
         ShowSysInfoWindow(dialog);
         return 1;
-#endif
     case IDM_SYSLEVEL:
         StartPlain(dialog, "System Level", "SysLevel.EXE", nullptr);
         return 1;
@@ -340,14 +284,12 @@ int DoOptionsCommand(HWND dialog, uint32_t id) {
     case IDM_GENERALCONFIG:
         RunConfigDialog(dialog);
         return 1;
-#ifdef KORVANE_HAVE_LISTWIN
     case IDM_STATUSFONT:
         ChangeFont(dialog, 0, s.StatusFont, sizeof s.StatusFont);
         return 1;
     case IDM_LISTFONT:
         ChangeFont(dialog, FNTS_FIXEDWIDTHONLY, s.ListFont, sizeof s.ListFont);
         return 1;
-#endif
     case IDM_FOREGROUND:
         RunColorDialog(dialog, "Korvane Foreground Color", RgbRef{&s.StatusFg}, PP_FOREGROUNDCOLOR);
         return 1;
@@ -414,19 +356,6 @@ void SetLoggerMenuState(QMenu* menu) {
         MenuEnableItem(menu, IDM_DELETELOGS, log);
     }
     MenuEnableItem(menu, IDM_VIEWBACKUP, FileExists(s.BackupLogPath));
-}
-
-void DisableUnavailableItems(QMenu* menu) {
-    if (!menu)
-        return;
-    for (QAction* a : menu->actions()) {
-        if (a->isSeparator())
-            continue;
-        if (a->menu())
-            DisableUnavailableItems(a->menu());
-        else if (!CommandAvailable(a->data().toUInt()))
-            a->setEnabled(false);
-    }
 }
 
 void ShowAllWindows(uint32_t flag) {

@@ -10,10 +10,6 @@ class QMenu;
 // 1 when the command was handled, else 0.
 int DoCommand(HWND window, uint32_t id);
 int DoOptionsCommand(HWND dialog, uint32_t id);
-// True for the commands this program carries out; the items of the others are disabled.
-bool CommandAvailable(uint32_t id);
-// Disables the items of a menu whose commands CommandAvailable refuses.
-void DisableUnavailableItems(QMenu* menu);
 
 // The print-queue and program submenus of the pop-up menu.
 void FillPopupMenus(QMenu* menu);

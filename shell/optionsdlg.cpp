@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <cstring>
 
+#include "listwin/listservices.h"
 #include "pm/controls.h"
 #include "pm/dialog.h"
 #include "pm/menu.h"
@@ -19,9 +20,6 @@
 #include "shell/pictures.h"
 #include "shell/resource.h"
 #include "shell/winutil.h"
-#ifdef KORVANE_HAVE_LISTWIN
-#include "listwin/listservices.h"
-#endif
 
 namespace {
 
@@ -83,9 +81,7 @@ class OptionsDlg : public PmDialog {
     void InitDialog() override {
         QWidget* hint = Control(IDT_HINT);
         hint->setFont(FontFromPresParam(SettingText(AppState.Settings.ListFont).c_str()));
-#ifdef KORVANE_HAVE_LISTWIN
         ApplyStatusColors(Handle(), IDL_MONITORS);
-#endif
         ControlAs<QLabel>(IDI_OPTIONS)->setPixmap(PicturePixmap(ID_OPTIONSICON));
         ControlAs<QPushButton>(IDM_RESTOREALL)->setIcon(PicturePixmap(ID_RESTOREBITMAP));
         ControlAs<QPushButton>(IDM_MINIMIZEALL)->setIcon(PicturePixmap(ID_MINIMIZEBITMAP));
@@ -167,14 +163,12 @@ class OptionsDlg : public PmDialog {
     void FillUtilityMenu() {
         QMenu* utility = SubmenuOf(Menu(), IDM_UTILITY);
         FillPopupMenus(utility);
-        DisableUnavailableItems(utility);
         RouteMenuCommands(utility);
     }
 
     void UpdateOptionsState() {
         QMenu* utility = SubmenuOf(Menu(), IDM_UTILITY);
         SetLoggerMenuState(utility);
-        DisableUnavailableItems(Menu());
         SetItemText(IDM_SUSPEND, AppState.Suspended ? "~Resume" : "~Suspend");
         if (QAction* propagate = MenuItemById(Menu(), IDM_PROPAGATE)) {
             propagate->setCheckable(true);

@@ -34,18 +34,6 @@ PmFrame* FrameOf(PmWindow* w) {
     return w ? qobject_cast<PmFrame*>(w->parentWidget()) : nullptr;
 }
 
-// Disables every item of the menu whose command is not carried out by this program yet.
-void DisableUnavailable(QMenu* menu) {
-    for (QAction* a : menu->actions()) {
-        if (a->isSeparator())
-            continue;
-        if (a->menu())
-            DisableUnavailable(a->menu());
-        else if (!CommandAvailable(a->data().toUInt()))
-            a->setEnabled(false);
-    }
-}
-
 } // namespace
 
 void StatusWindow::SetEndingWithoutAsking(bool ending) {
@@ -284,7 +272,6 @@ void StatusWindow::ShowPopupMenu(QPoint at) {
     AppState.PopupMenu = RegisterHandle(popup_);
     MenuSetItemBitmap(popup_, IDM_PICTURE, picture);
     FillPopupMenus(popup_);
-    DisableUnavailable(popup_);
     SetLoggerMenuState(popup_);
     WinPopupMenu(this, popup_, at, IDM_PROGRAMS);
 }

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <cctype>
 
+#include "listwin/listservices.h"
 #include "monitors/drivemon.h"
 #include "pm/controls.h"
 #include "pm/dialog.h"
@@ -11,9 +12,6 @@
 #include "shell/appstate.h"
 #include "shell/winutil.h"
 #include "utility/smalldialogs.h"
-#ifdef KORVANE_HAVE_LISTWIN
-#include "listwin/listservices.h"
-#endif
 
 namespace {
 
@@ -32,10 +30,8 @@ class DriveListDlg : public PmDialog {
   protected:
     void InitDialog() override {
         QGuiApplication::setOverrideCursor(WinQuerySysPointer(SPTR_WAIT));
-#ifdef KORVANE_HAVE_LISTWIN
         SetListFont(Handle(), IDL_DRIVELIST);
         ApplyStatusColors(Handle(), IDL_DRIVELIST);
-#endif
         DriveList drives = FillDriveList(true);
         for (const std::string& line : drives.lines)
             ListInsert(IDL_DRIVELIST, line.c_str());

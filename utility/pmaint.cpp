@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 
+#include "listwin/listservices.h"
 #include "monitors/seams.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
@@ -29,9 +30,6 @@
 #include "shell/winutil.h"
 #include "utility/program_start.h"
 #include "utility/programlist.h"
-#ifdef KORVANE_HAVE_LISTWIN
-#include "listwin/listservices.h"
-#endif
 
 namespace {
 
@@ -105,9 +103,7 @@ class ProgramMaintDlg : public PmDialog {
 
   protected:
     void InitDialog() override {
-#ifdef KORVANE_HAVE_LISTWIN
         ApplyStatusColors(Handle(), IDL_PROGRAMS);
-#endif
         popup_ = WinLoadMenu(this, MaintPopupItems, std::size(MaintPopupItems));
         popup_->setObjectName("PopupMenu5901");
         RouteMenuCommands(popup_);

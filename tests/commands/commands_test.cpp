@@ -2,6 +2,8 @@
 // files go through their seams and real files; nothing here locks or suspends the machine.
 #include <QAbstractButton>
 #include <QAction>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
@@ -17,6 +19,7 @@
 #include "pm/desktopactions.h"
 #include "pm/menu.h"
 #include "pm/pointers.h"
+#include "pm/window.h"
 #include "shell/appstate.h"
 #include "shell/commandids.h"
 #include "shell/commands.h"
@@ -218,15 +221,31 @@ TEST_F(CommandsTest, PointerFromAFileAndBack) {
     EXPECT_FALSE(SysPointerReplaced(SPTR_ARROW));
 }
 
-TEST_F(CommandsTest, CommandsOfWindowsNotBuiltAreLeftDisabled) {
-    DisableUnavailableItems(menu_);
-    for (uint32_t id : {IDM_FASTFIND, IDM_FASTFORMAT, IDM_DRIVEINFO, IDM_PROGRAMMAINT, IDM_PSTAT}) {
-        EXPECT_EQ(Enabled(id), CommandAvailable(id)) << id;
-        if (!CommandAvailable(id))
-            EXPECT_EQ(DoCommand(0, id), 0) << id;
-    }
-    EXPECT_TRUE(Enabled(IDM_LOCKUP));
-    EXPECT_TRUE(Enabled(IDM_HOLDALL));
+// The pop-up menu's Fast Find and process status items reach their windows through the
+// dispatcher; the windows' own behaviour is tested in tests/findwin and tests/pstat.
+TEST_F(CommandsTest, DispatcherOpensTheFindAndProcessStatusWindows) {
+    EXPECT_EQ(DoCommand(0, IDM_FASTFIND), 1);
+    HWND find = AppState.HwndFind;
+    ASSERT_NE(find, 0u);
+    auto* findWindow = qobject_cast<QWidget*>(ObjectOfHandle(find));
+    ASSERT_NE(findWindow, nullptr);
+    EXPECT_TRUE(findWindow->window()->isVisible());
+    EXPECT_EQ(DoCommand(0, IDM_FASTFIND), 1);
+    EXPECT_EQ(AppState.HwndFind.load(), find) << "one Find window at a time";
+    delete findWindow;
+    EXPECT_EQ(AppState.HwndFind.load(), 0u);
+
+    EXPECT_EQ(DoCommand(0, IDM_PSTAT), 1);
+    HWND pstat = AppState.HwndPStat;
+    ASSERT_NE(pstat, 0u);
+    auto* pstatWindow = qobject_cast<QWidget*>(ObjectOfHandle(pstat));
+    ASSERT_NE(pstatWindow, nullptr);
+    EXPECT_TRUE(pstatWindow->window()->isVisible());
+    WinPostMsg(pstat, WM_QUIT);
+    QDeadlineTimer deadline(5000);
+    while (AppState.HwndPStat && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(AppState.HwndPStat.load(), 0u);
 }
 
 } // namespace

@@ -364,8 +364,6 @@ TEST_F(StatusWindowTest, SaveSettingsCommandWritesTheProfile) {
     ASSERT_TRUE(PrfQueryProfileData(h, "Korvane", "MainProf", &stored, &size));
     PrfCloseProfile(h);
     EXPECT_EQ(+stored.LogFrequency, 42);
-    // The commands of later windows are left to them.
-    EXPECT_EQ(DoCommand(client_->Handle(), IDM_FASTFIND), 0);
 }
 
 TEST_F(StatusWindowTest, PlaceAtPointerKeepsTheWindowOnTheScreen) {

@@ -481,7 +481,6 @@ namespace {
 TEST_F(PmaintTest, DispatcherOpensProgramMaintenanceAndFastFormat) {
     QStringList titles;
     for (uint32_t id : {IDM_PROGRAMMAINT, IDM_FASTFORMAT}) {
-        EXPECT_TRUE(CommandAvailable(id));
         WithModal({[&](QWidget* d) {
                       titles << d->windowTitle();
                       Close(d);
