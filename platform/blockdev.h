@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "platform/fsinfo.h" // SerialFromVolumeUuid, shared with DosQueryFSInfo
 
 // ---- Volume identity (libblkid) ---------------------------------------------------------
 
@@ -26,10 +27,6 @@ struct VolumeIdentity {
 // ERROR_FILE_NOT_FOUND when it does not exist, ERROR_NOT_SUPPORTED when no file system is
 // recognised (or two claim it).
 APIRET ProbeVolumeIdentity(const std::string& path, VolumeIdentity& out);
-
-// The 32-bit serial a volume's UUID text stands for: a FAT serial "ABCD-1234" is 0xABCD1234;
-// any other UUID gives its first eight hexadecimal digits. nullopt with fewer digits.
-std::optional<uint32_t> SerialFromVolumeUuid(const std::string& uuid);
 
 // ---- FAT boot sector --------------------------------------------------------------------
 

@@ -72,26 +72,25 @@ std::string DiskLinkName(const char* dir, const std::string& device) {
     return out;
 }
 
-// The first 32 bits of a UUID or FAT serial ("ABCD-1234"); false when it has fewer digits.
-bool SerialFromUuid(const std::string& uuid, uint32_t& serial) {
+} // namespace
+
+std::optional<uint32_t> SerialFromVolumeUuid(const std::string& uuid) {
     uint32_t v = 0;
     int digits = 0;
     for (char c : uuid) {
         if (c == '-')
             continue;
-        if (!isxdigit(static_cast<unsigned char>(c)))
-            return false;
-        v = v << 4 | static_cast<uint32_t>(std::stoi(std::string(1, c), nullptr, 16));
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return std::nullopt;
+        int d = std::isdigit(static_cast<unsigned char>(c))
+                    ? c - '0'
+                    : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
+        v = v << 4 | static_cast<uint32_t>(d);
         if (++digits == 8)
-            break;
+            return v;
     }
-    if (digits < 8)
-        return false;
-    serial = v;
-    return true;
+    return std::nullopt;
 }
-
-} // namespace
 
 uint64_t FsTotalBytes(const FSALLOCATE& a) {
     return static_cast<uint64_t>(a.cSectorUnit) * a.cUnit * a.cbSector;
@@ -135,10 +134,8 @@ APIRET DosQueryFSInfo(uint32_t driveNumber, uint32_t level, void* buffer, uint32
     }
 
     FSINFO info;
-    uint32_t serial = 0;
-    if (!SerialFromUuid(DiskLinkName("by-uuid", d->source), serial))
-        serial = static_cast<uint32_t>(sv.f_fsid);
-    info.ulVSN = serial;
+    info.ulVSN = SerialFromVolumeUuid(DiskLinkName("by-uuid", d->source))
+                     .value_or(static_cast<uint32_t>(sv.f_fsid));
     std::string label = DiskLinkName("by-label", d->source);
     if (label.size() > 11)
         label.resize(11);

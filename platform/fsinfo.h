@@ -7,6 +7,7 @@
 // 64 bits; the OS/2 formula (sectors x units x bytes in 32 bits) wraps above 4 GB.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/errors.h"
@@ -32,6 +33,11 @@ struct FSINFO {
     uint8_t cchLabel = 0;     // label length
     char szVolLabel[12] = {}; // zero-terminated, at most 11 characters
 };
+
+// The 32-bit serial a volume's UUID text stands for: a FAT serial "ABCD-1234" is 0xABCD1234;
+// any other UUID gives its first eight hexadecimal digits. nullopt with fewer digits. Level 2
+// takes it from by-uuid; the drive information window from libblkid (blockdev.h).
+std::optional<uint32_t> SerialFromVolumeUuid(const std::string& uuid);
 
 // buffer must be a FSALLOCATE (level 1) or FSINFO (level 2); bufferSize its size.
 // ERROR_INVALID_DRIVE for an unmapped letter, ERROR_NOT_READY when the drive's root is gone,
