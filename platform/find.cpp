@@ -274,18 +274,18 @@ bool NextEntry(FindState& s, FileFindBuf& buf) {
 
 // "C:\DIR\*.TXT" -> "C:\DIR", "*.TXT"; "C:*" -> "C:", "*"; "*" -> "", "*". Only a letter
 // makes a drive: "*:x" is a name pattern (Linux names may hold a colon).
-void SplitSpec(const std::string& spec, std::string& dir, std::string& pattern) {
-    size_t cut = spec.find_last_of("\\/");
-    const bool lettered =
-        spec.size() >= 2 && spec[1] == ':' && std::isalpha(static_cast<unsigned char>(spec[0]));
+void SplitFileSpec(const std::string& fileSpec, std::string& dir, std::string& pattern) {
+    size_t cut = fileSpec.find_last_of("\\/");
+    const bool lettered = fileSpec.size() >= 2 && fileSpec[1] == ':' &&
+                          std::isalpha(static_cast<unsigned char>(fileSpec[0]));
     size_t drive = lettered ? 2 : 0;
     if (cut == std::string::npos || cut < drive) {
-        dir = spec.substr(0, drive);
-        pattern = spec.substr(drive);
+        dir = fileSpec.substr(0, drive);
+        pattern = fileSpec.substr(drive);
         return;
     }
-    dir = spec.substr(0, cut + 1);
-    pattern = spec.substr(cut + 1);
+    dir = fileSpec.substr(0, cut + 1);
+    pattern = fileSpec.substr(cut + 1);
 }
 
 void SetChoice(FindState& s, uint32_t attribute, uint32_t level) {
@@ -323,10 +323,10 @@ int OpenBelowRoot(const std::string& root, const std::vector<std::string>& compo
     return fd;
 }
 
-APIRET StartSearch(const std::string& spec, uint32_t attribute, uint32_t level,
+APIRET StartSearch(const std::string& fileSpec, uint32_t attribute, uint32_t level,
                    std::shared_ptr<FindState>& out) {
     std::string dirPart, pattern;
-    SplitSpec(spec, dirPart, pattern);
+    SplitFileSpec(fileSpec, dirPart, pattern);
     if (dirPart.empty())
         dirPart = ".";
     else if (dirPart.size() == 2 && dirPart[1] == ':')
@@ -375,7 +375,7 @@ std::shared_ptr<FindState> Lookup(HDIR hdir) {
 
 } // namespace
 
-APIRET DosFindFirst(const std::string& spec, HDIR* phdir, uint32_t attribute, FileFindBuf& buf,
+APIRET DosFindFirst(const std::string& fileSpec, HDIR* phdir, uint32_t attribute, FileFindBuf& buf,
                     uint32_t* count, uint32_t level) {
     if (!phdir || !count || *count != 1)
         return ERROR_INVALID_PARAMETER;
@@ -393,7 +393,7 @@ APIRET DosFindFirst(const std::string& spec, HDIR* phdir, uint32_t attribute, Fi
     *count = 0;
 
     std::shared_ptr<FindState> s;
-    if (APIRET rc = StartSearch(spec, attribute, level, s))
+    if (APIRET rc = StartSearch(fileSpec, attribute, level, s))
         return rc;
     if (!NextEntry(*s, buf))
         return ERROR_NO_MORE_FILES;

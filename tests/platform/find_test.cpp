@@ -17,14 +17,14 @@
 namespace {
 
 // Every name a search returns, in order, with the handle closed.
-std::vector<std::string> Names(const std::string& spec, uint32_t attribute,
+std::vector<std::string> Names(const std::string& fileSpec, uint32_t attribute,
                                uint32_t level = FIL_STANDARD, APIRET* firstRc = nullptr,
                                HDIR handle = HDIR_CREATE) {
     std::vector<std::string> names;
     HDIR h = handle;
     FileFindBuf buf;
     uint32_t count = 1;
-    APIRET rc = DosFindFirst(spec, &h, attribute, buf, &count, level);
+    APIRET rc = DosFindFirst(fileSpec, &h, attribute, buf, &count, level);
     if (firstRc)
         *firstRc = rc;
     if (rc != NO_ERROR)
@@ -258,9 +258,10 @@ TEST_F(FindTest, NamesLevelChoosesAsTheFullSearch) {
                                    0x37 | FIND_NO_DOT_NAMES,
                                    MUST_HAVE_DIRECTORY | 0x37 | FIND_NO_DOT_NAMES};
     for (uint32_t attribute : attributes)
-        for (const char* spec : {"*", "sub\\*", "sub\\*.txt", "sub\\.*"}) {
-            SCOPED_TRACE(std::to_string(attribute) + " " + spec);
-            EXPECT_EQ(Names(spec, attribute, FIL_NAMES), Names(spec, attribute, FIL_STANDARD));
+        for (const char* fileSpec : {"*", "sub\\*", "sub\\*.txt", "sub\\.*"}) {
+            SCOPED_TRACE(std::to_string(attribute) + " " + fileSpec);
+            EXPECT_EQ(Names(fileSpec, attribute, FIL_NAMES),
+                      Names(fileSpec, attribute, FIL_STANDARD));
         }
 }
 
