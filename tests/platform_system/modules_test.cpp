@@ -95,7 +95,7 @@ TEST(Modules, FailuresNameTheModuleThatFailed) {
         {"", ERROR_MOD_NOT_FOUND, ""},
     };
     for (const auto& c : cases) {
-        // The spec's 80-byte buffer, and a short one that must be cut, not overrun.
+        // The callers' 80-byte buffer, and a short one that must be cut, not overrun.
         char fail[80];
         h = 99;
         EXPECT_EQ(DosLoadModule(fail, sizeof fail, c.name, &h), c.rc) << c.name;
