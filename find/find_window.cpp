@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QThread>
 #include <cstring>
+#include <utility>
 
 #include "find/find_line.h"
 #include "find/find_window_actions.h"
@@ -75,6 +76,12 @@ constexpr int DialogCx = 271;
 constexpr int DialogCy = 176;
 constexpr int HeaderY = 85;
 constexpr int LineCy = 8;
+
+// The most lines the search thread queues before it waits for the GUI thread to take them:
+// memory stays bounded and the window paces a runaway search.
+constexpr size_t QueueLimit = 2048;
+// How often the GUI thread takes the queued lines while a search runs.
+constexpr int DrainIntervalMs = 40;
 
 // The criteria above the list, as the dialog template places them. The drive box (1907) is
 // made apart: the templates know no combo box.
@@ -185,28 +192,11 @@ FindWindow::FindWindow() : ListWindow(FindDef), record_(FindRecordOfRun()) {
     record_.Lines = [this](const std::string& line, const std::string& path) {
         if (QThread::currentThread() == thread())
             return TakeLine(line, path);
-        // The search thread waits here until the GUI thread has taken the line, or until the
-        // window, going, releases it. The wait is the handover's own, not the event loop's, so
-        // a window destroyed mid-search never has to pump events to let the search finish.
-        std::unique_lock<std::mutex> lock(handover_);
-        if (dropLines_)
-            return int(FindListFull);
-        bool answered = false;
-        int answer = FindListFull;
-        QMetaObject::invokeMethod(
-            this,
-            [this, &line, &path, &answered, &answer] {
-                std::lock_guard<std::mutex> g(handover_);
-                if (dropLines_)
-                    return;
-                answer = TakeLine(line, path);
-                answered = true;
-                handed_.notify_all();
-            },
-            Qt::QueuedConnection);
-        handed_.wait(lock, [&] { return answered || dropLines_; });
-        return answered ? answer : int(FindListFull);
+        return QueueLine(line, path);
     };
+    // Lines reach the list in batches: one layout and repaint a batch rather than a line.
+    drainTimer_.setInterval(DrainIntervalMs);
+    connect(&drainTimer_, &QTimer::timeout, this, [this] { DrainLines(); });
     record_.Done = [self](int32_t result) {
         WinPostMsg(self, UM_FINDDONE, MPARAM(uint32_t(result)));
     };
@@ -242,13 +232,13 @@ FindWindow::FindWindow() : ListWindow(FindDef), record_(FindRecordOfRun()) {
 FindWindow::~FindWindow() {
     Destroyed();
     if (thread_.joinable()) {
-        // The search may be waiting for a line to be taken: release it with a refusal, so it
+        // The search may be waiting for room in the queue: release it with a refusal, so it
         // ends at once, then join it. Lines still queued go with the window, unread.
         {
             std::lock_guard<std::mutex> g(handover_);
             dropLines_ = true;
         }
-        handed_.notify_all();
+        drained_.notify_all();
         record_.SearchRunning = 0;
         thread_.join();
     }
@@ -431,6 +421,49 @@ int FindWindow::TakeLine(const std::string& line, const std::string& path) {
     return 0;
 }
 
+// On the search thread: queues the line and returns at once while the queue has room.
+int FindWindow::QueueLine(const std::string& line, const std::string& path) {
+    std::unique_lock<std::mutex> lock(handover_);
+    // The wait is the handover's own, not the event loop's, so a window destroyed mid-search
+    // never has to pump events to let the search finish.
+    drained_.wait(lock, [this] { return dropLines_ || queued_.size() < QueueLimit; });
+    if (dropLines_)
+        return int(FindListFull);
+    queued_.push_back({line, path});
+    // The first line is shown at once; a full queue is taken without waiting for the timer.
+    const bool now = std::exchange(firstLine_, false) || queued_.size() >= QueueLimit;
+    if (now && !drainPosted_) {
+        drainPosted_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { DrainLines(); }, Qt::QueuedConnection);
+    }
+    return 0;
+}
+
+// On the GUI thread: adds every queued line to the list, updates paused meanwhile, then lets
+// a waiting search go on (after the lines are in, so a stop or close asked for on one of them
+// is seen before the search walks much further).
+void FindWindow::DrainLines() {
+    if (draining_)
+        return; // a nested event loop inside a drain: the outer one keeps the order
+    std::deque<QueuedLine> batch;
+    {
+        std::lock_guard<std::mutex> g(handover_);
+        batch.swap(queued_);
+        drainPosted_ = false;
+    }
+    if (!batch.empty()) {
+        draining_ = true;
+        QListWidget* list = List();
+        list->setUpdatesEnabled(false);
+        for (const QueuedLine& q : batch)
+            TakeLine(q.line, q.path);
+        list->setUpdatesEnabled(true);
+        draining_ = false;
+    }
+    drained_.notify_all();
+}
+
 void FindWindow::StartOrStop() {
     if (record_.SearchRunning) {
         record_.SearchRunning = 0; // the search stops at its next check
@@ -448,12 +481,20 @@ void FindWindow::StartOrStop() {
     std::snprintf(text, sizeof text, "Searching for \"%s\".  Select \"Stop\" to cancel.",
                   record_.Pattern);
     static_cast<QLabel*>(Control(IDC_FINDSTATUS))->setText(QString::fromUtf8(text));
+    {
+        std::lock_guard<std::mutex> g(handover_);
+        queued_.clear();
+        firstLine_ = true;
+    }
+    drainTimer_.start();
     thread_ = std::thread(FindThread, std::ref(record_));
 }
 
 void FindWindow::SearchDone(int32_t result) {
     if (thread_.joinable())
         thread_.join(); // its last act was the post
+    drainTimer_.stop();
+    DrainLines(); // the last lines, so the list and the totals agree
     record_.SearchRunning = 0;
     stopping_ = false;
     MenuSetItemText(Menu(), IDM_FINDSTART, "~Start");

@@ -1,12 +1,14 @@
 // The Find window, "Korvane Fast Find": the search criteria over a header line, the list of
 // found entries and a status line, with its own menu bar and the list's pop-up menu. It lives
 // on the GUI thread beside the status window; each search runs on a thread of its own that
-// hands every line over to the GUI thread and waits until it is taken and ends with UM_FINDDONE.
+// queues its lines for the GUI thread, which adds them in batches, and ends with UM_FINDDONE.
 #pragma once
 #include <QHash>
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -58,6 +60,8 @@ class FindWindow : public ListWindow {
     void StartOrStop();
     void SearchDone(int32_t result);
     int TakeLine(const std::string& line, const std::string& path);
+    int QueueLine(const std::string& line, const std::string& path);
+    void DrainLines();
     void SetStatus(const std::string& cp437);
     void Destroyed();
     bool CheckList(bool needSelection);
@@ -68,12 +72,20 @@ class FindWindow : public ListWindow {
     QPointer<QMenu> popup_;
     double unitX_ = 1, unitY_ = 1; // one dialog unit in pixels
     bool ready_ = false;
-    bool stopping_ = false;          // the search was asked to stop and has not ended yet
-    bool closePending_ = false;      // WM_CLOSE came during a search
-    std::mutex handover_;            // a line on its way from the search thread
-    std::condition_variable handed_; // the line was taken, or the window is going
-    bool dropLines_ = false;         // the window is going: lines are refused (handover_)
-    uint32_t fileCount_ = 0;         // FileCount of the last search, read when it ended
+    bool stopping_ = false;     // the search was asked to stop and has not ended yet
+    bool closePending_ = false; // WM_CLOSE came during a search
+    struct QueuedLine {
+        std::string line, path;
+    };
+    std::mutex handover_;             // guards the four below
+    std::deque<QueuedLine> queued_;   // lines from the search thread not yet in the list
+    bool drainPosted_ = false;        // a drain is on its way to the GUI thread
+    bool firstLine_ = false;          // the search's first line is still to come
+    bool dropLines_ = false;          // the window is going: lines are refused
+    std::condition_variable drained_; // the queue has room again, or the window is going
+    QTimer drainTimer_;               // drains the queue while a search runs
+    bool draining_ = false;           // a drain is adding lines (a nested loop must not)
+    uint32_t fileCount_ = 0;          // FileCount of the last search, read when it ended
     HSWITCH switchEntry_ = 0;
     std::thread thread_;
 };
