@@ -1,4 +1,5 @@
 // Process counts, free memory and swap against the live system.
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -50,21 +51,29 @@ uint64_t MeminfoBytes(const char* key) {
 TEST(ProcessSummary, CountsMatchProc) {
     FreshState();
     AppState.Settings.MonitorOn[MonProcess] = 1;
-    unsigned long before = 0, beforeThreads = 0, after = 0, afterThreads = 0;
-    CountProc(before, beforeThreads);
-    UpdateProcessSummary();
-    CountProc(after, afterThreads);
-    unsigned long processes = 0, threads = 0;
-    char tail = 0;
-    ASSERT_EQ(std::sscanf(AppState.ProcessText, "%lup %lu%c", &processes, &threads, &tail), 3)
-        << AppState.ProcessText;
-    EXPECT_EQ(tail, 't');
-    // Other tests start and end processes meanwhile: allow what changed around the snapshot.
-    const unsigned long slack = 5 + (before > after ? before - after : after - before);
+    // Other tests start and end processes meanwhile: allow what changed around the count, and
+    // count again when a burst of them fell between the three readings.
+    unsigned long processes = 0, threads = 0, before = 0, after = 0, beforeThreads = 0,
+                  afterThreads = 0, slack = 0, threadSlack = 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        CountProc(before, beforeThreads);
+        UpdateProcessSummary();
+        CountProc(after, afterThreads);
+        char tail = 0;
+        ASSERT_EQ(std::sscanf(AppState.ProcessText, "%lup %lu%c", &processes, &threads, &tail), 3)
+            << AppState.ProcessText;
+        EXPECT_EQ(tail, 't');
+        slack = 5 + (before > after ? before - after : after - before);
+        threadSlack = 4 * slack + (beforeThreads > afterThreads ? beforeThreads - afterThreads
+                                                                : afterThreads - beforeThreads);
+        const double mid = double(before + after) / 2,
+                     midThreads = double(beforeThreads + afterThreads) / 2;
+        if (std::abs(double(processes) - mid) <= double(slack) &&
+            std::abs(double(threads) - midThreads) <= double(threadSlack))
+            break;
+    }
     EXPECT_NEAR(double(processes), double(before + after) / 2, double(slack));
-    EXPECT_NEAR(double(threads), double(beforeThreads + afterThreads) / 2,
-                double(4 * slack + (beforeThreads > afterThreads ? beforeThreads - afterThreads
-                                                                 : afterThreads - beforeThreads)));
+    EXPECT_NEAR(double(threads), double(beforeThreads + afterThreads) / 2, double(threadSlack));
     EXPECT_GE(threads, processes);
 }
 

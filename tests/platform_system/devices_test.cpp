@@ -259,8 +259,10 @@ class XServer {
             close(fds[0]);
             std::string fd = std::to_string(fds[1]);
             freopen("/dev/null", "w", stderr);
-            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen",
-                  "0", "320x200x24", static_cast<char*>(nullptr));
+            // -noreset: the server would otherwise reset (and forget the lock state) each time
+            // its last client leaves, between the probe's connection and the key presses.
+            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset",
+                  "-screen", "0", "320x200x24", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -299,7 +301,17 @@ TEST(Keyboard, XIndicatorsOfTheDisplay) {
     ScopedEnv display("DISPLAY", x.display().c_str());
     SysfsFixture noLeds{Files{}};
     HDEVICE h = 0;
-    ASSERT_EQ(DosOpenDevice("KBD$", &h), NO_ERROR);
+    // A server just started on a loaded machine may not answer its first client yet.
+    APIRET rc = DosOpenDevice("KBD$", &h);
+    for (int i = 0; rc != NO_ERROR && i < 100; ++i) {
+        usleep(100000);
+        rc = DosOpenDevice("KBD$", &h);
+    }
+    // The server itself answering is checked apart from the device, so a server that never
+    // came up reads as such, not as a fault of the keyboard device.
+    if (rc != NO_ERROR && Xdotool(x.display(), "Shift_L") != 0)
+        GTEST_SKIP() << "the test's X server on " << x.display() << " does not answer";
+    ASSERT_EQ(rc, NO_ERROR);
     EXPECT_EQ(ShiftState(h) & KBDSTF_CAPSLOCK_ON, 0);
     ASSERT_EQ(Xdotool(x.display(), "Caps_Lock"), 0);
     EXPECT_EQ(ShiftState(h) & KBDSTF_CAPSLOCK_ON, KBDSTF_CAPSLOCK_ON);
