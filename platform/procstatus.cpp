@@ -47,6 +47,18 @@ class Builder {
         return off;
     }
     template <class T> T* At(uint32_t off) { return reinterpret_cast<T*>(Base() + off); }
+    // Appends a record that ends in its name and links it behind prev (or makes it first).
+    template <class T>
+    uint32_t AppendNamed(const std::string& name, uint32_t& prev, uint32_t& first) {
+        uint32_t off = Alloc(offsetof(T, name) + name.size() + 1);
+        std::memcpy(At<T>(off)->name, name.c_str(), name.size() + 1);
+        if (prev)
+            At<T>(prev)->next = off;
+        else
+            first = off;
+        prev = off;
+        return off;
+    }
     size_t Used() const { return used_; }
 
   private:
@@ -379,14 +391,7 @@ APIRET DosQProcStatus(ProcStatusBlock& block, uint32_t what) {
         semOff = b.Alloc(sizeof(QsSem16Header));
         uint32_t index = 0, prev = 0, first = 0;
         auto add = [&](const std::string& name) {
-            uint32_t off = b.Alloc(offsetof(QsSem16, name) + name.size() + 1);
-            std::memcpy(b.At<QsSem16>(off)->name, name.c_str(), name.size() + 1);
-            if (prev)
-                b.At<QsSem16>(prev)->next = off;
-            else
-                first = off;
-            prev = off;
-            return off;
+            return b.AppendNamed<QsSem16>(name, prev, first);
         };
         char buf[64];
         for (const SysvSemSet& s : sysvSems) {
@@ -427,14 +432,7 @@ APIRET DosQProcStatus(ProcStatusBlock& block, uint32_t what) {
     if (what & QS_SHMEMORY) {
         uint32_t selector = 0, prev = 0;
         auto add = [&](const std::string& name) {
-            uint32_t off = b.Alloc(offsetof(QsShrMem, name) + name.size() + 1);
-            std::memcpy(b.At<QsShrMem>(off)->name, name.c_str(), name.size() + 1);
-            if (prev)
-                b.At<QsShrMem>(prev)->next = off;
-            else
-                shmOff = off;
-            prev = off;
-            return off;
+            return b.AppendNamed<QsShrMem>(name, prev, shmOff);
         };
         char buf[64];
         for (const SysvShmSeg& s : sysvShms) {
