@@ -26,33 +26,11 @@ export TZ=UTC
 [ -x "$engine" ] || { echo "missing $engine (build the find_bench target, or set FIND_BENCH)" >&2; exit 1; }
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
-tree=$dir/tree
-if [ ! -e "$dir/tree.seed-$seed" ]; then
-  rm -rf "$tree" "$dir"/tree.seed-*
-  c++ -O2 -std=c++20 -o "$dir/gentree" "$here/gentree.cpp"
-  "$dir/gentree" "$tree" 20000 200000 5 "$seed"
-  touch "$dir/tree.seed-$seed"
-fi
+. "$here/bench_common.sh"
+bench_tree "$dir" "$seed"
+row_width=62
 export KORVANE_DRIVES="C=$tree"
 cd "$tree"
-
-measure() {
-  local cmd=$1 i t0 t1 times=()
-  bash -c "$cmd" >/dev/null 2>&1
-  for ((i = 0; i < runs; i++)); do
-    t0=$EPOCHREALTIME
-    bash -c "$cmd" >/dev/null 2>&1
-    t1=$EPOCHREALTIME
-    times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }')")
-  done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1 } END { printf "%6.3f s  %6.3f s", t[1], t[int((NR + 1) / 2)] }'
-}
-
-row() {
-  local label=$1 cmd=$2 lines
-  lines=$(bash -c "$cmd" 2>/dev/null | wc -l)
-  printf '%-62s %s  %8d lines\n' "$label" "$(measure "$cmd")" "$lines"
-}
 
 # The Find list's default columns (attributes, last write, size, EAs, lower case) and the
 # nearest fields GNU find prints (it has no EA sizes).

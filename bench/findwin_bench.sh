@@ -28,39 +28,14 @@ export TZ=UTC QT_QPA_PLATFORM=offscreen
 [ -x "$win" ] || { echo "missing $win (build the findwin_bench target, or set FINDWIN_BENCH)" >&2; exit 1; }
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
-tree=$dir/tree
-if [ ! -e "$dir/tree.seed-$seed" ]; then
-  rm -rf "$tree" "$dir"/tree.seed-*
-  c++ -O2 -std=c++20 -o "$dir/gentree" "$here/gentree.cpp"
-  "$dir/gentree" "$tree" 20000 200000 5 "$seed"
-  touch "$dir/tree.seed-$seed"
-fi
+. "$here/bench_common.sh"
+bench_tree "$dir" "$seed"
+row_width=56
 root=$tree${sub:+/$sub}
 export KORVANE_DRIVES="C=$tree"
 cd "$root"
 
-pin=
-if command -v taskset >/dev/null 2>&1; then
-  pin="taskset -c ${CPU:-0} "
-fi
-
-measure() {
-  local cmd=$1 i t0 t1 times=()
-  $pin bash -c "$cmd" >/dev/null 2>&1
-  for ((i = 0; i < runs; i++)); do
-    t0=$EPOCHREALTIME
-    $pin bash -c "$cmd" >/dev/null 2>&1
-    t1=$EPOCHREALTIME
-    times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }')")
-  done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1 } END { printf "%6.3f s  %6.3f s", t[1], t[int((NR + 1) / 2)] }'
-}
-
-row() {
-  local label=$1 cmd=$2 lines
-  lines=$(bash -c "$cmd" 2>/dev/null | wc -l)
-  printf '%-56s %s  %8d lines\n' "$label" "$(measure "$cmd")" "$lines"
-}
+bench_pin
 
 fields="%M %Tm/%Td/%Ty %TH:%TM %8s %p\\n"
 echo "root: $root, TZ=$TZ, $runs runs, ${pin:-unpinned}"

@@ -25,41 +25,12 @@ for t in quibb twindle; do
 done
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
-tree=$dir/tree
-if [ ! -e "$dir/tree.seed-$seed" ]; then
-  rm -rf "$tree" "$dir"/tree.seed-*
-  c++ -O2 -std=c++20 -o "$dir/gentree" "$here/gentree.cpp"
-  "$dir/gentree" "$tree" 20000 200000 5 "$seed"
-  touch "$dir/tree.seed-$seed"
-fi
+. "$here/bench_common.sh"
+bench_tree "$dir" "$seed"
 export KORVANE_DRIVES="C=$tree"
 cd "$tree"
 
-# Every command and everything it starts runs on one CPU, so that nothing in it works in
-# parallel and each side of a comparison has the same machine.
-pin=
-if command -v taskset >/dev/null 2>&1; then
-  pin="taskset -c ${CPU:-0} "
-fi
-
-# best and median of $runs timed runs of "$@" (a shell command line), after one warm-up
-measure() {
-  local cmd=$1 i t0 t1 times=()
-  $pin bash -c "$cmd" >/dev/null 2>&1
-  for ((i = 0; i < runs; i++)); do
-    t0=$EPOCHREALTIME
-    $pin bash -c "$cmd" >/dev/null 2>&1
-    t1=$EPOCHREALTIME
-    times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }')")
-  done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1 } END { printf "%6.3f s  %6.3f s", t[1], t[int((NR + 1) / 2)] }'
-}
-
-row() {
-  local label=$1 cmd=$2 lines
-  lines=$(bash -c "$cmd" 2>/dev/null | wc -l)
-  printf '%-58s %s  %8d lines\n' "$label" "$(measure "$cmd")" "$lines"
-}
+bench_pin
 
 q=$(printf '%q' "$pattern")
 fields="%M %Tm/%Td/%Ty %TI:%TM%Tp %8s  %p\\n"
