@@ -1,6 +1,7 @@
 // Small fixtures for the monitor tests: a temporary directory, files in it, environment
 // variables set for one test, and a fresh state record.
 #pragma once
+#include "../scoped_env.h"
 #include <string>
 #include <vector>
 
@@ -21,20 +22,6 @@ class TempDir {
 void WriteFile(const std::string& path, const std::string& content);
 // A file of `size` bytes that takes no blocks.
 void MakeSparseFile(const std::string& path, unsigned long long size);
-
-// Sets (or, with nullptr, unsets) a variable for the life of the object.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    std::string name_;
-    bool had_;
-    std::string old_;
-};
 
 // The state record at its process-start values, with every monitor off.
 void FreshState();

@@ -33,21 +33,3 @@ void TempDir::Remove(const std::string& rel) const {
     std::error_code ec;
     fs::remove_all(fs::path(path_) / rel, ec);
 }
-
-ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
-    const char* old = getenv(name);
-    had_ = old != nullptr;
-    if (old)
-        old_ = old;
-    if (value)
-        setenv(name, value, 1);
-    else
-        unsetenv(name);
-}
-
-ScopedEnv::~ScopedEnv() {
-    if (had_)
-        setenv(name_.c_str(), old_.c_str(), 1);
-    else
-        unsetenv(name_.c_str());
-}

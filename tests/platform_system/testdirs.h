@@ -1,5 +1,6 @@
 // Temporary directories and files for the tests, removed again at the end.
 #pragma once
+#include "../scoped_env.h"
 #include <string>
 
 class TempDir {
@@ -16,17 +17,4 @@ class TempDir {
 
   private:
     std::string path_;
-};
-
-// Sets an environment variable for the life of the object and restores it afterwards.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    std::string name_, old_;
-    bool had_;
 };

@@ -1,23 +1,11 @@
 // Small helpers of the utility tests: environment variables set for one test, the probe's
 // output, and waiting (briefly) for a child to do its part.
 #pragma once
+#include "../scoped_env.h"
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
-
-// Sets (or, with nullopt, unsets) a variable and puts the old value back on destruction.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, std::optional<std::string> value);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
 
 // Polls every 5 ms until the condition holds or `ms` milliseconds have passed.
 bool WaitUntil(const std::function<bool()>& condition, int ms = 5000);
