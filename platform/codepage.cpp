@@ -114,6 +114,80 @@ bool ConvertOne(iconv_t cd, const char* in, size_t inLen, char* out, size_t& out
     return true;
 }
 
+// One well-formed UTF-8 character at text[i] (no overlong form, surrogate or value past
+// U+10FFFF): its length, or 0 when the byte at i starts none.
+size_t StrictUtf8(std::string_view text, size_t i, char32_t& ch) {
+    auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char c = byte(i);
+    if (c < 0x80) {
+        ch = c;
+        return 1;
+    }
+    size_t len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (len == 0 || i + len > text.size())
+        return 0;
+    ch = c & (0x7F >> len);
+    for (size_t k = 1; k < len; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+        ch = (ch << 6) | (byte(i + k) & 0x3F);
+    }
+    static constexpr char32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (ch < least[len] || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF))
+        return 0;
+    return len;
+}
+
+// A character of a host text as it is shown: control characters become a backslash escape
+// (\t \n \r \e, else \xHH with the code point), so one name stays one line and a line feed
+// or an escape sequence in a file name cannot move the text around.
+void AppendVisible(std::string& out, char32_t ch) {
+    if (ch >= 0x20 && ch != 0x7F && !(ch >= 0x80 && ch <= 0x9F)) {
+        char u[4];
+        out.append(u, EncodeUtf8(ch, u));
+        return;
+    }
+    switch (ch) {
+    case '\t': out += "\\t"; return;
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case 0x1B: out += "\\e"; return;
+    default: {
+        char hex[8];
+        snprintf(hex, sizeof hex, "\\x%02X", unsigned(ch));
+        out += hex;
+    }
+    }
+}
+
+// Locale text to UTF-8 through iconv; a byte the codeset cannot read becomes U+FFFD.
+std::string LocaleToUtf8Lossy(std::string_view text) {
+    iconv_t cd = ThreadConverter().fromLocale;
+    std::string out;
+    if (cd == iconv_t(-1)) {
+        for (unsigned char c : text)
+            out += c < 0x80 ? std::string(1, char(c)) : std::string("\xEF\xBF\xBD");
+        return out;
+    }
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* ip = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    char buf[256];
+    while (inLeft > 0) {
+        char* op = buf;
+        size_t outLeft = sizeof buf;
+        size_t r = iconv(cd, &ip, &inLeft, &op, &outLeft);
+        out.append(buf, size_t(op - buf));
+        if (r != size_t(-1) || errno == E2BIG)
+            continue;
+        out += "\xEF\xBF\xBD";
+        ++ip;
+        --inLeft;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    return out;
+}
+
 } // namespace
 
 char32_t Cp437ToUnicode(unsigned char byte) {
@@ -228,4 +302,25 @@ std::string LocaleToCp437(std::string_view text) {
     }
     utf8.resize(size_t(op - utf8.data()));
     return Utf8ToCp437(utf8);
+}
+
+std::string HostTextForDisplay(std::string_view hostBytes) {
+    std::string utf8;
+    if (strcmp(LocaleCodeset(), "UTF-8") != 0) {
+        utf8 = LocaleToUtf8Lossy(hostBytes);
+        hostBytes = utf8;
+    }
+    std::string out;
+    out.reserve(hostBytes.size());
+    for (size_t i = 0; i < hostBytes.size();) {
+        char32_t ch;
+        size_t len = StrictUtf8(hostBytes, i, ch);
+        if (len == 0) {
+            ch = 0xFFFD;
+            len = 1;
+        }
+        AppendVisible(out, ch);
+        i += len;
+    }
+    return out;
 }

@@ -29,3 +29,7 @@ std::string LocaleToCp437(std::string_view text);
 // UTF-8 at the edge of the GUI (Qt speaks Unicode).
 std::string Cp437ToUtf8(std::string_view text);
 std::string Utf8ToCp437(std::string_view text);
+
+// Host bytes (locale encoding, UTF-8 in practice) as valid UTF-8 for display: invalid bytes
+// become U+FFFD, control characters (C0, DEL, C1) follow the one visible rule.
+std::string HostTextForDisplay(std::string_view hostBytes);

@@ -32,3 +32,32 @@ TEST(CodePage, TextConvertsBothWays) {
     EXPECT_EQ(Cp437ToLocale("a\xB3", 2, out, sizeof out), 1u);
     EXPECT_STREQ(out, "a");
 }
+
+// Host strings are never read as code page 437: they reach the screen as the locale decodes
+// them, with a replacement for bytes it cannot read and an escape for control characters.
+TEST(CodePage, HostTextIsShownAsTheLocaleDecodesIt) {
+    struct Case {
+        std::string_view host;
+        std::string_view shown;
+    };
+    const Case cases[] = {
+        {"Größe", "Größe"},
+        {"日本語", "日本語"},
+        {"B\xC3\xBCro", "Büro"},
+        {"a\xFF"
+         "b",
+         "a\uFFFD"
+         "b"},
+        {"new\nline", "new\\nline"},
+        {"t\tab\r\x1B[2J", "t\\tab\\r\\e[2J"},
+        {"\x01\x7F", "\\x01\\x7F"},
+        {"c1\xC2\x85", "c1\\x85"},                     // NEL, a C1 control
+        {"\xC0\xAF", "\uFFFD\uFFFD"},                   // overlong '/'
+        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},         // a surrogate
+        {"cut\xE6\x97", "cut\uFFFD\uFFFD"},             // a character cut short
+        {std::string_view("nul\0x", 5), "nul\\x00x"},
+        {"\xB3", "\uFFFD"}, // a lone CP437 line byte is no host character
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HostTextForDisplay(c.host), c.shown) << c.host;
+}
