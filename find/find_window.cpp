@@ -555,7 +555,7 @@ bool FindWindow::Command(uint32_t id) {
         return true;
     case IDM_DELETESELECTED:
         if (CheckList(true) &&
-            ConfirmBox(Handle(), "%s", "OK to delete file(s) ?\n\n") == MBID_OK) {
+            ConfirmBox(Handle(), "OK to delete file(s) ?\n\n") == MBID_OK) {
             const uint16_t deleted = DeleteSelected(Handle(), List());
             char text[64];
             std::snprintf(text, sizeof text, "%hu files deleted.", deleted);

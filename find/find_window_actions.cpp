@@ -85,7 +85,7 @@ uint16_t DeleteSelected(HWND owner, QListWidget* list) {
         const std::string path = PathOf(item);
         APIRET rc = DeleteFile(path);
         if (rc != NO_ERROR) {
-            ShowError(owner, rc, "Deleting file %s", LocaleToCp437(path).c_str());
+            ShowError(owner, rc, "Deleting file %s", HostText(path));
             ++row;
             continue;
         }

@@ -160,7 +160,7 @@ APIRET WriteListText(HWND window, const char* target, uint32_t listId, uint32_t 
         }
     }
     if (rc != NO_ERROR)
-        ShowError(window, rc, "While accessing: %s", LocaleToCp437(target).c_str());
+        ShowError(window, rc, "While accessing: %s", HostText(target));
     return rc;
 }
 
@@ -179,11 +179,11 @@ void PrintList(HWND window, uint32_t listId, uint32_t headerId,
     if (port.empty() || port == "LAN") {
         // A network queue has no device of its own to write to.
         ShowError(window, ERROR_NOT_SUPPORTED, "While accessing: %s",
-                  LocaleToCp437(port.empty() ? chosen->label : port).c_str());
+                  HostText(port.empty() ? chosen->label : port));
         return;
     }
     if (WriteListText(window, port.c_str(), listId, headerId) == NO_ERROR)
-        ShowMessage(window, "Print complete for:\n%s", LocaleToCp437(port).c_str());
+        ShowMessage(window, "Print complete for:\n%s", HostText(port));
 }
 
 void SaveListAs(HWND window, uint32_t listId, uint32_t headerId, const char* defaultName) {
@@ -200,8 +200,8 @@ void SaveListAs(HWND window, uint32_t listId, uint32_t headerId, const char* def
     QByteArray file = QFile::encodeName(dialog.selectedFiles().front());
     struct stat st {};
     if (stat(file.constData(), &st) == 0 &&
-        ConfirmBox(window, "%s", "File exists! Overwrite?\n\n") != MBID_OK)
+        ConfirmBox(window, "File exists! Overwrite?\n\n") != MBID_OK)
         return;
     if (WriteListText(window, file.constData(), listId, headerId) == NO_ERROR)
-        ShowMessage(window, "Save complete for:\n%s", LocaleToCp437(file.constData()).c_str());
+        ShowMessage(window, "Save complete for:\n%s", HostText(file.constData()));
 }

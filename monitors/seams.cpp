@@ -9,9 +9,10 @@ namespace {
 
 void StderrSink(GuiHandle, APIRET rc, const char* text) {
     if (rc != 0)
-        std::fprintf(stderr, "korvane: error %u: %s\n", static_cast<unsigned>(rc), text);
+        std::fprintf(stderr, "korvane: error %u: %s\n", static_cast<unsigned>(rc),
+                     Utf8ToLocale(text).c_str());
     else
-        std::fprintf(stderr, "korvane: %s\n", text);
+        std::fprintf(stderr, "korvane: %s\n", Utf8ToLocale(text).c_str());
 }
 
 time_t SystemWallClock() {
@@ -37,13 +38,10 @@ void SetMessageSink(MessageSink sink) {
     g_messageSink = sink ? sink : StderrSink;
 }
 
-void MonitorShowError(GuiHandle owner, APIRET rc, const char* format, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    g_messageSink(owner, rc, text);
+void MonitorShowErrorText(GuiHandle owner, APIRET rc, const ScreenText& text) {
+    std::string cut = text.utf8;
+    CutScreenText(cut, 511);
+    g_messageSink(owner, rc, cut.c_str());
 }
 
 void SetAlarmSink(AlarmSink sink) {

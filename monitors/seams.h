@@ -5,17 +5,22 @@
 #include <cstdint>
 #include <ctime>
 
+#include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/nls.h"
 #include "shell/appstate.h"
 
-// An error box: owner window (0 = desktop), return code (0 = none, only the text) and the text.
+// An error box: owner window (0 = desktop), return code (0 = none, only the text) and the text
+// (UTF-8, composed for the screen).
 using MessageSink = void (*)(GuiHandle owner, APIRET rc, const char* text);
 // Replaces the sink; nullptr restores the default, which writes the message to stderr.
 void SetMessageSink(MessageSink sink);
-// Formats the caller's text and hands it to the sink.
-void MonitorShowError(GuiHandle owner, APIRET rc, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+void MonitorShowErrorText(GuiHandle owner, APIRET rc, const ScreenText& text);
+// Formats the caller's text (FormatScreenText: arguments say their kind) for the sink.
+template <class... A>
+void MonitorShowError(GuiHandle owner, APIRET rc, const char* format, const A&... args) {
+    MonitorShowErrorText(owner, rc, FormatScreenText(format, args...));
+}
 
 // The quarter-hour chime; nullptr (the default) sounds nothing.
 using AlarmSink = void (*)();

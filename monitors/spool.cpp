@@ -158,7 +158,7 @@ APIRET ActOnQueue(GuiHandle window, const std::vector<QueueMenuEntry>& entries, 
             what = "Holding";
         }
         if (rc != 0)
-            MonitorShowError(window, rc, "%s Queue: %s", what, name);
+            MonitorShowError(window, rc, "%s Queue: %s", Cp437Text(what), HostText(name));
         return rc;
     }
     return 0;

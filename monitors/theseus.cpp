@@ -58,7 +58,7 @@ int LoadTheseus() {
     for (const Entry& entry : entries) {
         APIRET rc = DosQueryProcAddr(g_link.module, 0, entry.name, entry.address);
         if (rc != 0) {
-            MonitorShowError(0, rc, "%s", entry.failure);
+            MonitorShowError(0, rc, "%s", Cp437Text(entry.failure));
             Drop();
             return 0;
         }

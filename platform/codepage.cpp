@@ -324,3 +324,139 @@ std::string HostTextForDisplay(std::string_view hostBytes) {
     }
     return out;
 }
+
+std::string Utf8ToLocale(std::string_view utf8) {
+    if (strcmp(LocaleCodeset(), "UTF-8") == 0)
+        return std::string(utf8);
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        char32_t ch;
+        size_t len = StrictUtf8(utf8, i, ch);
+        if (len == 0) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        char enc[16];
+        size_t elen = sizeof enc;
+        if (ConvertOne(ThreadConverter().toLocale, utf8.data() + i, len, enc, elen))
+            out.append(enc, elen);
+        else
+            out += '?';
+        i += len;
+    }
+    return out;
+}
+
+void CutScreenText(std::string& utf8, size_t characters) {
+    size_t i = 0;
+    for (size_t n = 0; i < utf8.size() && n < characters; ++n) {
+        ++i;
+        while (i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80)
+            ++i;
+    }
+    utf8.resize(i);
+}
+
+namespace {
+
+size_t Utf8Characters(std::string_view utf8) {
+    size_t n = 0;
+    for (unsigned char c : utf8)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// One %s: the text shown, cut to the precision and padded to the width, both in characters.
+void AppendTextField(std::string& out, const ScreenArg& arg, bool left, int width,
+                     int precision) {
+    std::string shown = arg.kind == ScreenArg::Cp437  ? Cp437ToUtf8(arg.text)
+                        : arg.kind == ScreenArg::Host ? HostTextForDisplay(arg.text)
+                                                      : std::string(arg.text);
+    if (precision >= 0)
+        CutScreenText(shown, size_t(precision));
+    size_t n = Utf8Characters(shown);
+    std::string pad(width > 0 && size_t(width) > n ? size_t(width) - n : 0, ' ');
+    out += left ? shown + pad : pad + shown;
+}
+
+} // namespace
+
+std::string FormatScreenArgs(const char* cp437Format, const ScreenArg* args, size_t count) {
+    std::string out;
+    std::string_view f = cp437Format ? cp437Format : "";
+    size_t next = 0;
+    size_t i = 0;
+    while (i < f.size()) {
+        size_t pct = f.find('%', i);
+        out += Cp437ToUtf8(f.substr(i, pct == f.npos ? f.npos : pct - i));
+        if (pct == f.npos)
+            break;
+        i = pct + 1;
+        if (i < f.size() && f[i] == '%') {
+            out += '%';
+            ++i;
+            continue;
+        }
+        std::string flags;
+        while (i < f.size() && strchr("-+ #0", f[i]))
+            flags += f[i++];
+        int width = 0;
+        while (i < f.size() && f[i] >= '0' && f[i] <= '9')
+            width = width * 10 + (f[i++] - '0');
+        int precision = -1;
+        if (i < f.size() && f[i] == '.') {
+            precision = 0;
+            for (++i; i < f.size() && f[i] >= '0' && f[i] <= '9'; ++i)
+                precision = precision * 10 + (f[i] - '0');
+        }
+        while (i < f.size() && strchr("hlLqjzt", f[i]))
+            ++i;
+        if (i >= f.size())
+            break;
+        char conv = f[i++];
+        if (next >= count) {
+            out += '?';
+            continue;
+        }
+        const ScreenArg& arg = args[next++];
+        bool text = arg.kind == ScreenArg::Cp437 || arg.kind == ScreenArg::Host ||
+                    arg.kind == ScreenArg::Screen;
+        if (conv == 's') {
+            if (text)
+                AppendTextField(out, arg, flags.find('-') != std::string::npos, width, precision);
+            else
+                out += '?';
+            continue;
+        }
+        if (text || !strchr("diouxXcfFeEgGaA", conv)) {
+            out += '?';
+            continue;
+        }
+        std::string spec = "%" + flags + (width ? std::to_string(width) : "") +
+                           (precision >= 0 ? "." + std::to_string(precision) : "");
+        char buf[128];
+        if (conv == 'c') {
+            long long v = arg.kind == ScreenArg::Signed ? arg.s : (long long)arg.u;
+            snprintf(buf, sizeof buf, (spec + 'c').c_str(), int((unsigned char)v));
+        } else if (strchr("fFeEgGaA", conv)) {
+            double v = arg.kind == ScreenArg::Real     ? arg.d
+                       : arg.kind == ScreenArg::Signed ? double(arg.s)
+                                                       : double(arg.u);
+            snprintf(buf, sizeof buf, (spec + conv).c_str(), v);
+        } else if (arg.kind == ScreenArg::Real) {
+            out += '?';
+            continue;
+        } else if (conv == 'd' || conv == 'i') {
+            long long v = arg.kind == ScreenArg::Signed ? arg.s : (long long)arg.u;
+            snprintf(buf, sizeof buf, (spec + "ll" + conv).c_str(), v);
+        } else {
+            unsigned long long v =
+                arg.kind == ScreenArg::Unsigned ? arg.u : (unsigned long long)arg.s;
+            snprintf(buf, sizeof buf, (spec + "ll" + conv).c_str(), v);
+        }
+        out += Cp437ToUtf8(buf);
+    }
+    return out;
+}

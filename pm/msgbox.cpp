@@ -58,14 +58,20 @@ QMessageBox::Icon IconOf(uint32_t style) {
 
 } // namespace
 
-uint32_t WinMessageBox(HWND, HWND owner, const char* text, const char* title, uint32_t windowId,
-                       uint32_t style) {
+uint32_t WinMessageBox(HWND parent, HWND owner, const char* text, const char* title,
+                       uint32_t windowId, uint32_t style) {
+    return WinMessageBox(parent, owner, ToScreen(Cp437Text(text ? text : "")),
+                         ToScreen(Cp437Text(title ? title : "")), windowId, style);
+}
+
+uint32_t WinMessageBox(HWND, HWND owner, const ScreenText& text, const ScreenText& title,
+                       uint32_t windowId, uint32_t style) {
     QWidget* ownerWidget = qobject_cast<QWidget*>(ObjectOfHandle(owner));
     QMessageBox box(ownerWidget ? ownerWidget->window() : nullptr);
     box.setObjectName(QString("MessageBox%1").arg(windowId));
-    box.setWindowTitle(QString::fromStdString(Cp437ToUtf8(title ? title : "")));
+    box.setWindowTitle(QString::fromStdString(title.utf8));
     box.setTextFormat(Qt::PlainText);
-    box.setText(QString::fromStdString(Cp437ToUtf8(text ? text : "")));
+    box.setText(QString::fromStdString(text.utf8));
     box.setIcon(IconOf(style));
     box.setWindowModality(Qt::ApplicationModal);
     std::vector<ButtonDef> buttons = ButtonsOf(style);

@@ -319,7 +319,7 @@ void PStatWindow::ApplyResult(PStatResult& result) {
     handledSeq_ = result.seq;
     busy_.reset();
     if (result.rc != NO_ERROR) {
-        ShowError(Handle(), result.rc, "%s", ViewErrorText(result.view));
+        ShowError(Handle(), result.rc, "%s", Cp437Text(ViewErrorText(result.view)));
         return;
     }
     if (result.view == IDM_THREADS) {

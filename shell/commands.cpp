@@ -165,7 +165,7 @@ int DoCommand(HWND window, uint32_t id) {
         return 1;
     case IDM_LOCKUP:
         if (WinLockupSystem() != NO_ERROR)
-            ShowMessage(window, "%s", "The screen could not be locked: no screen locker answered.");
+            ShowMessage(window, "The screen could not be locked: no screen locker answered.");
         return 1;
     case IDM_SLEEP:
         if (AppState.ApmHandle && PowerCanSuspend())
@@ -223,7 +223,7 @@ int DoCommand(HWND window, uint32_t id) {
         return 1;
     }
     case IDM_DELETELOGS:
-        if (ConfirmBox(window, "%s", "Ok to delete log file(s) ?") == MBID_OK) {
+        if (ConfirmBox(window, "Ok to delete log file(s) ?") == MBID_OK) {
             DosDelete(s.LogPath);
             DosDelete(s.BackupLogPath);
         }
@@ -276,7 +276,7 @@ int DoOptionsCommand(HWND dialog, uint32_t id) {
         ShowMessage(dialog, "Korvane configuration saved.");
         return 1;
     case IDM_RESETSETTINGS:
-        if (ConfirmBox(dialog, "%s", "OK to reset Korvane settings ?\n\n") == MBID_OK) {
+        if (ConfirmBox(dialog, "OK to reset Korvane settings ?\n\n") == MBID_OK) {
             ResetSettings();
             EndOptionsDialog(dialog, IDM_RESETSETTINGS);
         }
@@ -377,7 +377,7 @@ void ShowAllWindows(uint32_t flag) {
 
 void ChangePointer(HWND owner, uint32_t pointer, const char* text, bool reset) {
     if (reset) {
-        if (ConfirmBox(owner, "%s", text) == MBID_OK)
+        if (ConfirmBox(owner, "%s", Cp437Text(text)) == MBID_OK)
             WinSetSysPointerData(HWND_DESKTOP, pointer, nullptr);
         return;
     }
@@ -400,7 +400,7 @@ void ChangePointer(HWND owner, uint32_t pointer, const char* text, bool reset) {
                     "Pointer sucessfully changed.\n\nDO NOT delete, move, or rename:\n  %s\n  "
                     "without performing this process too!\n\nDoing so may cause OS/2 to hang upon "
                     "IPL.\nRefer to online help for more details.",
-                    file.c_str());
+                    HostText(file));
     } else {
         WinSetSysPointerData(HWND_DESKTOP, pointer, nullptr);
         ShowMessage(owner, "Error: Pointer file not found or not a valid pointer");

@@ -79,7 +79,7 @@ int32_t LogDurationSetting() {
 
 void Notify(const char* text) {
     if (AppState.Settings.NotifyWhenDone)
-        ShowMessage(HWND_DESKTOP, "%s", text);
+        ShowMessage(HWND_DESKTOP, "%s", Cp437Text(text));
 }
 
 } // namespace
@@ -153,7 +153,8 @@ void ComposeStatusLine(HWND window) {
             if (rc != NO_ERROR) {
                 AppState.LogHandle = CloseLog(AppState.LogHandle);
                 if (AppState.Settings.NotifyWhenDone)
-                    ShowError(HWND_DESKTOP, rc, "Writing log file:\n%s", AppState.Settings.LogPath);
+                    ShowError(HWND_DESKTOP, rc, "Writing log file:\n%s",
+                              HostText(AppState.Settings.LogPath));
             } else if (LogDurationSetting() == 1440 && AppState.LocalTime) {
                 int w = AppState.LocalTime->tm_wday;
                 if (AppState.LastWeekday == -1)

@@ -1,7 +1,7 @@
 #include "shell/messages.h"
 
+#include <algorithm>
 #include <cctype>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,48 +17,45 @@ const char* const ConfirmBoxTitle = "Korvane 2.15, by Dremmox";
 
 namespace {
 
-void Compose(char* buffer, size_t size, const char* format, va_list args) {
-    memset(buffer, 0, size);
-    vsnprintf(buffer, size, format, args);
+uint32_t Show(HWND owner, ScreenText text, const char* title, uint32_t style) {
+    CutScreenText(text.utf8, BoxTextSize - 1);
+    return SeamMessageBox(owner, text.utf8.c_str(), Cp437ToUtf8(title).c_str(), style);
 }
 
 } // namespace
 
-void ShowMessage(HWND owner, const char* format, ...) {
-    char text[BoxTextSize];
-    va_list args;
-    va_start(args, format);
-    Compose(text, sizeof text, format, args);
-    va_end(args);
-    SeamMessageBox(owner, text, InfoBoxTitle, MB_OK | MB_INFORMATION);
+void ShowMessageText(HWND owner, const ScreenText& text) {
+    Show(owner, text, InfoBoxTitle, MB_OK | MB_INFORMATION);
+}
+
+ScreenText ErrorBoxText(APIRET rc, const ScreenText& text) {
+    ScreenText caller = text;
+    CutScreenText(caller.utf8, BoxTextSize - 1);
+    if (rc == 0)
+        return caller;
+    DosError(FERR_DISABLEHARDERR);
+    const char* system = SystemErrorText(rc);
+    DosError(FERR_ENABLEHARDERR);
+    ScreenText out = system ? FormatScreenText("%s\n\n", Cp437Text(system))
+                            : FormatScreenText("Error %lu!\n\n", static_cast<unsigned long>(rc));
+    out.utf8 += caller.utf8;
+    return out;
 }
 
 void ComposeErrorText(char* buffer, size_t size, APIRET rc, const char* text) {
     if (size == 0)
         return;
+    ScreenText composed = ErrorBoxText(rc, ScreenText{text ? text : ""});
+    const std::string& t = composed.utf8;
+    size_t n = std::min(t.size(), size - 1);
+    while (n > 0 && n < t.size() && (static_cast<unsigned char>(t[n]) & 0xC0) == 0x80)
+        --n;
     memset(buffer, 0, size);
-    if (rc != 0) {
-        DosError(FERR_DISABLEHARDERR);
-        const char* system = SystemErrorText(rc);
-        DosError(FERR_ENABLEHARDERR);
-        if (system)
-            CopyText(buffer, size, system);
-        else
-            FormatText(buffer, size, "Error %lu!", static_cast<unsigned long>(rc));
-        AppendText(buffer, size, "\n\n");
-    }
-    AppendText(buffer, size, "%s", text);
+    memcpy(buffer, t.data(), n);
 }
 
-void ShowError(HWND owner, APIRET rc, const char* format, ...) {
-    char caller[BoxTextSize];
-    va_list args;
-    va_start(args, format);
-    Compose(caller, sizeof caller, format, args);
-    va_end(args);
-    char text[BoxTextSize];
-    ComposeErrorText(text, sizeof text, rc, caller);
-    SeamMessageBox(owner, text, ErrorBoxTitle, MB_OK | MB_ERROR);
+void ShowErrorText(HWND owner, APIRET rc, const ScreenText& text) {
+    Show(owner, ErrorBoxText(rc, text), ErrorBoxTitle, MB_OK | MB_ERROR);
 }
 
 void ShowPmError(HWND owner) {
@@ -67,17 +64,12 @@ void ShowPmError(HWND owner) {
                 static_cast<unsigned short>(e & 0xFFFF));
 }
 
-uint32_t ConfirmBox(HWND owner, const char* format, ...) {
-    char text[BoxTextSize];
-    va_list args;
-    va_start(args, format);
-    Compose(text, sizeof text, format, args);
-    va_end(args);
-    return SeamMessageBox(owner, text, ConfirmBoxTitle, MB_OKCANCEL | MB_QUERY);
+uint32_t ConfirmBoxText(HWND owner, const ScreenText& text) {
+    return Show(owner, text, ConfirmBoxTitle, MB_OKCANCEL | MB_QUERY);
 }
 
 uint32_t ConfirmExit(HWND owner) {
-    uint32_t answer = ConfirmBox(owner, "%s", "OK to exit Korvane?\n\n");
+    uint32_t answer = ConfirmBox(owner, "OK to exit Korvane?\n\n");
     if (answer == MBID_OK)
         PostToWindows(WM_QUIT);
     return answer;

@@ -15,7 +15,7 @@ uint32_t SeamMessageBox(HWND owner, const char* text, const char* title, uint32_
     if (Seam.MessageBox)
         return Seam.MessageBox(owner, text, title, style);
     // Nobody can answer: report it and take the safe answer, which never deletes or ends.
-    fprintf(stderr, "korvane: %s: %s\n", Cp437ToLocale(title).c_str(), Cp437ToLocale(text).c_str());
+    fprintf(stderr, "korvane: %s: %s\n", Utf8ToLocale(title).c_str(), Utf8ToLocale(text).c_str());
     return (style & MB_BUTTONMASK) == MB_OK ? MBID_OK : MBID_CANCEL;
 }
 

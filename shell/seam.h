@@ -9,7 +9,7 @@
 
 struct ShellSeam {
     void (*PaintStatusLine)(HWND window) = nullptr;
-    // Returns the answer (MBID_*). text and title are code page 437.
+    // Returns the answer (MBID_*). text and title are UTF-8, composed for the screen.
     uint32_t (*MessageBox)(HWND owner, const char* text, const char* title,
                            uint32_t style) = nullptr;
     bool (*PostMsg)(HWND window, uint32_t msg, MPARAM mp1, MPARAM mp2) = nullptr;

@@ -31,7 +31,7 @@ HFILE OpenLog(HFILE current, const char* logPath, const char* backupPath) {
                         OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
                         OPEN_SHARE_DENYWRITE | OPEN_ACCESS_WRITEONLY);
     if (rc != NO_ERROR) {
-        ShowError(HWND_DESKTOP, rc, "Opening log file:\n%s", logPath);
+        ShowError(HWND_DESKTOP, rc, "Opening log file:\n%s", HostText(logPath));
         return 0;
     }
     return h;

@@ -336,7 +336,7 @@ void PaintStatusLine(HWND window) {
 namespace {
 
 uint32_t GuiMessageBox(HWND owner, const char* text, const char* title, uint32_t style) {
-    return WinMessageBox(HWND_DESKTOP, owner, text, title, 0, style);
+    return WinMessageBox(HWND_DESKTOP, owner, ScreenText{text}, ScreenText{title}, 0, style);
 }
 
 bool GuiPost(HWND window, uint32_t msg, MPARAM mp1, MPARAM mp2) {
@@ -344,7 +344,7 @@ bool GuiPost(HWND window, uint32_t msg, MPARAM mp1, MPARAM mp2) {
 }
 
 void MonitorError(GuiHandle owner, APIRET rc, const char* text) {
-    ShowError(owner ? owner : HWND_DESKTOP, rc, "%s", text);
+    ShowError(owner ? owner : HWND_DESKTOP, rc, "%s", ScreenText{text});
 }
 
 void Busy(bool busy) {

@@ -78,7 +78,7 @@ void Activate(Display* d, Window w) {
 }
 
 void ShowStartError(HWND owner, APIRET rc, const char* text) {
-    ShowError(owner, rc, "%s", text);
+    ShowError(owner, rc, "%s", ScreenText{text});
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/codepage.h"
 #include "platform/session.h"
 #include "shell/appstate.h"
 #include "utility/programlist.h"
@@ -18,9 +19,10 @@ void ReportStartError(HWND owner, APIRET rc, const char* text) {
         return;
     }
     if (const char* sys = SystemErrorText(rc))
-        std::fprintf(stderr, "%s\n\n%s\n", sys, text);
+        std::fprintf(stderr, "%s\n\n%s\n", sys, Utf8ToLocale(text).c_str());
     else
-        std::fprintf(stderr, "Error %lu!\n\n%s\n", static_cast<unsigned long>(rc), text);
+        std::fprintf(stderr, "Error %lu!\n\n%s\n", static_cast<unsigned long>(rc),
+                     Utf8ToLocale(text).c_str());
 }
 
 } // namespace
@@ -64,9 +66,8 @@ uint32_t StartProgram(HWND owner, const char* workDir, const char* title, const 
         rc = DosStartSession(data, &sessionId, nullptr);
     }
     if (rc != NO_ERROR) {
-        char text[256];
-        std::snprintf(text, sizeof text, "%s not found.", data.PgmName.c_str());
-        ReportStartError(owner, rc, text);
+        ReportStartError(owner, rc,
+                         FormatScreenText("%s not found.", HostText(data.PgmName)).utf8.c_str());
         return 0;
     }
     return sessionId;

@@ -22,7 +22,8 @@ struct ProgramStartSeam {
     uint32_t (*ParamPrompt)(HWND owner, const char* title, const char* prompt, uint32_t limit,
                             const char* initial, char* out, size_t outSize) = nullptr;
     void (*ShowPmError)(HWND owner) = nullptr;
-    // ShowError with the return code and the composed text ("%s not found." with the path).
+    // ShowError with the return code and the composed text ("%s not found." with the path), UTF-8
+    // composed for the screen.
     void (*ShowError)(HWND owner, APIRET rc, const char* text) = nullptr;
 };
 extern ProgramStartSeam StartSeam;

@@ -57,7 +57,7 @@ void ModalAnswerer::Respond() {
 
 void InstallBoxSeam() {
     Seam.MessageBox = [](HWND owner, const char* text, const char* title, uint32_t style) {
-        return WinMessageBox(HWND_DESKTOP, owner, text, title, 0, style);
+        return WinMessageBox(HWND_DESKTOP, owner, ScreenText{text}, ScreenText{title}, 0, style);
     };
     Seam.PostMsg = [](HWND window, uint32_t msg, MPARAM mp1, MPARAM mp2) {
         return WinPostMsg(window, msg, mp1, mp2);

@@ -61,3 +61,24 @@ TEST(CodePage, HostTextIsShownAsTheLocaleDecodesIt) {
     for (const Case& c : cases)
         EXPECT_EQ(HostTextForDisplay(c.host), c.shown) << c.host;
 }
+
+// A text mixing the program's glyphs with host strings converts each part by its own rule.
+TEST(CodePage, MixedTextConvertsEachPartByItsKind) {
+    EXPECT_EQ(FormatScreenText("Opening log file:\n%s", HostText("/home/anna/Größe/k.log")).utf8,
+              "Opening log file:\n/home/anna/Größe/k.log");
+    EXPECT_EQ(FormatScreenText("\xB3%s\xB3%s", HostText("B\xC3\xBCro"), Cp437Text("\x81")).utf8,
+              "│Büro│ü");
+    EXPECT_EQ(FormatScreenText("%s", HostText("a\nb\xFF")).utf8, "a\\nb\uFFFD");
+    // Width and precision count characters as shown, not bytes.
+    EXPECT_EQ(FormatScreenText("[%-5s][%4s][%.2s]", HostText("日本語"), HostText("ß"),
+                               HostText("日本語"))
+                  .utf8,
+              "[日本語  ][   ß][日本]");
+    EXPECT_EQ(FormatScreenText("%04llx %c %lu%% %hu %5.1f", 0x2aULL, char(0x10), 7UL,
+                               (unsigned short)65535, 2.25)
+                  .utf8,
+              "002a ► 7% 65535   2.2");
+    // A conversion without its argument, or of the wrong kind, shows '?' instead of reading
+    // past the arguments.
+    EXPECT_EQ(FormatScreenText("%s %d %s", 5, HostText("x")).utf8, "? ? ?");
+}

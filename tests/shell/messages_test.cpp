@@ -17,10 +17,10 @@ namespace {
 using MessagesTest = ShellTest;
 
 TEST_F(MessagesTest, BoxesHaveTheirTitlesAndStyles) {
-    ShowMessage(0x10, "%s %d", "count", 3);
-    ShowError(HWND_DESKTOP, 0, "plain %s", "text");
+    ShowMessage(0x10, "%s %d", Cp437Text("count"), 3);
+    ShowError(HWND_DESKTOP, 0, "plain %s", Cp437Text("text"));
     answer = MBID_CANCEL;
-    EXPECT_EQ(ConfirmBox(0x10, "%s", "Ok to delete log file(s) ?"), MBID_CANCEL);
+    EXPECT_EQ(ConfirmBox(0x10, "Ok to delete log file(s) ?"), MBID_CANCEL);
     ASSERT_EQ(boxes.size(), 3u);
     EXPECT_EQ(boxes[0].title, "Attention");
     EXPECT_EQ(boxes[0].style, 0x30u);
@@ -34,8 +34,8 @@ TEST_F(MessagesTest, BoxesHaveTheirTitlesAndStyles) {
 }
 
 TEST_F(MessagesTest, ErrorTextStartsWithTheSystemsTextForTheCode) {
-    ShowError(HWND_DESKTOP, 1234, "Opening log file:\n%s", "c:\\x.log");
-    ShowError(HWND_DESKTOP, ERROR_FILE_NOT_FOUND, "Opening log file:\n%s", "c:\\x.log");
+    ShowError(HWND_DESKTOP, 1234, "Opening log file:\n%s", HostText("c:\\x.log"));
+    ShowError(HWND_DESKTOP, ERROR_FILE_NOT_FOUND, "Opening log file:\n%s", HostText("c:\\x.log"));
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, "Error 1234!\n\nOpening log file:\nc:\\x.log");
     const char* system = SystemErrorText(ERROR_FILE_NOT_FOUND);
@@ -45,12 +45,41 @@ TEST_F(MessagesTest, ErrorTextStartsWithTheSystemsTextForTheCode) {
 
 TEST_F(MessagesTest, EveryBoxTextIsBounded) {
     std::string huge(1000, 'y');
-    ShowMessage(0, "%s", huge.c_str());
-    ShowError(0, 1234, "%s", huge.c_str());
-    ConfirmBox(0, "%s", huge.c_str());
+    ShowMessage(0, "%s", HostText(huge));
+    ShowError(0, 1234, "%s", HostText(huge));
+    ConfirmBox(0, "%s", HostText(huge));
     for (const RecordedBox& b : boxes)
         EXPECT_EQ(b.text.size(), 255u);
     EXPECT_EQ(boxes[1].text.substr(0, 13), "Error 1234!\n\n");
+}
+
+// Host strings in a box are shown as the locale decodes them, never read as code page 437.
+TEST_F(MessagesTest, HostStringsInABoxAreShownAsTheLocaleDecodesThem) {
+    struct Case {
+        const char* host;
+        const char* shown;
+    };
+    const Case cases[] = {{"/home/anna/Größe", "/home/anna/Größe"},
+                          {"/srv/日本語", "/srv/日本語"},
+                          {"B\xC3\xBCro", "Büro"},
+                          {"bad\xFFname", "bad\uFFFDname"},
+                          {"new\nline", "new\\nline"}};
+    for (const Case& c : cases) {
+        boxes.clear();
+        ShowError(HWND_DESKTOP, ERROR_FILE_NOT_FOUND, "Opening log file:\n%s", HostText(c.host));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, std::string(SystemErrorText(ERROR_FILE_NOT_FOUND)) +
+                                     "\n\nOpening log file:\n" + c.shown)
+            << c.host;
+    }
+    // The cut to 255 characters never leaves half a character.
+    boxes.clear();
+    std::string wide;
+    for (int i = 0; i < 300; ++i)
+        wide += "語";
+    ShowMessage(0, "%s", HostText(wide));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.size(), 255u * 3);
 }
 
 TEST_F(MessagesTest, PmErrorShowsSeverityAndCode) {
