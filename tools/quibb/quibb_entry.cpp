@@ -3,9 +3,8 @@
 #include <cctype>
 #include <cinttypes>
 
+#include "platform/dirwalk.h"
 #include "platform/fileinfo.h"
-#include "tools/common/walk.h"
-#include "tools/quibb/quibb_walk.h"
 
 namespace quibb {
 
@@ -77,36 +76,10 @@ void PrintEntry(FILE* out, char drive, const std::string& path, const FileFindBu
     std::fputc('\n', out);
 }
 
-void EraseEntry(FILE* out, const FileFindBuf& entry) {
+void EraseEntry(FILE* out, int dirFd, const FileFindBuf& entry, ino_t listedIno) {
     if (entry.attrFile & FILE_DIRECTORY)
         return;
-    const std::string name = tools::EntryPath(entry.achName);
-    if (name.empty()) {
-        std::fputs("\tUnable to delete\n", out);
-        return;
-    }
-    if (entry.attrFile & FILE_READONLY) {
-        FileStatus status;
-        APIRET rc = DosQueryPathInfo(name, FIL_STANDARD, status);
-        if (rc != NO_ERROR)
-            Fatal("query file info", rc);
-        // Only the read-only state goes, and zero dates leave the file's dates alone.
-        FileStatus writable;
-        writable.attrFile = status.attrFile & ~FILE_READONLY;
-        if (DosSetPathInfo(name, FIL_STANDARD, writable) != NO_ERROR) {
-            std::fputs("\tUnable to delete\n", out);
-            return;
-        }
-        if (DosDelete(name) != NO_ERROR) {
-            std::fputs("\tUnable to delete\n", out);
-            // A file that stays keeps the attributes it had.
-            FileStatus restore;
-            restore.attrFile = status.attrFile;
-            DosSetPathInfo(name, FIL_STANDARD, restore);
-        }
-        return;
-    }
-    if (DosDelete(name) != NO_ERROR)
+    if (dirwalk::UnlinkListed(dirFd, entry.achName.c_str(), listedIno) != 0)
         std::fputs("\tUnable to delete\n", out);
 }
 

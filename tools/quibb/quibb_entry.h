@@ -2,13 +2,17 @@
 #pragma once
 #include <cstdio>
 #include <string>
+#include <sys/types.h>
 
 #include "platform/find.h"
 
 namespace quibb {
 
 void PrintEntry(FILE* out, char drive, const std::string& path, const FileFindBuf& entry);
-// Erases a listed file (directories stay), by its name in the current directory.
-void EraseEntry(FILE* out, const FileFindBuf& entry);
+// Erases a listed file (directories stay) by its name in the open directory dirFd, if it is
+// still the one listed (inode listedIno). A read-only file goes as any other: removing a name
+// needs only the directory's permission, and the file's mode is never touched (another hard
+// link of it may lie outside the tree).
+void EraseEntry(FILE* out, int dirFd, const FileFindBuf& entry, ino_t listedIno);
 
 } // namespace quibb

@@ -1,9 +1,13 @@
 #include "tools/quibb/quibb_main.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 #include "platform/datetime.h"
-#include "platform/harderror.h"
+#include "platform/drives.h"
 #include "platform/paths.h"
 #include "tools/common/walk.h"
 #include "tools/quibb/quibb_options.h"
@@ -13,46 +17,27 @@ namespace quibb {
 
 namespace {
 
-// Where the run started: put back at its end.
-struct Place {
-    APIRET diskRc = NO_ERROR; // of the current disk's query: no current drive, no place
-    bool known = false;
-    uint32_t drive = 0;
-    std::string dir;
-};
-
-Place CurrentPlace() {
-    Place p;
-    uint32_t map;
-    p.diskRc = DosQueryCurrentDisk(&p.drive, &map);
-    p.known = p.diskRc == NO_ERROR && DosQueryCurrentDir(0, p.dir) == NO_ERROR;
-    return p;
-}
-
-void Restore(const Place& p) {
-    if (!p.known)
-        return;
-    DosSetDefaultDisk(p.drive);
-    DosSetCurrentDir("\\" + p.dir);
-}
-
+// Every drive in letter order; one whose root is that of an earlier drive is not walked
+// again. Drives that cannot be walked print nothing.
 void WalkAllDrives(QuibbRun& run) {
-    for (uint32_t n = 1; n <= 26; ++n) {
-        if (DosSetDefaultDisk(n) == NO_ERROR) {
-            DosError(FERR_DISABLEHARDERR);
-            APIRET rc = DosSetCurrentDir("\\");
-            DosError(FERR_ENABLEHARDERR);
-            if (rc == NO_ERROR) {
-                run.drive = static_cast<char>('A' + n - 1);
-                WalkDrive(run);
-                if (run.files != 0) {
-                    PrintTotals(run);
-                    std::fputs("\n\n", run.out);
-                }
-            }
-        }
+    std::vector<std::pair<dev_t, ino_t>> walked;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
         run.files = run.bytes = run.slack = 0;
+        const DriveInfo* d = DriveOf(letter);
+        struct stat st {};
+        if (!d || d->realRoot.empty() || stat(d->realRoot.c_str(), &st) != 0)
+            continue;
+        if (std::find(walked.begin(), walked.end(), std::pair{st.st_dev, st.st_ino}) !=
+            walked.end())
+            continue;
+        walked.emplace_back(st.st_dev, st.st_ino);
+        run.drive = letter;
+        if (WalkDrive(run) == NO_ERROR && run.files != 0) {
+            PrintTotals(run);
+            std::fputs("\n\n", run.out);
+        }
     }
+    run.files = run.bytes = run.slack = 0;
 }
 
 } // namespace
@@ -73,17 +58,18 @@ int QuibbMain(int argc, char** argv) {
     run.options = &options;
     run.today = TodayDayNumber();
 
-    Place start = CurrentPlace();
+    // The walk never moves the current directory: there is nothing to put back.
     if (options.allDrives) {
         WalkAllDrives(run);
     } else {
-        if (start.diskRc != NO_ERROR)
-            Fatal("get current disk", start.diskRc);
-        run.drive = static_cast<char>('A' + start.drive - 1);
-        WalkDrive(run);
+        uint32_t drive = 0, map = 0;
+        if (APIRET rc = DosQueryCurrentDisk(&drive, &map))
+            Fatal("get current disk", rc);
+        run.drive = static_cast<char>('A' + drive - 1);
+        if (APIRET rc = WalkDrive(run))
+            Fatal("change dir", rc);
         PrintTotals(run);
     }
-    Restore(start);
     std::fflush(stdout);
     return 0;
 }

@@ -1,9 +1,11 @@
 #include "tools/quibb/quibb_match.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/datetime.h"
 #include "platform/fileio.h"
-#include "tools/common/walk.h"
-#include "tools/quibb/quibb_entry.h"
 
 namespace quibb {
 
@@ -49,20 +51,22 @@ bool OldEnough(uint16_t today, FDATE date, uint32_t days) {
     return static_cast<int32_t>(age) >= static_cast<int64_t>(days);
 }
 
-// The file is in use when this process cannot have it alone. A link is never opened, since the
-// open would reach its target; nor is an entry that no path names.
-bool OpenElsewhere(const FileFindBuf& entry) {
-    std::string name = tools::EntryPath(entry.achName);
-    if (entry.isSymlink || name.empty())
+// The file is in use when this process cannot have it alone: another process holds it, or it
+// cannot be opened at all. A link is never opened, since the open would reach its target, nor
+// anything but a regular file (a device or a FIFO would be acted on by the open).
+bool OpenElsewhere(int dirFd, const FileFindBuf& entry) {
+    if (entry.isSymlink)
         return false;
-    HFILE hf;
-    uint32_t action;
-    APIRET rc = DosOpen(name, &hf, &action, 0, FILE_NORMAL,
-                        OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
-                        OPEN_ACCESS_READONLY | OPEN_SHARE_DENYREADWRITE | OPEN_FLAGS_NO_CACHE);
-    if (rc != NO_ERROR)
+    const char* name = entry.achName.c_str();
+    if (IsOpenElsewhereAt(dirFd, name, false))
         return true;
-    DosClose(hf);
+    struct stat st {};
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    int fd = openat(dirFd, name, O_RDONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    close(fd);
     return false;
 }
 
@@ -77,7 +81,7 @@ size_t NameLength(std::string_view name) {
     return count;
 }
 
-bool MatchEntry(const QuibbOptions& options, uint16_t today, const FileFindBuf& entry) {
+bool MatchEntry(const QuibbOptions& options, uint16_t today, int dirFd, const FileFindBuf& entry) {
     bool directory = (entry.attrFile & FILE_DIRECTORY) != 0;
     if (options.attributeMask != 0 && (entry.attrFile & options.attributeMask) == 0)
         return false;
@@ -94,7 +98,7 @@ bool MatchEntry(const QuibbOptions& options, uint16_t today, const FileFindBuf& 
         return false;
     if (options.shortNamesOnly && NameLength(entry.achName) > 12)
         return false;
-    if (options.openOnly && (directory || !OpenElsewhere(entry)))
+    if (options.openOnly && (directory || !OpenElsewhere(dirFd, entry)))
         return false;
     return true;
 }

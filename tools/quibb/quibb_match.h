@@ -13,8 +13,8 @@ namespace quibb {
 // sequence counts as one character of its own.
 size_t NameLength(std::string_view name);
 
-// `today` is today's day number. Only the open-file test touches the file system (it opens the
-// entry by its name in the current directory).
-bool MatchEntry(const QuibbOptions& options, uint16_t today, const FileFindBuf& entry);
+// `today` is today's day number. Only the open-file test touches the file system (the entry
+// by its name in the open directory dirFd).
+bool MatchEntry(const QuibbOptions& options, uint16_t today, int dirFd, const FileFindBuf& entry);
 
 } // namespace quibb

@@ -1,12 +1,16 @@
 #include "tools/quibb/quibb_walk.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
+#include "platform/dirwalk.h"
+#include "platform/drives.h"
 #include "platform/fileinfo.h"
-#include "platform/paths.h"
-#include "tools/common/walk.h"
+#include "platform/wildcard.h"
 #include "tools/quibb/quibb_entry.h"
 #include "tools/quibb/quibb_match.h"
 
@@ -14,23 +18,25 @@ namespace quibb {
 
 namespace {
 
-constexpr uint32_t kAllEntries =
-    FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY | FILE_ARCHIVED;
-
-// A directory being walked: the subdirectories still to enter and the length of its path.
-struct Level {
-    std::vector<std::string> subdirectories;
-    size_t next = 0;
-    size_t pathLength = 0;
-};
-
-// A directory this user may not enter or read is routine on Linux: it is named on standard
-// error and the walk goes on.
+// A directory or entry this user may not reach, or one that vanished under the walk, is
+// routine on Linux: it is named on standard error and the walk goes on.
 void ReportSkipped(const QuibbRun& run, const char* what, const std::string& path, APIRET rc) {
     std::fflush(run.out);
     std::fprintf(stderr, "QUIBB: cannot %s %c:", what, run.drive);
     std::fwrite(path.data(), 1, path.size(), stderr);
-    std::fprintf(stderr, ": %s\n", SystemErrorText(rc));
+    const char* text = SystemErrorText(rc);
+    if (text)
+        std::fprintf(stderr, ": %s\n", text);
+    else
+        std::fprintf(stderr, ": Error %lu!\n", static_cast<unsigned long>(rc));
+}
+
+std::string Below(const std::string& path, const char* name) {
+    std::string out = path;
+    if (out.size() > 1)
+        out += '\\';
+    out += name;
+    return out;
 }
 
 void AccountFor(QuibbRun& run, const FileFindBuf& entry) {
@@ -40,77 +46,96 @@ void AccountFor(QuibbRun& run, const FileFindBuf& entry) {
         run.slack += entry.cbFileAlloc - entry.cbFile;
 }
 
-// List pass over the current directory.
-void ListEntries(QuibbRun& run) {
+// What the filters and the line need of an entry, and no more.
+unsigned StatMask(const QuibbOptions& o) {
+    unsigned mask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_BLOCKS | STATX_MTIME;
+    if (o.daysSinceAccess != 0)
+        mask |= STATX_ATIME;
+    return mask;
+}
+
+// The directory being visited: its entries in listing order, its subdirectories chosen for
+// later. False when it turned out that it may not be entered.
+bool ListDirectory(QuibbRun& run, dirwalk::TreeWalk& walk, unsigned mask, bool matchAll) {
+    const int fd = walk.fd();
+    const dirwalk::NodeId dir = walk.id();
     FileFindBuf entry;
-    HDIR h = HDIR_CREATE;
-    uint32_t count = 1;
-    APIRET rc = DosFindFirst(run.options->pattern, &h, kAllEntries | FIND_NO_DOT_NAMES, entry,
-                             &count, FIL_STANDARD);
-    if (rc == ERROR_ACCESS_DENIED) {
-        ReportSkipped(run, "read", run.path, rc);
-        return;
-    }
-    if (rc != NO_ERROR)
-        return;
-    do {
-        if (MatchEntry(*run.options, run.today, entry)) {
+    for (dirwalk::Listed e; walk.NextEntry(e);) {
+        if (e.name[0] == '.')
+            continue; // never listed, never entered
+        if (walk.IsDirectory(e))
+            walk.EnterLater(e);
+        if (!matchAll && !WildcardMatch(run.options->pattern, {e.name, e.length}))
+            continue;
+        struct statx sx {};
+        if (!dirwalk::StatListed(fd, dir, e.name, e.ino, mask, sx)) {
+            const int err = errno;
+            if (err == EACCES) {
+                // Listed but not searchable: nothing in it can be looked at.
+                ReportSkipped(run, "enter", run.path, ERROR_ACCESS_DENIED);
+                walk.DropSubdirs();
+                return false;
+            }
+            ReportSkipped(run, "read", Below(run.path, e.name), ApiretFromErrno(err));
+            continue;
+        }
+        StatusFromStatx(sx, entry);
+        if (S_ISREG(sx.stx_mode) || S_ISDIR(sx.stx_mode))
+            entry.attrFile |= ReadDosAttrib(fd, e.name);
+        entry.achName.assign(e.name, e.length);
+        if (MatchEntry(*run.options, run.today, fd, entry)) {
             AccountFor(run, entry);
             PrintEntry(run.out, run.drive, run.path, entry);
             if (run.options->erase)
-                EraseEntry(run.out, entry);
+                EraseEntry(run.out, fd, entry, e.ino);
         }
-        count = 1;
-    } while (DosFindNext(h, entry, &count) == NO_ERROR);
-    DosFindClose(h);
-}
-
-Level VisitCurrent(QuibbRun& run) {
-    ListEntries(run);
-    Level level;
-    level.subdirectories = tools::Subdirectories(kAllEntries);
-    level.pathLength = run.path.size();
-    return level;
+    }
+    return true;
 }
 
 } // namespace
 
-void WalkDrive(QuibbRun& run) {
-    APIRET rc = DosSetCurrentDir("\\");
-    if (rc != NO_ERROR)
-        Fatal("change dir", rc);
-    run.path.assign(1, '\\');
-    // An explicit stack instead of recursion: no depth of tree can exhaust the call stack.
-    std::vector<Level> stack;
-    stack.push_back(VisitCurrent(run));
-    while (!stack.empty()) {
-        Level& level = stack.back();
-        if (level.next == level.subdirectories.size()) {
-            stack.pop_back();
-            if (!stack.empty()) {
-                run.path.resize(stack.back().pathLength);
-                rc = DosSetCurrentDir("..");
-                if (rc != NO_ERROR)
-                    Fatal("change prev dir", rc);
-            }
+APIRET WalkDrive(QuibbRun& run) {
+    const DriveInfo* d = DriveOf(run.drive);
+    if (!d)
+        return ERROR_INVALID_DRIVE;
+    if (d->realRoot.empty())
+        return ERROR_NOT_READY;
+    dirwalk::TreeWalk walk;
+    if (int err = walk.Open(d->realRoot))
+        return err == ENOENT ? ERROR_NOT_READY : ApiretFromPathErrno(err);
+    // A drive whose root lies inside this one is walked as that drive, never as part of this.
+    walk.Exclude(dirwalk::OtherDriveRoots(run.drive));
+    const unsigned mask = StatMask(*run.options);
+    const std::string& p = run.options->pattern;
+    const bool matchAll = p == "*" || p == "*.*";
+    // The path's length at each depth, to cut it back when the walk climbs.
+    std::vector<size_t> lengths;
+    for (dirwalk::TreeWalk::Step s; (s = walk.Next()) != dirwalk::TreeWalk::End;) {
+        const size_t depth = walk.depth();
+        if (s == dirwalk::TreeWalk::Skip) {
+            run.path.resize(lengths[depth]);
+            const int err = walk.error();
+            const char* what = "enter";
+            // A directory that may be entered but not read is named as unreadable.
+            if (err == EACCES && faccessat(walk.fd(), walk.name().c_str(), X_OK, AT_EACCESS) == 0)
+                what = "read";
+            ReportSkipped(run, what, Below(run.path, walk.name().c_str()), ApiretFromPathErrno(err));
             continue;
         }
-        const std::string& name = level.subdirectories[level.next++];
-        size_t before = run.path.size();
-        if (run.path.size() > 1)
-            run.path += '\\';
-        run.path += name;
-        std::string entryPath = tools::EntryPath(name);
-        rc = entryPath.empty() ? ERROR_INVALID_NAME : DosSetCurrentDir(entryPath);
-        if (rc == ERROR_ACCESS_DENIED || rc == ERROR_INVALID_NAME) {
-            ReportSkipped(run, "enter", run.path, rc);
-            run.path.resize(before);
-            continue;
+        if (depth == 0) {
+            run.path.assign(1, '\\');
+        } else {
+            run.path.resize(lengths[depth - 1]);
+            if (run.path.size() > 1)
+                run.path += '\\';
+            run.path += walk.name();
         }
-        if (rc != NO_ERROR)
-            Fatal("change dir", rc);
-        stack.push_back(VisitCurrent(run));
+        lengths.resize(depth + 1);
+        lengths[depth] = run.path.size();
+        ListDirectory(run, walk, mask, matchAll);
     }
+    return NO_ERROR;
 }
 
 void PrintTotals(const QuibbRun& run) {

@@ -14,15 +14,19 @@ struct QuibbRun {
     const QuibbOptions* options = nullptr;
     uint16_t today = 0;
     char drive = 'C';
-    std::string path;   // of the current directory from the drive's root, "\" at the root
+    std::string path;   // of the walked directory from the drive's root, "\" at the root
     uint64_t files = 0; // listed entries
     uint64_t bytes = 0; // sum of their sizes
     uint64_t slack = 0; // sum of allocated minus size
     FILE* out = stdout;
 };
 
-// Lists the tree under the current drive's root (and erases when asked).
-void WalkDrive(QuibbRun& run);
+// Lists the tree under the root of run.drive (and erases when asked), relative to open
+// directories only: the process's current directory is neither used nor moved. Returns
+// NO_ERROR, or the error that kept the root from being opened (ERROR_INVALID_DRIVE,
+// ERROR_NOT_READY, ...); anything below the root that cannot be read is named on standard
+// error and the walk goes on.
+APIRET WalkDrive(QuibbRun& run);
 
 // "\nFiles: ...  Bytes: ... (... slack)\n"
 void PrintTotals(const QuibbRun& run);

@@ -1,10 +1,14 @@
 #include "tools/twindle/twindle_main.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <new>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
 
-#include "platform/harderror.h"
+#include "platform/drives.h"
 #include "platform/paths.h"
 #include "tools/common/walk.h"
 #include "tools/twindle/twindle_options.h"
@@ -15,15 +19,21 @@ namespace twindle {
 
 namespace {
 
+// Every drive in letter order into one tree, so copies on different drives are found; a drive
+// whose root is that of an earlier one is not read again (its files are no copies of
+// themselves). Drives that cannot be read are left out.
 void ScanAllDrives(Tree& tree, const TwindleOptions& options) {
-    for (uint32_t n = 1; n <= 26; ++n) {
-        if (DosSetDefaultDisk(n) != NO_ERROR)
+    std::vector<std::pair<dev_t, ino_t>> scanned;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        const DriveInfo* d = DriveOf(letter);
+        struct stat st {};
+        if (!d || d->realRoot.empty() || stat(d->realRoot.c_str(), &st) != 0)
             continue;
-        DosError(FERR_DISABLEHARDERR);
-        APIRET rc = DosSetCurrentDir("\\");
-        DosError(FERR_ENABLEHARDERR);
-        if (rc == NO_ERROR)
-            ScanDrive(tree, static_cast<char>('A' + n - 1), options.pattern);
+        if (std::find(scanned.begin(), scanned.end(), std::pair{st.st_dev, st.st_ino}) !=
+            scanned.end())
+            continue;
+        scanned.emplace_back(st.st_dev, st.st_ino);
+        ScanDrive(tree, letter, options.pattern);
     }
 }
 
@@ -41,23 +51,17 @@ int Run(int argc, char** argv) {
     }
     uint32_t drive, map;
     APIRET rc = DosQueryCurrentDisk(&drive, &map);
-    std::string dir;
-    if (rc == NO_ERROR)
-        rc = DosQueryCurrentDir(0, dir);
     if (rc != NO_ERROR) {
         // Outside every drive there is no tree to read and no place to come back to.
         std::printf("TWINDLE error: get current disk (rc=%lu)\n", static_cast<unsigned long>(rc));
         return 1;
     }
-    dir.insert(dir.begin(), '\\');
-
     uint64_t printed;
     {
         Tree tree;
         if (options.allDrives) {
             ScanAllDrives(tree, options);
         } else {
-            DosSetCurrentDir("\\");
             ScanDrive(tree, static_cast<char>('A' + drive - 1), options.pattern);
         }
         ExamineTwins(tree);
@@ -66,8 +70,7 @@ int Run(int argc, char** argv) {
     if (printed != 0)
         std::printf("Duplicate files: %" PRIu64 "\n", printed);
     std::fputs("\n", stdout);
-    DosSetDefaultDisk(drive);
-    DosSetCurrentDir(dir);
+    // The walk never moved the current drive or directory: nothing to put back.
     return 0;
 }
 

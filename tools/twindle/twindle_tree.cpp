@@ -1,36 +1,18 @@
 #include "tools/twindle/twindle_tree.h"
 
-#include <cctype>
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 
+#include "platform/drives.h"
 #include "platform/fileinfo.h"
-#include "platform/find.h"
-#include "platform/paths.h"
-#include "tools/common/walk.h"
+#include "platform/wildcard.h"
 #include "tools/twindle/twindle_names.h"
 
 namespace twindle {
 
 namespace {
 
-constexpr uint32_t kFiles = FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED;
-
-struct Level {
-    std::vector<std::string> subdirectories;
-    size_t next = 0;
-    uint32_t dir = 0; // its DirNode
-};
-
 constexpr uint32_t kNone = UINT32_MAX;
-
-// The directory's components from its drive's root.
-std::vector<std::string> ComponentsOf(const Tree& tree, uint32_t dir) {
-    std::vector<std::string> parts;
-    for (uint32_t d = dir; tree.dirs[d].parent != kNoParent; d = tree.dirs[d].parent)
-        parts.push_back(tree.dirs[d].name);
-    return std::vector<std::string>(parts.rbegin(), parts.rend());
-}
 
 // For each file, whether another file has its name (without regard to case).
 std::vector<bool> HasTwin(const Tree& tree) {
@@ -64,31 +46,58 @@ std::vector<bool> HasTwin(const Tree& tree) {
     return twin;
 }
 
-void CollectFiles(Tree& tree, uint32_t dir, const std::string& pattern) {
-    FileFindBuf entry;
-    HDIR h = HDIR_CREATE;
-    uint32_t count = 1;
-    // Names only: size, date and attributes are read later, for the files with twins.
-    if (DosFindFirst(pattern, &h, kFiles, entry, &count, FIL_NAMES) != NO_ERROR)
-        return;
-    do {
-        FileNode& f = tree.files.emplace_back();
-        f.name = std::move(entry.achName);
-        f.dir = dir;
-        count = 1;
-    } while (DosFindNext(h, entry, &count) == NO_ERROR);
-    DosFindClose(h);
-}
+// The directory chain of the second pass: brought to a directory of the tree by the shortest
+// way from where it stands, each step checked against the directory the walk saw.
+class Revisit {
+  public:
+    explicit Revisit(const Tree& tree) : tree_(tree) {}
+    // The open directory `dir`, or -1 when it is no longer the one walked.
+    int Reach(uint32_t dir) {
+        path_.clear();
+        uint32_t d = dir;
+        bool fromRoot = false;
+        for (;;) {
+            const DirNode& n = tree_.dirs[d];
+            if (n.depth < dirs_.size() && dirs_[n.depth] == d)
+                break;
+            if (n.parent == kNoParent) {
+                fromRoot = true;
+                break;
+            }
+            path_.push_back(d);
+            d = n.parent;
+        }
+        if (fromRoot) {
+            dirs_.clear();
+            const DirNode& root = tree_.dirs[d];
+            const DriveInfo* drive = DriveOf(root.drive);
+            if (!drive || chain_.OpenRoot(drive->realRoot) != 0 || !(chain_.id() == root.id))
+                return -1;
+            dirs_.push_back(d);
+        } else {
+            const uint32_t depth = tree_.dirs[d].depth;
+            while (dirs_.size() > depth + 1) {
+                chain_.Leave();
+                dirs_.pop_back();
+            }
+            if (chain_.fd() < 0)
+                return -1;
+        }
+        for (auto it = path_.rbegin(); it != path_.rend(); ++it) {
+            const DirNode& n = tree_.dirs[*it];
+            if (chain_.Enter(n.name.c_str(), n.id.ino) != 0)
+                return -1;
+            dirs_.push_back(*it);
+        }
+        return chain_.fd();
+    }
 
-// Appends the DirNode of the current directory and collects its files.
-Level Visit(Tree& tree, DirNode node, const std::string& pattern) {
-    tree.dirs.push_back(std::move(node));
-    Level level;
-    level.dir = static_cast<uint32_t>(tree.dirs.size() - 1);
-    CollectFiles(tree, level.dir, pattern);
-    level.subdirectories = tools::Subdirectories(kFiles);
-    return level;
-}
+  private:
+    const Tree& tree_;
+    dirwalk::DirChain chain_;
+    std::vector<uint32_t> dirs_; // the DirNode at each level of the chain
+    std::vector<uint32_t> path_;
+};
 
 } // namespace
 
@@ -106,62 +115,79 @@ std::string PathOf(const Tree& tree, uint32_t dir) {
     return path;
 }
 
-void ScanDrive(Tree& tree, char drive, const std::string& pattern) {
-    std::vector<Level> stack;
-    stack.push_back(Visit(tree, DirNode{drive, kNoParent, {}}, pattern));
-    while (!stack.empty()) {
-        Level& level = stack.back();
-        if (level.next == level.subdirectories.size()) {
-            stack.pop_back();
-            if (!stack.empty()) {
-                APIRET rc = DosSetCurrentDir("..");
-                if (rc != NO_ERROR) {
-                    // Going on would collect another directory's files under this path.
-                    std::printf("TWINDLE error: change prev dir (rc=%lu)\n",
-                                static_cast<unsigned long>(rc));
-                    std::fflush(stdout);
-                    std::exit(1);
-                }
-            }
-            continue;
-        }
-        std::string& name = level.subdirectories[level.next++];
-        std::string entryPath = tools::EntryPath(name);
-        if (entryPath.empty() || DosSetCurrentDir(entryPath) != NO_ERROR)
+bool ScanDrive(Tree& tree, char drive, const std::string& pattern) {
+    const DriveInfo* d = DriveOf(drive);
+    if (!d || d->realRoot.empty())
+        return false;
+    dirwalk::TreeWalk walk;
+    if (walk.Open(d->realRoot) != 0)
+        return false;
+    walk.Exclude(dirwalk::OtherDriveRoots(drive));
+    const bool matchAll = pattern == "*" || pattern == "*.*";
+    // The DirNode of the directory at each depth.
+    std::vector<uint32_t> at;
+    for (dirwalk::TreeWalk::Step s; (s = walk.Next()) != dirwalk::TreeWalk::End;) {
+        if (s != dirwalk::TreeWalk::Visit)
             continue; // a directory that cannot be entered is left out
-        uint32_t parent = level.dir;
-        stack.push_back(Visit(tree, DirNode{drive, parent, std::move(name)}, pattern));
+        const uint32_t depth = static_cast<uint32_t>(walk.depth());
+        DirNode node;
+        node.drive = drive;
+        node.parent = depth == 0 ? kNoParent : at[depth - 1];
+        node.depth = depth;
+        node.name = walk.name();
+        node.id = walk.id();
+        tree.dirs.push_back(std::move(node));
+        const uint32_t dir = static_cast<uint32_t>(tree.dirs.size() - 1);
+        at.resize(depth + 1);
+        at[depth] = dir;
+        // Names only: size, date and attributes are read later, for the files with twins.
+        for (dirwalk::Listed e; walk.NextEntry(e);) {
+            if (walk.IsDirectory(e)) {
+                if (e.name[0] != '.')
+                    walk.EnterLater(e);
+                continue;
+            }
+            if (!matchAll && !WildcardMatch(pattern, {e.name, e.length}))
+                continue;
+            FileNode& f = tree.files.emplace_back();
+            f.name.assign(e.name, e.length);
+            f.ino = e.ino;
+            f.dir = dir;
+        }
     }
+    return true;
 }
 
 void ExamineTwins(Tree& tree) {
     const std::vector<bool> twin = HasTwin(tree);
     std::vector<bool> keep(tree.files.size(), false);
-    std::vector<std::string> names;
-    std::vector<uint32_t> which;
-    std::vector<FileFindBuf> found;
-    // A directory's files lie together in walk order: one opening of it serves them all.
+    Revisit revisit(tree);
+    // A directory's files lie together in walk order, and directories in walk order: each
+    // directory with twins is opened once, down from the last one.
     for (size_t start = 0; start < tree.files.size();) {
         const uint32_t dir = tree.files[start].dir;
         size_t end = start;
-        names.clear();
-        which.clear();
+        bool any = false;
         for (; end < tree.files.size() && tree.files[end].dir == dir; ++end)
-            if (twin[end]) {
-                names.push_back(tree.files[end].name);
-                which.push_back(static_cast<uint32_t>(end));
-            }
-        if (!names.empty() && FindNamedEntries(tree.dirs[dir].drive, ComponentsOf(tree, dir), names,
-                                               kFiles, FIL_STANDARD, found) == NO_ERROR) {
-            for (size_t k = 0; k < which.size(); ++k) {
-                if (found[k].achName.empty())
-                    continue; // gone since the listing
-                FileNode& f = tree.files[which[k]];
-                f.size = found[k].cbFile;
-                f.date = found[k].fdateLastWrite;
-                f.attributes = found[k].attrFile;
-                keep[which[k]] = true;
-            }
+            any = any || twin[end];
+        const int fd = any ? revisit.Reach(dir) : -1;
+        for (size_t i = start; fd >= 0 && i < end; ++i) {
+            if (!twin[i])
+                continue;
+            FileNode& f = tree.files[i];
+            struct statx sx {};
+            if (!dirwalk::StatListed(fd, tree.dirs[dir].id, f.name.c_str(), f.ino,
+                                     STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME, sx) ||
+                S_ISDIR(sx.stx_mode))
+                continue; // gone since the listing
+            FileStatus st;
+            StatusFromStatx(sx, st);
+            if (S_ISREG(sx.stx_mode))
+                st.attrFile |= ReadDosAttrib(fd, f.name.c_str());
+            f.size = st.cbFile;
+            f.date = st.fdateLastWrite;
+            f.attributes = st.attrFile;
+            keep[i] = true;
         }
         start = end;
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/datetime.h"
+#include "platform/dirwalk.h"
 
 namespace twindle {
 
@@ -16,6 +17,8 @@ struct DirNode {
     char drive = 'C';
     uint32_t parent = kNoParent; // index of the parent's DirNode; none for a drive's root
     std::string name;            // empty for the root
+    uint32_t depth = 0;          // 0 for the root
+    dirwalk::NodeId id;          // as the walk found it: the second pass comes back only to it
 };
 
 struct FileNode {
@@ -24,6 +27,7 @@ struct FileNode {
     FDATE date; // last write
     uint32_t attributes = 0;
     uint32_t dir = 0; // index of its DirNode
+    ino_t ino = 0;    // as the listing gave it
 };
 
 // Files are appended directory by directory as the walk collects them, so the order of `files`
@@ -36,12 +40,15 @@ struct Tree {
 // The directory's path from its drive's root, beginning with a backslash (a lone one for the root).
 std::string PathOf(const Tree& tree, uint32_t dir);
 
-// Collects the tree under the current directory, which is the root of `drive`: the files'
-// names only.
-void ScanDrive(Tree& tree, char drive, const std::string& pattern);
+// Collects the tree under the root of `drive`, relative to open directories only (the
+// current directory is neither used nor moved): the files' names only. Directories that cannot
+// be entered, or that vanish or are replaced under the walk, are left out silently. False when
+// the drive's root cannot be opened.
+bool ScanDrive(Tree& tree, char drive, const std::string& pattern);
 
 // Reads size, last write and attributes of the files whose name another file of the tree has
-// too (only they can be reported), and drops the rest, and those gone since the walk; the order
+// too (only they can be reported), and drops the rest, and those gone or replaced since the
+// walk (each directory is reached again through the directories the walk saw); the order
 // of what is kept stays the walk order.
 void ExamineTwins(Tree& tree);
 
