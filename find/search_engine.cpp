@@ -8,10 +8,12 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <vector>
 
 #include "find/find_line.h"
 #include "platform/apptype.h"
 #include "platform/datetime.h"
+#include "platform/dirwalk.h"
 #include "platform/drives.h"
 #include "platform/fileio.h"
 #include "platform/process.h"
@@ -19,9 +21,6 @@
 #include "shell/appstate.h"
 
 namespace {
-
-constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-constexpr size_t kListingBytes = 32768;
 
 bool Running(const FindRecord& record) {
     return record.SearchRunning.load(std::memory_order_relaxed) != 0;
@@ -40,61 +39,28 @@ bool SkipsDirectory(int err) {
 }
 
 // An OS/2 path one level down: "D:\" + "A" is "D:\A", "D:\A" + "B" is "D:\A\B".
-std::string Below(const std::string& path, const std::string& name) {
-    std::string out;
-    out.reserve(path.size() + 1 + name.size());
-    out = path;
+void AppendBelow(std::string& path, const std::string& name) {
     if (path.size() > 3)
-        out += '\\';
-    out += name;
-    return out;
+        path += '\\';
+    path += name;
 }
 
-// Reads a directory's names, leaving out those that start with '.' (never listed, never
-// entered); an error in the listing ends it, as the end of the listing does.
-void ReadListing(SearchWalk& walk, int fd) {
-    walk.names.clear();
-    walk.offsets.clear();
-    walk.types.clear();
-    walk.listing.resize(kListingBytes);
-    char* buf = walk.listing.data();
-    for (;;) {
-        ssize_t n = getdents64(fd, buf, kListingBytes);
-        if (n <= 0)
-            return;
-        for (ssize_t at = 0; at < n;) {
-            const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
-            at += e->d_reclen;
-            if (e->d_name[0] == '.')
-                continue;
-            walk.offsets.push_back(static_cast<uint32_t>(walk.names.size()));
-            walk.types.push_back(e->d_type);
-            const char* name = e->d_name;
-            walk.names.insert(walk.names.end(), name, name + std::strlen(name) + 1);
-        }
-    }
-}
-
-// A directory the walk may enter: a directory on the drive's own file system (no mount point,
-// bind mounts included), neither hidden nor system. Returns its open handle, -1 to skip it,
-// or -2 with errno set for a failure that ends the walk.
-int EnterableDir(const SearchWalk& walk, const SearchDir& dir, const SearchSubdir& sub) {
-    const char* name = sub.name.c_str();
+// The status of a listed entry as a level-2 search gives it: statx, then the DOS attributes
+// and the size of the EA list in one pass over its extended attributes. False when it is gone
+// (or replaced) since the listing, or not ours to look at.
+bool Examine(const dirwalk::TreeWalk& w, const dirwalk::Listed& e, FileFindBuf& entry) {
     struct statx sx {};
-    if (statx(dir.fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &sx) != 0)
-        return SkipsDirectory(errno) ? -1 : -2;
-    if (!S_ISDIR(sx.stx_mode) || makedev(sx.stx_dev_major, sx.stx_dev_minor) != walk.dev)
-        return -1;
-    if ((sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
-        (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT))
-        return -1;
-    uint32_t attr = sub.attr >= 0 ? static_cast<uint32_t>(sub.attr) : ReadDosAttrib(dir.fd, name);
-    if (attr & (FILE_HIDDEN | FILE_SYSTEM))
-        return -1;
-    int fd = openat(dir.fd, name, kDirFlags);
-    if (fd < 0)
-        return SkipsDirectory(errno) ? -1 : -2;
-    return fd;
+    if (!dirwalk::StatListed(w.fd(), w.id(), e.name, e.ino, kFileStatusStatxMask, sx))
+        return false;
+    StatusFromStatx(sx, entry);
+    entry.cbList = 4;
+    if (S_ISREG(sx.stx_mode) || S_ISDIR(sx.stx_mode)) {
+        uint32_t dos = 0;
+        ReadDosAttribAndEas(w.fd(), e.name, true, dos, entry.cbList);
+        entry.attrFile |= dos;
+    }
+    entry.achName.assign(e.name, e.length);
+    return true;
 }
 
 } // namespace
@@ -167,31 +133,56 @@ int32_t AddFindLine(SearchWalk& walk, const SearchDir& dir, const FileFindBuf& e
     return record.Lines(walk.line, walk.entryPath) == 0 ? 0 : FindListFull;
 }
 
-int32_t SearchDirectory(SearchWalk& walk, const SearchDir& dir,
-                        std::vector<SearchSubdir>& subdirs) {
+int32_t SearchTree(SearchWalk& walk, const SearchDir& root) {
     FindRecord& record = *walk.record;
-    ReadListing(walk, dir.fd);
+    dirwalk::TreeWalk w;
+    if (int err = w.OpenAt(root.fd, "."))
+        return static_cast<int32_t>(ApiretFromPathErrno(err));
+    // A drive whose root lies inside this one is searched as that drive.
+    if (walk.drive)
+        w.Exclude(dirwalk::OtherDriveRoots(walk.drive));
+    SearchDir dir;
+    std::vector<size_t> lengths; // of dir.path at each depth
     FileFindBuf entry;
-    int32_t result = 0;
-    for (size_t i = 0; i < walk.offsets.size() && result == 0 && Running(record); ++i) {
-        const char* name = walk.names.data() + walk.offsets[i];
-        const unsigned char type = walk.types[i];
-        if (!WildcardMatch(record.Pattern, name)) {
-            if (type == DT_DIR || type == DT_UNKNOWN)
-                subdirs.push_back({name, -1});
+    for (dirwalk::TreeWalk::Step s; (s = w.Next()) != dirwalk::TreeWalk::End;) {
+        if (!Running(record))
+            return 0;
+        const size_t depth = w.depth();
+        if (s == dirwalk::TreeWalk::Skip) {
+            if (!SkipsDirectory(w.error()))
+                return static_cast<int32_t>(ApiretFromPathErrno(w.error()));
             continue;
         }
-        if (FileStatusAt(dir.fd, name, FIL_QUERYEASIZE, entry) != NO_ERROR)
-            continue; // gone since the listing, or not ours to look at
-        entry.achName = name;
-        if (entry.attrFile & FILE_DIRECTORY)
-            subdirs.push_back({name, entry.attrFile});
-        if (!MatchFile(record, dir, entry))
-            continue;
-        if (entry.cbList == 4)
-            entry.cbList = 0; // an empty list counts as none
-        result = AddFindLine(walk, dir, entry);
-        if (result == 0) {
+        if (depth == 0) {
+            dir.path = root.path;
+        } else {
+            dir.path.resize(lengths[depth - 1]);
+            AppendBelow(dir.path, w.name());
+            record.DirCount += 1;
+            record.CurrentName = w.name();
+        }
+        lengths.resize(depth + 1);
+        lengths[depth] = dir.path.size();
+        dir.fd = w.fd();
+        for (dirwalk::Listed e; Running(record) && w.NextEntry(e);) {
+            if (e.name[0] == '.')
+                continue; // never listed, never entered
+            const bool matched = WildcardMatch(record.Pattern, {e.name, e.length});
+            bool examined = false;
+            if (matched && !(examined = Examine(w, e, entry)))
+                continue; // gone since the listing, or not ours to look at
+            // Hidden and system directories are listed but not entered.
+            if (examined ? (entry.attrFile & FILE_DIRECTORY) != 0 : w.IsDirectory(e)) {
+                const uint32_t attr = examined ? entry.attrFile : ReadDosAttrib(w.fd(), e.name);
+                if (!(attr & (FILE_HIDDEN | FILE_SYSTEM)))
+                    w.EnterLater(e);
+            }
+            if (!matched || !MatchFile(record, dir, entry))
+                continue;
+            if (entry.cbList == 4)
+                entry.cbList = 0; // an empty list counts as none
+            if (int32_t result = AddFindLine(walk, dir, entry))
+                return result;
             record.FileCount += 1;
             record.FileBytes += entry.cbFile;
             record.AllocBytes += entry.cbFileAlloc;
@@ -199,31 +190,6 @@ int32_t SearchDirectory(SearchWalk& walk, const SearchDir& dir,
                 record.SlackBytes += entry.cbFileAlloc - entry.cbFile;
             record.EaBytes += entry.cbList;
         }
-    }
-    return result;
-}
-
-int32_t SearchTree(SearchWalk& walk, const SearchDir& dir) {
-    std::vector<SearchSubdir> subdirs;
-    int32_t result = SearchDirectory(walk, dir, subdirs);
-    if (result != 0)
-        return result;
-    FindRecord& record = *walk.record;
-    for (const SearchSubdir& sub : subdirs) {
-        if (!Running(record))
-            break;
-        int fd = EnterableDir(walk, dir, sub);
-        if (fd == -1)
-            continue;
-        if (fd < 0)
-            return static_cast<int32_t>(ApiretFromPathErrno(errno));
-        record.DirCount += 1;
-        record.CurrentName = sub.name;
-        SearchDir child{fd, Below(dir.path, sub.name)};
-        result = SearchTree(walk, child);
-        close(fd);
-        if (result != 0)
-            return result;
     }
     return 0;
 }
@@ -249,7 +215,7 @@ void FindThread(FindRecord& record) {
             DosSetPriority(PRTYS_THREAD, PRTYC_IDLETIME, 0, 0);
         SearchWalk walk;
         walk.record = &record;
-        walk.dev = rootStat.st_dev;
+        walk.drive = letter;
         SearchDir root{rootFd, std::string(1, letter) + ":\\"};
         result = SearchTree(walk, root);
     }

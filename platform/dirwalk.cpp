@@ -137,14 +137,14 @@ DirChain::~DirChain() {
             close(l.fd);
 }
 
-int DirChain::OpenRoot(const std::string& hostPath) {
+int DirChain::OpenRootAt(int dirFd, const char* path) {
     for (Level& l : levels_)
         if (l.fd >= 0)
             close(l.fd);
     levels_.clear();
     open_ = 0;
     firstOpen_ = 1;
-    int fd = open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = openat(dirFd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         levels_.push_back({});
         return errno;

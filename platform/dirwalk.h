@@ -83,7 +83,9 @@ class DirChain {
 
     // Opens the root (a host path; links in it are followed, it is the user's choice): 0 or
     // the errno.
-    int OpenRoot(const std::string& hostPath);
+    int OpenRoot(const std::string& hostPath) { return OpenRootAt(AT_FDCWD, hostPath.c_str()); }
+    // The same for a path relative to an open directory ("." for that directory itself).
+    int OpenRootAt(int dirFd, const char* path);
     // Directories that are never entered (the roots of other drives).
     void Exclude(std::vector<NodeId> ids) { excluded_ = std::move(ids); }
 
@@ -137,7 +139,11 @@ class TreeWalk {
         End,
     };
     explicit TreeWalk(size_t maxOpen = 32);
-    int Open(const std::string& rootHostPath) { return chain_.OpenRoot(rootHostPath); }
+    int Open(const std::string& rootHostPath) { return OpenAt(AT_FDCWD, rootHostPath.c_str()); }
+    int OpenAt(int dirFd, const char* path) {
+        started_ = false;
+        return chain_.OpenRootAt(dirFd, path);
+    }
     void Exclude(std::vector<NodeId> ids) { chain_.Exclude(std::move(ids)); }
     void ReportLeaves(bool on) { leaves_ = on; }
 

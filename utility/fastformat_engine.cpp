@@ -5,11 +5,10 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
+#include "platform/dirwalk.h"
 #include "platform/drives.h"
 #include "platform/fileinfo.h"
 #include "platform/fsinfo.h"
@@ -22,26 +21,6 @@ const char* const FormatStatusLabel = "Writing label.";
 const char* const FormatStatusDone = "Completed successfully.";
 
 namespace {
-
-// The entries of a directory, "." and ".." and every other name beginning with '.' left out:
-// such names are neither deleted nor entered. Read whole before anything is removed, through
-// a description of its own so the caller's handle keeps its position.
-std::vector<std::string> ListNames(int dirFd) {
-    std::vector<std::string> names;
-    int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return names;
-    DIR* dir = fdopendir(fd);
-    if (!dir) {
-        close(fd);
-        return names;
-    }
-    while (dirent* e = readdir(dir))
-        if (e->d_name[0] != '.')
-            names.emplace_back(e->d_name);
-    closedir(dir);
-    return names;
-}
 
 // Both handles lie on the same mount (a bind mount shares the device number, hence the
 // mount id where the kernel gives one).
@@ -58,20 +37,42 @@ bool SameMount(int a, int b) {
     return true;
 }
 
-bool IsDirectoryEntry(int dirFd, const char* name) {
+// A read-only directory keeps its entries on Linux; it is being removed, so let it go. (A
+// directory has no other names, so its mode reaches nothing outside the drive.)
+void MakeRemovable(int dirFd) {
     struct stat st {};
-    return fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+    if (fstat(dirFd, &st) == 0 && (st.st_mode & (S_IWUSR | S_IXUSR)) != (S_IWUSR | S_IXUSR) &&
+        st.st_uid == geteuid())
+        fchmod(dirFd, (st.st_mode & 07777) | S_IWUSR | S_IXUSR);
 }
 
-// Files, then every subdirectory that is neither hidden nor system, deepest first.
-void EraseContents(int dirFd) {
-    EraseFiles(dirFd);
-    for (const std::string& name : ListNames(dirFd)) {
-        if (!IsDirectoryEntry(dirFd, name.c_str()))
+// The files of every directory below the open directory `dirFd`, then every subdirectory that
+// is neither hidden nor system, deepest first, through the platform's walker: nothing is
+// reached through a link or on another mount, nor in the root of another drive than `drive`.
+void EraseContents(int dirFd, char drive = 0) {
+    dirwalk::TreeWalk w;
+    w.ReportLeaves(true);
+    if (w.OpenAt(dirFd, ".") != 0)
+        return;
+    if (drive)
+        w.Exclude(dirwalk::OtherDriveRoots(drive));
+    for (dirwalk::TreeWalk::Step s; (s = w.Next()) != dirwalk::TreeWalk::End;) {
+        if (s == dirwalk::TreeWalk::Leave) {
+            unlinkat(w.fd(), w.name().c_str(), AT_REMOVEDIR);
             continue;
-        if (ReadDosAttrib(dirFd, name.c_str()) & (FILE_HIDDEN | FILE_SYSTEM))
+        }
+        if (s != dirwalk::TreeWalk::Visit)
             continue;
-        EraseTree(dirFd, name.c_str());
+        if (w.depth() > 0)
+            MakeRemovable(w.fd());
+        for (dirwalk::Listed e; w.NextEntry(e);) {
+            if (e.name[0] == '.')
+                continue; // neither deleted nor entered
+            if (!w.IsDirectory(e))
+                dirwalk::UnlinkListed(w.fd(), e.name, e.ino);
+            else if (!(ReadDosAttrib(w.fd(), e.name) & (FILE_HIDDEN | FILE_SYSTEM)))
+                w.EnterLater(e);
+        }
     }
 }
 
@@ -80,9 +81,17 @@ void EraseContents(int dirFd) {
 void EraseFiles(int dirFd) {
     // Deleting a name needs only the directory's permission, so read-only files go without
     // their mode being touched (which, through a hard link, could reach outside the drive).
-    for (const std::string& name : ListNames(dirFd))
-        if (!IsDirectoryEntry(dirFd, name.c_str()))
-            unlinkat(dirFd, name.c_str(), 0);
+    int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    dirwalk::DirReader reader(fd);
+    for (dirwalk::Listed e; reader.Next(e);) {
+        if (e.name[0] == '.')
+            continue;
+        if (e.type != DT_DIR)
+            dirwalk::UnlinkListed(fd, e.name, e.ino); // refuses a directory itself
+    }
+    close(fd);
 }
 
 APIRET EraseTree(int parentFd, const char* name) {
@@ -93,11 +102,7 @@ APIRET EraseTree(int parentFd, const char* name) {
         close(fd);
         return ERROR_NOT_SAME_DEVICE;
     }
-    // A read-only directory keeps its entries on Linux; it is being removed, so let it go.
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && (st.st_mode & (S_IWUSR | S_IXUSR)) != (S_IWUSR | S_IXUSR) &&
-        st.st_uid == geteuid())
-        fchmod(fd, (st.st_mode & 07777) | S_IWUSR | S_IXUSR);
+    MakeRemovable(fd);
     EraseContents(fd);
     close(fd);
     if (unlinkat(parentFd, name, AT_REMOVEDIR) != 0)
@@ -139,7 +144,7 @@ APIRET FastFormat(char drive, const char* label, const FastFormatReport& report)
     if (const DriveInfo* d = DriveOf(letter); d && !d->realRoot.empty()) {
         int root = open(d->realRoot.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (root >= 0) {
-            EraseContents(root);
+            EraseContents(root, letter);
             close(root);
         }
     }

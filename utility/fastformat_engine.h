@@ -1,8 +1,8 @@
 // Fast format: empties the diskette in drive A: or B: without formatting it, and optionally
 // writes a new volume label. The dialog (1700) calls FastFormat and shows what it reports.
 //
-// The erase works on directory handles (openat/unlinkat), never on paths and never through
-// the process's current directory: a symbolic link is removed as itself and never followed,
+// The erase is the platform's directory walker (openat/unlinkat on directory handles), never
+// on paths and never through the process's current directory: a symbolic link is removed as itself and never followed,
 // a directory that is a mount point of another file system is neither entered nor removed,
 // and nothing outside the drive's tree is touched.
 #pragma once
