@@ -4,16 +4,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/paths.h"
+#include "platform/safefile.h"
 
 namespace {
 
@@ -29,7 +27,13 @@ struct Profile {
     std::string hostPath;
     std::vector<App> apps;
     bool damaged = false; // the file on disk could not be parsed and is not yet kept
+    std::string damagedText;
+    int refused = 0;    // what stands at the name is no file to replace (a link, a directory)
+    int writeError = 0; // errno of the last write that failed, 0 after one that worked
 };
+
+// A profile is a few kilobytes; a larger file is not one.
+constexpr size_t ProfileLimit = 4 << 20;
 
 std::mutex Lock;
 std::map<HINI, Profile> Profiles;
@@ -180,50 +184,30 @@ std::string Format(const std::vector<App>& apps) {
     return out;
 }
 
-bool CopyFile(const std::string& from, const std::string& to) {
-    std::ifstream in(from, std::ios::binary);
-    if (!in)
-        return false;
-    std::ofstream out(to, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
-    out << in.rdbuf();
-    return bool(out.flush());
-}
-
-// Writes the whole profile to a temporary file beside it and renames that over the file.
+// Writes the whole profile to a temporary file beside it and renames that over the file;
+// the damaged file it replaces is kept first. The reason of a failure is kept for the caller.
 bool Store(Profile& p) {
-    if (p.damaged) {
-        // Keep what the user had before it is replaced.
-        if (rename(p.hostPath.c_str(), (p.hostPath + ".bad").c_str()) != 0 && errno != ENOENT)
-            return false;
-        p.damaged = false;
-    }
-    std::string text = Format(p.apps);
-    std::string tmp = p.hostPath + ".XXXXXX";
-    int fd = mkstemp(tmp.data());
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    mode_t mode = stat(p.hostPath.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    fchmod(fd, mode);
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            close(fd);
-            unlink(tmp.c_str());
+    if (p.refused) {
+        // Written once whatever stood at the name has gone; never through it.
+        struct stat st {};
+        if (lstat(p.hostPath.c_str(), &st) == 0 || errno != ENOENT) {
+            p.writeError = p.refused;
             return false;
         }
-        done += size_t(n);
+        p.refused = 0;
     }
-    if (fsync(fd) != 0 || close(fd) != 0 || rename(tmp.c_str(), p.hostPath.c_str()) != 0) {
-        unlink(tmp.c_str());
-        return false;
+    if (p.damaged) {
+        // Keep what the user had before it is replaced.
+        if (int err = KeepDamaged(p.hostPath, p.damagedText)) {
+            p.writeError = err;
+            return false;
+        }
+        p.damaged = false;
+        p.damagedText.clear();
     }
-    return true;
+    std::string text = Format(p.apps);
+    p.writeError = SafeReplace(p.hostPath, text.data(), text.size(), 0644);
+    return p.writeError == 0;
 }
 
 } // namespace
@@ -234,17 +218,20 @@ HINI PrfOpenProfile(const std::string& os2Path) {
         return 0;
     Profile p;
     p.hostPath = host;
-    std::ifstream in(host, std::ios::binary);
-    if (in) {
-        std::ostringstream text;
-        text << in.rdbuf();
-        if (in.bad())
-            return 0;
-        if (!Parse(text.str(), p.apps)) {
+    std::string text;
+    int err = SafeRead(host, text, ProfileLimit);
+    if (err == 0) {
+        if (!Parse(text, p.apps)) {
             p.apps.clear();
             p.damaged = true;
+            p.damagedText = std::move(text);
         }
-    } else if (access(host.c_str(), F_OK) == 0) {
+    } else if (err == ELOOP || err == EISDIR || err == EINVAL) {
+        // A link, a directory or a device at the name is neither read nor written through:
+        // the profile lives in memory and every write says why it failed.
+        p.refused = err;
+    } else if (err != ENOENT) {
+        errno = err;
         return 0; // there, but not readable: never overwrite it
     }
     std::lock_guard<std::mutex> g(Lock);
@@ -324,9 +311,18 @@ bool PrfWriteProfileData(HINI hini, const char* app, const char* key, const void
 bool PrfKeepDamagedProfile(HINI hini) {
     std::lock_guard<std::mutex> g(Lock);
     auto it = Profiles.find(hini);
-    if (it == Profiles.end())
+    if (it == Profiles.end() || it->second.refused)
         return false;
-    return CopyFile(it->second.hostPath, it->second.hostPath + ".bad");
+    std::string text;
+    if (SafeRead(it->second.hostPath, text, ProfileLimit) != 0)
+        return false;
+    return KeepDamaged(it->second.hostPath, text) == 0;
+}
+
+int PrfWriteError(HINI hini) {
+    std::lock_guard<std::mutex> g(Lock);
+    auto it = Profiles.find(hini);
+    return it == Profiles.end() ? EBADF : it->second.writeError;
 }
 
 std::string PrfHostPath(HINI hini) {

@@ -8,7 +8,9 @@
 //
 // Every write replaces the file atomically (a temporary file in the same directory, flushed
 // and renamed over the old one), so a crash never leaves half a profile. A file that cannot
-// be parsed counts as an empty profile and is kept as NAME.bad before the first write.
+// be parsed counts as an empty profile and is kept as NAME.bad (older copies NAME.bad.1 and
+// NAME.bad.2) before the first write. A symbolic link, a directory or a device at the name
+// is neither read nor written through: the profile is then empty and every write fails.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -18,7 +20,7 @@
 using HINI = uint32_t; // 0 = none
 
 // Opens (or, at the first write, creates) the profile at an OS/2 path; 0 when the path
-// cannot be resolved or the file exists and cannot be read.
+// cannot be resolved or the file exists and cannot be read (errno tells why).
 HINI PrfOpenProfile(const std::string& os2Path);
 bool PrfCloseProfile(HINI hini);
 
@@ -33,8 +35,11 @@ bool PrfQueryProfileSize(HINI hini, const char* app, const char* key, uint32_t* 
 bool PrfWriteProfileData(HINI hini, const char* app, const char* key, const void* data,
                          uint32_t size);
 
-// Keeps a copy of the profile's file as NAME.bad (replacing an older one), for a caller that
+// Keeps a copy of the profile's file as NAME.bad (the older ones moving on), for a caller that
 // found the contents unusable. False when there is no file or it could not be copied.
 bool PrfKeepDamagedProfile(HINI hini);
+// Why the last write of the profile failed (an errno value: ELOOP for a link in the way,
+// EISDIR for a directory), 0 when it worked.
+int PrfWriteError(HINI hini);
 // The host path of an open profile ("" for an unknown handle).
 std::string PrfHostPath(HINI hini);

@@ -85,6 +85,7 @@ void Notify(const char* text) {
 } // namespace
 
 void RefreshMonitors(uint32_t mode) {
+    DeferredBoxes deferred; // a box must not hold the timer that drives the line
     SettingsRecord& s = AppState.Settings;
     switch (mode) {
     case 0:
@@ -125,6 +126,7 @@ void RefreshMonitors(uint32_t mode) {
 void ComposeStatusLine(HWND window) {
     if (AppState.Suspended)
         return;
+    DeferredBoxes deferred; // a box must not hold the timer that drives the line
     char* line = AppState.StatusLine;
     char* log = AppState.LogLine;
     const size_t lineMax = sizeof AppState.StatusLine; // 256 characters and the terminator

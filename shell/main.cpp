@@ -36,6 +36,5 @@ int main(int argc, char** argv) {
     if (int rc = StartUp(app); rc != 0)
         return rc;
     app.exec();
-    ShutDown();
-    return 0;
+    return ShutDown();
 }

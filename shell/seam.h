@@ -2,7 +2,13 @@
 // show a box, post a message, read a system colour and the last window error. The GUI
 // installs its own functions at start-up; without them (tests, no display) boxes are written
 // to stderr and answered as cancelled, posts go nowhere.
+//
+// A box raised inside a timer handler (a composition, the log, a monitor) must not hold the
+// handler: while it is up the line would stop. Inside a DeferredBoxes scope a box that only
+// informs (OK alone) is queued and shown once the handler has returned, through the Defer
+// call the GUI installs; the line goes on composing while it is open.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "pm/pmdef.h"
@@ -15,6 +21,8 @@ struct ShellSeam {
     bool (*PostMsg)(HWND window, uint32_t msg, MPARAM mp1, MPARAM mp2) = nullptr;
     int32_t (*QuerySysColor)(int32_t index) = nullptr; // RGB
     uint32_t (*GetLastError)() = nullptr;              // severity << 16 | code
+    // Runs fn on the GUI thread once the current event has been handled.
+    void (*Defer)(void (*fn)()) = nullptr;
 };
 
 extern ShellSeam Seam;
@@ -25,3 +33,13 @@ uint32_t SeamMessageBox(HWND owner, const char* text, const char* title, uint32_
 bool SeamPost(HWND window, uint32_t msg, MPARAM mp1 = 0, MPARAM mp2 = 0);
 int32_t SeamSysColor(int32_t index);
 uint32_t SeamLastError();
+
+// While one is open, informing boxes are queued instead of shown (see above). Nests.
+struct DeferredBoxes {
+    DeferredBoxes();
+    ~DeferredBoxes();
+    DeferredBoxes(const DeferredBoxes&) = delete;
+    DeferredBoxes& operator=(const DeferredBoxes&) = delete;
+};
+// Boxes queued and not yet shown (for tests and the exit).
+size_t PendingBoxes();

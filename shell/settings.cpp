@@ -1,20 +1,19 @@
 #include "shell/settings.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <fstream>
 #include <mutex>
-#include <sstream>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/safefile.h"
 #include "pm/pmdef.h"
 #include "shell/appstate.h"
+#include "shell/messages.h"
 #include "shell/seam.h"
 #include "utility/programlist.h"
 
@@ -26,6 +25,8 @@ HINI Profile() {
 
 // A program list file larger than this is no program list (30 records are 15960 bytes).
 constexpr size_t ProgramFileLimit = 1 << 20;
+// Larger files are left where they are rather than copied.
+constexpr size_t DamagedCopyLimit = 64 << 20;
 
 bool Terminated(const char* field, size_t size) {
     return memchr(field, 0, size) != nullptr;
@@ -36,32 +37,99 @@ bool RecordIsSound(const ProgramRecord& r) {
            Terminated(r.Parameters, sizeof r.Parameters) && Terminated(r.WorkDir, sizeof r.WorkDir);
 }
 
-void KeepDamagedFile(const std::string& host) {
-    std::ifstream in(host, std::ios::binary);
-    std::ofstream out(host + ".bad", std::ios::binary | std::ios::trunc);
-    if (in && out)
-        out << in.rdbuf();
+// A save that failed: which file and why (an errno value).
+struct SaveFailure {
+    std::string os2Path;
+    std::string hostPath;
+    int err;
+};
+
+// Failures are gathered while a save (or the load that saves) runs and reported once at its
+// end, so that one read-only directory gives one box, not one per key.
+int BatchDepth = 0;
+std::vector<SaveFailure> Failures;
+bool LastSaveFailed = false;
+int ProfileOpenError = 0;
+
+void NoteFailure(const std::string& os2Path, const std::string& hostPath, int err) {
+    for (const SaveFailure& f : Failures)
+        if (f.os2Path == os2Path && f.err == err)
+            return;
+    Failures.push_back(SaveFailure{os2Path, hostPath, err});
+}
+
+void Report(const SaveFailure& f) {
+    fprintf(stderr, "korvane: %s not saved: %s%s\n", f.hostPath.c_str(), strerror(f.err),
+            f.err == ELOOP ? " (a symbolic link stands at its name; it is not written through)"
+                           : "");
+    // The box waits for the loop: a save from the timer, the start-up or a dialog goes on.
+    DeferredBoxes deferred;
+    if (f.err == ELOOP)
+        ShowError(HWND_DESKTOP, ERROR_ACCESS_DENIED,
+                  "Saving %s:\nA symbolic link stands at this name; it was not written "
+                  "through.",
+                  HostText(f.os2Path));
+    else if (f.err == EISDIR)
+        ShowError(HWND_DESKTOP, ERROR_ACCESS_DENIED,
+                  "Saving %s:\nA directory stands at this name.", HostText(f.os2Path));
+    else
+        ShowError(HWND_DESKTOP, ApiretFromErrno(f.err), "Saving %s", HostText(f.os2Path));
+}
+
+struct SaveBatch {
+    SaveBatch() { ++BatchDepth; }
+    ~SaveBatch() {
+        if (--BatchDepth > 0)
+            return;
+        LastSaveFailed = !Failures.empty();
+        std::vector<SaveFailure> failures;
+        failures.swap(Failures);
+        for (const SaveFailure& f : failures)
+            Report(f);
+    }
+};
+
+// The host directory of a file of StartDir and its name there.
+struct StartFile {
+    std::string os2Path;
+    std::string hostPath;
+    std::string name;
+    int dirfd = -1;
+    explicit StartFile(const std::string& path) : os2Path(path) {
+        if (ResolveOs2Path(path, hostPath) == NO_ERROR)
+            dirfd = OpenParentDirectory(hostPath, name);
+    }
+    ~StartFile() {
+        if (dirfd >= 0)
+            close(dirfd);
+    }
+    StartFile(const StartFile&) = delete;
+    StartFile& operator=(const StartFile&) = delete;
+};
+
+void KeepDamagedFile(const StartFile& f, const std::string& bytes) {
+    if (int err = KeepDamagedAt(f.dirfd, f.name.c_str(), bytes))
+        NoteFailure(f.os2Path + ".bad", f.hostPath + ".bad", err);
 }
 
 // Reads the whole records counted from the end of the file, in file order. Bytes before them,
 // records whose texts are not terminated and records beyond the list's 30 are left out; the
-// file is then kept as korvane.pgm.bad, since the next save rewrites it.
+// file is then kept as korvane.pgm.bad, since the next save rewrites it. A link at the name is
+// not read (the save then says so).
 void ReadProgramFile() {
-    std::string host;
-    if (ResolveOs2Path(ProgramListPath(), host) != NO_ERROR)
-        return;
-    std::ifstream in(host, std::ios::binary);
-    if (!in)
+    StartFile f(ProgramListPath());
+    if (f.dirfd < 0)
         return;
     std::string data;
-    char chunk[4096];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        data.append(chunk, size_t(in.gcount()));
-        if (data.size() > ProgramFileLimit) {
-            KeepDamagedFile(host);
-            return;
-        }
+    int err = SafeReadAt(f.dirfd, f.name.c_str(), data, ProgramFileLimit);
+    if (err == EFBIG) {
+        std::string head;
+        SafeReadAt(f.dirfd, f.name.c_str(), head, DamagedCopyLimit);
+        KeepDamagedFile(f, head);
+        return;
     }
+    if (err)
+        return;
     size_t count = data.size() / sizeof(ProgramRecord);
     size_t start = data.size() % sizeof(ProgramRecord);
     bool damaged = start != 0;
@@ -76,7 +144,7 @@ void ReadProgramFile() {
         records.push_back(r);
     }
     if (damaged)
-        KeepDamagedFile(host);
+        KeepDamagedFile(f, data);
     // Each entry goes to the front: add from the last to the first.
     for (size_t k = records.size(); k-- > 0;)
         AddProgram(records[k]);
@@ -85,15 +153,16 @@ void ReadProgramFile() {
 // A list file of another format (or beside a lost profile) is replaced by the default list
 // at the next save: keep a copy of it, so nothing the user had is lost.
 void KeepUnreadProgramFile() {
-    std::string host;
-    if (ResolveOs2Path(ProgramListPath(), host) == NO_ERROR && access(host.c_str(), F_OK) == 0)
-        KeepDamagedFile(host);
+    StartFile f(ProgramListPath());
+    std::string data;
+    if (f.dirfd >= 0 && SafeReadAt(f.dirfd, f.name.c_str(), data, DamagedCopyLimit) == 0)
+        KeepDamagedFile(f, data);
 }
 
-// The list in list order, replacing the file atomically; silent when it cannot be written.
+// The list in list order, replacing the file atomically.
 void WriteProgramFile() {
-    std::string host;
-    if (ResolveOs2Path(ProgramListPath(), host) != NO_ERROR)
+    StartFile f(ProgramListPath());
+    if (f.hostPath.empty())
         return;
     std::string data;
     {
@@ -102,25 +171,29 @@ void WriteProgramFile() {
             data.append(reinterpret_cast<const char*>(static_cast<ProgramRecord*>(e)),
                         sizeof(ProgramRecord));
     }
-    std::string tmp = host + ".XXXXXX";
-    int fd = mkstemp(tmp.data());
-    if (fd < 0)
+    int err = f.dirfd < 0 ? errno
+                          : SafeReplaceAt(f.dirfd, f.name.c_str(), data.data(), data.size(), 0644);
+    if (err)
+        NoteFailure(f.os2Path, f.hostPath, err);
+}
+
+void NoteProfileWrite(bool ok) {
+    if (ok)
         return;
-    fchmod(fd, 0644);
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += size_t(n);
+    int err = Profile() ? PrfWriteError(Profile()) : ProfileOpenError;
+    std::string host = Profile() ? PrfHostPath(Profile()) : std::string();
+    if (host.empty())
+        ResolveOs2Path(ProfilePath(), host);
+    NoteFailure(ProfilePath(), host, err ? err : EIO);
+}
+
+// Leftovers of a save that was killed halfway.
+void RemoveStaleTemporaries() {
+    for (const std::string& path : {ProfilePath(), ProgramListPath()}) {
+        StartFile f(path);
+        if (f.dirfd >= 0)
+            RemoveStaleTemporariesAt(f.dirfd, f.name.c_str());
     }
-    ok = fsync(fd) == 0 && ok;
-    ok = close(fd) == 0 && ok;
-    if (!ok || rename(tmp.c_str(), host.c_str()) != 0)
-        unlink(tmp.c_str());
 }
 
 void TerminateSettingsStrings(SettingsRecord& s) {
@@ -154,7 +227,11 @@ std::string ProgramListPath() {
 }
 
 int LoadSettings() {
+    SaveBatch batch;
+    RemoveStaleTemporaries();
+    errno = 0;
     AppState.ProfileHandle = PrfOpenProfile(ProfilePath());
+    ProfileOpenError = AppState.ProfileHandle ? 0 : errno ? errno : EIO;
 
     int result = 2;
     char release[9] = {};
@@ -191,8 +268,8 @@ int LoadSettings() {
             TerminateSettingsStrings(record);
             AppState.Settings = record;
             loaded = true;
-        } else {
-            PrfKeepDamagedProfile(Profile());
+        } else if (!PrfKeepDamagedProfile(Profile())) {
+            NoteFailure(ProfilePath() + ".bad", PrfHostPath(Profile()) + ".bad", errno ? errno : EIO);
         }
     }
     if (!loaded)
@@ -202,20 +279,26 @@ int LoadSettings() {
 }
 
 void SaveSettings() {
+    SaveBatch batch;
     WriteProgramFile();
     char release[9] = {};
     memcpy(release, ReleaseText, strlen(ReleaseText));
     uint16_t progVer = ProgramListVersion;
     uint16_t mainVer = SettingsVersion;
-    PrfWriteProfileData(Profile(), ProfileApp, "RelVer", release, sizeof release);
-    PrfWriteProfileData(Profile(), ProfileApp, "ProgVer", &progVer, sizeof progVer);
-    PrfWriteProfileData(Profile(), ProfileApp, "MainVer", &mainVer, sizeof mainVer);
-    PrfWriteProfileData(Profile(), ProfileApp, "MainProf", &AppState.Settings,
-                        sizeof AppState.Settings);
+    NoteProfileWrite(PrfWriteProfileData(Profile(), ProfileApp, "RelVer", release, sizeof release));
+    NoteProfileWrite(PrfWriteProfileData(Profile(), ProfileApp, "ProgVer", &progVer, sizeof progVer));
+    NoteProfileWrite(PrfWriteProfileData(Profile(), ProfileApp, "MainVer", &mainVer, sizeof mainVer));
+    NoteProfileWrite(PrfWriteProfileData(Profile(), ProfileApp, "MainProf", &AppState.Settings,
+                                         sizeof AppState.Settings));
+}
+
+bool SettingsSaveFailed() {
+    return LastSaveFailed;
 }
 
 void ResetSettings() {
-    PrfWriteProfileData(Profile(), ProfileApp, nullptr, nullptr, 0);
+    SaveBatch batch;
+    NoteProfileWrite(PrfWriteProfileData(Profile(), ProfileApp, nullptr, nullptr, 0));
     SettingsRecord& s = AppState.Settings;
     memset(&s, 0, sizeof s);
     for (int i = 0; i < MonitorCount; ++i)

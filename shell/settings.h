@@ -10,8 +10,14 @@ constexpr uint16_t ProgramListVersion = 3;
 constexpr uint16_t SettingsVersion = 21;
 
 // 0 normally, 1 when the profile was written by another release, 2 when there was none.
+// Failures of the saves it makes are reported as SaveSettings reports them.
 int LoadSettings();
+// A save that fails (a read-only directory, a full disk, a directory or a link at the name)
+// is reported: a line on stderr and an error box naming the file and the reason, shown once
+// the current handler has returned. The files on disk stay as they were.
 void SaveSettings();
+// True when the last save failed: the program's exit code then says so.
+bool SettingsSaveFailed();
 // Every setting back to its default (the program list stays), then saved.
 void ResetSettings();
 

@@ -106,7 +106,7 @@ int StartUp(QApplication& app) {
     return 0;
 }
 
-void ShutDown() {
+int ShutDown() {
     PostToWindows(WM_QUIT);
     StopCpuSampler();
     if (AppState.Settings.AutoSave)
@@ -128,6 +128,8 @@ void ShutDown() {
     AppState.HelpInstance = 0;
     WinDestroyWindow(AppState.HwndFrame);
     AppState.HwndFrame = 0;
+    // The box of a save that failed at the end has nobody to show it: stderr has said it.
+    return SettingsSaveFailed() ? 3 : 0;
 }
 
 void InstallEndHandlers(QApplication& app) {

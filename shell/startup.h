@@ -6,7 +6,8 @@ class QApplication;
 // Returns 0 to go on, 1 when another copy runs (a window titled "Korvane Status" is in the
 // switch list), 2 when the program cannot run here (no drive holds the current directory).
 int StartUp(QApplication& app);
-void ShutDown();
+// Returns the exit code: 0, or 3 when the last save of the settings failed.
+int ShutDown();
 // SIGTERM, SIGINT, SIGHUP and the end of the desktop session end the program in the same
 // orderly way, without the question.
 void InstallEndHandlers(QApplication& app);

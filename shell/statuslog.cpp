@@ -1,11 +1,17 @@
 #include "shell/statuslog.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/codepage.h"
 #include "platform/fileinfo.h"
 #include "platform/paths.h"
+#include "platform/safefile.h"
 #include "shell/messages.h"
 
 namespace {
@@ -25,16 +31,38 @@ HFILE OpenLog(HFILE current, const char* logPath, const char* backupPath) {
         DosDelete(backupPath);
         MoveFile(logPath, backupPath);
     }
-    HFILE h = 0;
-    uint32_t action = 0;
-    APIRET rc = DosOpen(logPath, &h, &action, 0, FILE_NORMAL,
-                        OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
-                        OPEN_SHARE_DENYWRITE | OPEN_ACCESS_WRITEONLY);
+    // Created through a temporary name and renamed into place, so a link planted at the
+    // log's name is never written through; the descriptor is the new file's own.
+    ResolvedPath r;
+    APIRET rc = ResolveOs2PathAt(logPath, r);
+    int err = 0;
+    int fd = -1;
+    if (rc == NO_ERROR) {
+        struct stat st {};
+        if (fstatat(r.dirFd, r.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISCHR(st.st_mode)) {
+            // A log written to a device (a printer port) goes to the device itself.
+            fd = openat(r.dirFd, r.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+            err = fd < 0 ? errno : 0;
+        } else {
+            RemoveStaleTemporariesAt(r.dirFd, r.name.c_str());
+            err = SafeCreateAt(r.dirFd, r.name.c_str(), 0644, &fd);
+        }
+        rc = err ? ApiretFromErrno(err) : NO_ERROR;
+    }
     if (rc != NO_ERROR) {
-        ShowError(HWND_DESKTOP, rc, "Opening log file:\n%s", HostText(logPath));
+        fprintf(stderr, "korvane: cannot open the log %s: %s%s\n",
+                r.hostPath.empty() ? logPath : r.hostPath.c_str(), err ? strerror(err) : "",
+                err == ELOOP ? " (a symbolic link stands at its name)" : "");
+        if (err == ELOOP)
+            ShowError(HWND_DESKTOP, ERROR_ACCESS_DENIED,
+                      "Opening log file:\n%s\nA symbolic link stands at this name; it is not "
+                      "written through.",
+                      HostText(logPath));
+        else
+            ShowError(HWND_DESKTOP, rc, "Opening log file:\n%s", HostText(logPath));
         return 0;
     }
-    return h;
+    return fd;
 }
 
 HFILE CloseLog(HFILE handle) {
@@ -47,6 +75,20 @@ APIRET WriteLog(HFILE handle, const char* bytes, uint32_t count) {
     // A log line is at most 259 bytes; each becomes at most 4 bytes of the locale's encoding.
     char text[260 * 4 + 1];
     size_t n = Cp437ToLocale(bytes, count, text, sizeof text);
-    uint32_t written = 0;
-    return DosWrite(handle, text, uint32_t(n), &written);
+    // One write of the whole line: a line is in the file whole or not at all.
+    ssize_t written;
+    do
+        written = write(handle, text, n);
+    while (written < 0 && errno == EINTR);
+    if (written == ssize_t(n))
+        return NO_ERROR;
+    int err = written < 0 ? errno : ENOSPC;
+    if (written > 0) {
+        // Cut the part of the line that did get in back off.
+        off_t end = lseek(handle, 0, SEEK_CUR);
+        if (end >= written && ftruncate(handle, end - written) == 0)
+            lseek(handle, end - written, SEEK_SET);
+    }
+    fprintf(stderr, "korvane: writing the log: %s\n", strerror(err));
+    return ApiretFromErrno(err);
 }

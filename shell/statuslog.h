@@ -6,11 +6,12 @@
 #include "platform/fileio.h"
 
 // Closes the current handle, moves the old log to backupPath when one is given (nullptr for
-// none), creates the log anew (create or replace, deny write, write only). Returns the new
-// handle; 0 after showing the error when the log cannot be created.
+// none), creates the log anew (replacing the old, never through a link at its name). Returns
+// the new handle; 0 after showing the error (and a line on stderr) when it cannot be created.
 HFILE OpenLog(HFILE current, const char* logPath, const char* backupPath);
 // Closes a handle that is not 0; always 0, so that callers write h = CloseLog(h).
 HFILE CloseLog(HFILE handle);
-// Writes count code page 437 bytes, converted to the locale's encoding; the return code of
-// the write.
+// Writes count code page 437 bytes, converted to the locale's encoding, in one write; the
+// return code of the write. A line that got in only in part (a full disk) is cut off again,
+// so the file ends with the last whole line.
 APIRET WriteLog(HFILE handle, const char* bytes, uint32_t count);

@@ -366,6 +366,7 @@ void InstallGuiSeam() {
     Seam.PostMsg = GuiPost;
     Seam.QuerySysColor = WinQuerySysColor;
     Seam.GetLastError = WinGetLastError;
+    Seam.Defer = [](void (*fn)()) { QMetaObject::invokeMethod(qApp, fn, Qt::QueuedConnection); };
     SetMessageSink(MonitorError);
     SetBusySink(Busy);
     SetAlarmSink(Alarm);

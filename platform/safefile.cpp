@@ -1,0 +1,238 @@
+#include "platform/safefile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* TempInfix = ".part-";
+constexpr size_t TempRandom = 6;
+
+// What stands at dirfd/name: 0 and its mode for a regular file, ENOENT for nothing, else the
+// reason it must not be replaced.
+int LookAt(int dirfd, const char* name, mode_t* mode) {
+    struct stat st {};
+    if (fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (S_ISLNK(st.st_mode))
+        return ELOOP;
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    if (!S_ISREG(st.st_mode))
+        return EINVAL;
+    *mode = st.st_mode & 07777;
+    return 0;
+}
+
+// A new temporary file beside name, locked while it is being written.
+int CreateTemporary(int dirfd, const char* name, std::string& tmp, int* fd) {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[TempRandom];
+        if (getrandom(random, sizeof random, 0) != ssize_t(sizeof random))
+            for (size_t i = 0; i < TempRandom; ++i)
+                random[i] = static_cast<unsigned char>(getpid() * 31 + attempt * 7 + i);
+        tmp = std::string(name) + TempInfix;
+        for (unsigned char c : random)
+            tmp.push_back(letters[c % (sizeof letters - 1)]);
+        int f = openat(dirfd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                       0600);
+        if (f >= 0) {
+            flock(f, LOCK_EX);
+            *fd = f;
+            return 0;
+        }
+        if (errno != EEXIST)
+            return errno;
+    }
+    return EEXIST;
+}
+
+int WriteAll(int fd, const char* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return ENOSPC;
+        done += size_t(n);
+    }
+    return 0;
+}
+
+// Puts the written temporary file in the place of name; on failure it is removed.
+int PutInPlace(int dirfd, const char* name, const std::string& tmp, int fd, bool keepOpen) {
+    int err = 0;
+    if (fsync(fd) != 0)
+        err = errno;
+    if (!err && renameat(dirfd, tmp.c_str(), dirfd, name) != 0)
+        err = errno;
+    if (err) {
+        unlinkat(dirfd, tmp.c_str(), 0);
+        close(fd);
+        return err;
+    }
+    flock(fd, LOCK_UN);
+    if (!keepOpen && close(fd) != 0 && errno != EINTR)
+        return errno;
+    return 0;
+}
+
+int Prepare(int dirfd, const char* name, mode_t& mode, std::string& tmp, int* fd) {
+    mode_t existing = 0;
+    int err = LookAt(dirfd, name, &existing);
+    if (err == 0)
+        mode = existing;
+    else if (err != ENOENT)
+        return err;
+    if ((err = CreateTemporary(dirfd, name, tmp, fd)) != 0)
+        return err;
+    if (fchmod(*fd, mode) != 0) {
+        err = errno;
+        unlinkat(dirfd, tmp.c_str(), 0);
+        close(*fd);
+        return err;
+    }
+    return 0;
+}
+
+} // namespace
+
+int SafeReplaceAt(int dirfd, const char* name, const void* data, size_t size, mode_t mode) {
+    std::string tmp;
+    int fd = -1;
+    if (int err = Prepare(dirfd, name, mode, tmp, &fd))
+        return err;
+    if (int err = WriteAll(fd, static_cast<const char*>(data), size)) {
+        unlinkat(dirfd, tmp.c_str(), 0);
+        close(fd);
+        return err;
+    }
+    return PutInPlace(dirfd, name, tmp, fd, false);
+}
+
+int SafeCreateAt(int dirfd, const char* name, mode_t mode, int* fd) {
+    std::string tmp;
+    int f = -1;
+    if (int err = Prepare(dirfd, name, mode, tmp, &f))
+        return err;
+    if (int err = PutInPlace(dirfd, name, tmp, f, true))
+        return err;
+    *fd = f;
+    return 0;
+}
+
+int SafeReadAt(int dirfd, const char* name, std::string& out, size_t limit) {
+    out.clear();
+    int fd = openat(dirfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct stat st {};
+    int err = 0;
+    if (fstat(fd, &st) != 0)
+        err = errno;
+    else if (S_ISDIR(st.st_mode))
+        err = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        err = EINVAL;
+    char chunk[8192];
+    while (!err) {
+        ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            err = errno;
+        else if (n == 0)
+            break;
+        else if (out.size() + size_t(n) > limit)
+            err = EFBIG;
+        else
+            out.append(chunk, size_t(n));
+    }
+    close(fd);
+    return err;
+}
+
+int KeepDamagedAt(int dirfd, const char* name, const std::string& bytes) {
+    std::string bad = std::string(name) + ".bad";
+    std::string older[2] = {bad + ".1", bad + ".2"};
+    // renameat moves a link as itself; the oldest copy is replaced.
+    if (renameat(dirfd, older[0].c_str(), dirfd, older[1].c_str()) != 0 && errno != ENOENT)
+        return errno;
+    if (renameat(dirfd, bad.c_str(), dirfd, older[0].c_str()) != 0 && errno != ENOENT)
+        return errno;
+    return SafeReplaceAt(dirfd, bad.c_str(), bytes.data(), bytes.size(), 0600);
+}
+
+void RemoveStaleTemporariesAt(int dirfd, const char* name) {
+    int fd = openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR* d = fdopendir(fd);
+    if (!d) {
+        close(fd);
+        return;
+    }
+    const std::string prefix = std::string(name) + TempInfix;
+    while (dirent* e = readdir(d)) {
+        if (strlen(e->d_name) != prefix.size() + TempRandom ||
+            strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0)
+            continue;
+        int f = openat(fd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (f < 0)
+            continue;
+        struct stat st {};
+        // A writer holds its temporary file locked until it is renamed into place.
+        if (fstat(f, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+            flock(f, LOCK_EX | LOCK_NB) == 0)
+            unlinkat(fd, e->d_name, 0);
+        close(f);
+    }
+    closedir(d);
+}
+
+int OpenParentDirectory(const std::string& hostPath, std::string& name) {
+    size_t slash = hostPath.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : hostPath.substr(0, slash);
+    name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") {
+        errno = EISDIR;
+        return -1;
+    }
+    return open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+namespace {
+
+template <typename F> int InParent(const std::string& hostPath, F f) {
+    std::string name;
+    int dirfd = OpenParentDirectory(hostPath, name);
+    if (dirfd < 0)
+        return errno;
+    int err = f(dirfd, name.c_str());
+    close(dirfd);
+    return err;
+}
+
+} // namespace
+
+int SafeReplace(const std::string& hostPath, const void* data, size_t size, mode_t mode) {
+    return InParent(hostPath, [&](int d, const char* n) { return SafeReplaceAt(d, n, data, size, mode); });
+}
+
+int SafeRead(const std::string& hostPath, std::string& out, size_t limit) {
+    return InParent(hostPath, [&](int d, const char* n) { return SafeReadAt(d, n, out, limit); });
+}
+
+int KeepDamaged(const std::string& hostPath, const std::string& bytes) {
+    return InParent(hostPath, [&](int d, const char* n) { return KeepDamagedAt(d, n, bytes); });
+}
