@@ -83,6 +83,7 @@ TEST(TimerBoxes, LineKeepsComposingWhileTheLogsBoxIsOpen) {
 } // namespace
 
 int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0); // also when ctest lists the cases
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
