@@ -3,6 +3,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
 
 PmSpinButton::PmSpinButton(QWidget* parent) : QSpinBox(parent) {
     setWrapping(false);
@@ -69,4 +71,38 @@ PmScrollBar::PmScrollBar(Qt::Orientation orientation, QWidget* parent)
             notify(SB_ENDSCROLL, sliderPosition());
         }
     });
+}
+
+QRect PmGroupBox::FrameRect() const {
+    QFontMetrics fm(font());
+    return QRect(0, fm.height() / 2, width(), height() - fm.height() / 2);
+}
+
+QRect PmGroupBox::TitleRect() const {
+    if (title().isEmpty())
+        return QRect();
+    QFontMetrics fm(font());
+    int inset = fm.averageCharWidth();
+    return QRect(inset, 0, std::min(fm.horizontalAdvance(title()) + inset, width() - 2 * inset),
+                 fm.height());
+}
+
+void PmGroupBox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QRect frame = FrameRect().adjusted(0, 0, -1, -1);
+    QRect titleRect = TitleRect();
+    // The title interrupts the top line.
+    if (!titleRect.isEmpty())
+        p.setClipRegion(QRegion(rect()) - QRegion(titleRect));
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Mid));
+    p.drawRect(frame);
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Light));
+    p.drawRect(frame.translated(1, 1).adjusted(0, 0, -1, -1));
+    if (!titleRect.isEmpty()) {
+        p.setClipping(false);
+        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                 QPalette::WindowText));
+        p.drawText(titleRect.adjusted(fontMetrics().averageCharWidth() / 2, 0, 0, 0),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title());
+    }
 }

@@ -3,6 +3,7 @@
 // program says so, and scroll bars whose slider moves only where the program puts it.
 #pragma once
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -71,4 +72,21 @@ class PmScrollBar : public QScrollBar {
   public:
     PmScrollBar(Qt::Orientation orientation, QWidget* parent);
     std::function<void(uint32_t command, int position)> notify;
+};
+
+// A group box drawn as the dialog templates mean it: the frame's top line runs through the
+// middle of the title, which interrupts it, so the whole rectangle below the title's middle is
+// inside the frame (Qt's own box starts its frame below the title and cuts through controls
+// placed near the top of the rectangle).
+class PmGroupBox : public QGroupBox {
+    Q_OBJECT
+  public:
+    using QGroupBox::QGroupBox;
+    // Where the frame's lines run, in the box's own coordinates.
+    QRect FrameRect() const;
+    // The title's place on the top line.
+    QRect TitleRect() const;
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
 };

@@ -11,8 +11,12 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOption>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/codepage.h"
@@ -70,16 +74,170 @@ QRect PmDialog::DialogRect(int x, int y, int cx, int cy) const {
     return QRect(left, top, int(cx * unitX_ + 0.5), int(cy * unitY_ + 0.5));
 }
 
+DialogUnits DialogUnitsOf(const QFont& font) {
+    static const QString Letters =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    QFontMetricsF fm(font);
+    return {fm.horizontalAdvance(Letters) / Letters.size() / 4.0, fm.height() / 8.0};
+}
+
+int TitleBarWidth(const QString& title) {
+    QFont f = QApplication::font();
+    f.setBold(true);
+    QFontMetrics fm(f);
+    return fm.horizontalAdvance(title) + std::max(96, 6 * fm.height());
+}
+
+namespace {
+
+// An entry field's frame lies around the text rectangle the template gives it, as a margin.
+int EntryMargin(const QWidget* w) {
+    return w->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w) + 1;
+}
+
+// The size of a text of one or more lines; a mnemonic's marker takes no room.
+QSize TextSize(const QFontMetrics& fm, QString text, bool mnemonic) {
+    if (mnemonic)
+        text.remove(QRegularExpression("&(?!&)"));
+    const QStringList lines = text.split('\n');
+    int width = 0;
+    for (const QString& line : lines)
+        width = std::max(width, fm.horizontalAdvance(line));
+    return QSize(width, fm.height() + int(lines.size() - 1) * fm.lineSpacing());
+}
+
+} // namespace
+
+QSize PmDialog::TextNeed(const Placed& p) const {
+    QWidget* w = p.widget;
+    if (!w->isVisibleTo(this))
+        return {};
+    QFontMetrics fm(w->font());
+    QStyle* st = w->style();
+    switch (p.control.kind) {
+    case ControlKind::Static: {
+        auto* l = qobject_cast<QLabel*>(w);
+        QString reserved = reserved_.value(w);
+        if (!l || (l->text().isEmpty() && reserved.isEmpty()))
+            return {};
+        QMargins m = l->contentsMargins();
+        return TextSize(fm, l->text(), false).expandedTo(TextSize(fm, reserved, false)).grownBy(m) +
+               QSize(1, 0);
+    }
+    case ControlKind::CheckBox:
+    case ControlKind::RadioButton: {
+        auto* b = qobject_cast<QAbstractButton*>(w);
+        if (b->text().isEmpty())
+            return {};
+        bool check = p.control.kind == ControlKind::CheckBox;
+        QStyleOptionButton o;
+        o.initFrom(b);
+        o.text = b->text();
+        o.rect = QRect(0, 0, 1000, fm.height());
+        QRect contents = st->subElementRect(
+            check ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &o, b);
+        int indicator = st->pixelMetric(
+            check ? QStyle::PM_IndicatorHeight : QStyle::PM_ExclusiveIndicatorHeight, &o, b);
+        QSize text = TextSize(fm, b->text(), true);
+        return QSize(1000 - contents.width() + text.width() + 1,
+                     std::max(text.height(), indicator));
+    }
+    case ControlKind::PushButton: {
+        auto* b = qobject_cast<QPushButton*>(w);
+        if (b->text().isEmpty())
+            return {};
+        int margin = st->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b) +
+                     2 * st->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
+        QSize text = TextSize(fm, b->text(), true);
+        if (!b->icon().isNull())
+            text.rwidth() += b->iconSize().width() + 4;
+        return QSize(text.width() + margin, text.height() + 4);
+    }
+    case ControlKind::GroupBox: {
+        auto* g = qobject_cast<QGroupBox*>(w);
+        if (g->title().isEmpty())
+            return {};
+        return QSize(fm.horizontalAdvance(g->title()) + 3 * fm.averageCharWidth(), 0);
+    }
+    case ControlKind::Entry: {
+        auto* e = qobject_cast<QLineEdit*>(w);
+        int frame = st->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e);
+        int outside = 2 * EntryMargin(e);
+        // A field the user types in scrolls; a read-only one shows its value whole.
+        int width = e->isReadOnly() && !e->text().isEmpty()
+                        ? fm.horizontalAdvance(e->text()) + 4 + 2 * frame - outside
+                        : 0;
+        return QSize(std::max(width, 0), std::max(fm.height() + 2 * frame - outside, 1));
+    }
+    case ControlKind::SpinButton: {
+        QSize hint = w->minimumSizeHint();
+        int frame = st->pixelMetric(QStyle::PM_SpinBoxFrameWidth, nullptr, w);
+        return QSize(hint.width(), fm.height() + 2 * frame + 2);
+    }
+    case ControlKind::ListBox: {
+        auto* l = qobject_cast<QListWidget*>(w);
+        if (l->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff || l->count() == 0)
+            return {};
+        QFontMetrics lfm(l->font());
+        int width = 0;
+        for (int i = 0; i < l->count(); ++i)
+            width = std::max(width, lfm.horizontalAdvance(l->item(i)->text()));
+        int scroll = st->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, l);
+        return QSize(width + 2 * l->frameWidth() + scroll + 8, 0);
+    }
+    default:
+        return {};
+    }
+}
+
+void PmDialog::Fit(bool growOnly) {
+    DialogUnits base = DialogUnitsOf(font());
+    double ux = growOnly ? std::max(unitX_, base.x) : base.x;
+    double uy = growOnly ? std::max(unitY_, base.y) : base.y;
+    for (const Placed& p : placed_) {
+        QSize need = TextNeed(p);
+        if (need.width() > 0 && p.control.cx > 0)
+            ux = std::max(ux, need.width() / double(p.control.cx));
+        if (need.height() > 0 && p.control.cy > 0)
+            uy = std::max(uy, need.height() / double(p.control.cy));
+    }
+    if (cx_ > 0)
+        ux = std::max(ux, TitleBarWidth(windowTitle()) / double(cx_));
+    // Never beyond the screen: there the template's own proportions are all one can keep.
+    if (QScreen* s = screen(); s && cx_ > 0 && cy_ > 0) {
+        QRect a = s->availableGeometry();
+        ux = std::max(base.x, std::min(ux, a.width() / double(cx_)));
+        uy = std::max(base.y, std::min(uy, (a.height() - menuHeight_) / double(cy_)));
+    }
+    // Rounded up a little, so that no rectangle comes out a pixel short of its text.
+    unitX_ = std::ceil(ux * 64) / 64;
+    unitY_ = std::ceil(uy * 64) / 64;
+    Relayout();
+}
+
+void PmDialog::Relayout() {
+    for (const Placed& p : placed_) {
+        const DialogControl& c = p.control;
+        QRect r = DialogRect(c.x, c.y, c.cx, c.cy);
+        if (c.kind == ControlKind::Entry) {
+            int m = EntryMargin(p.widget);
+            r.adjust(-m, -m, m, m);
+        }
+        p.widget->setGeometry(r);
+    }
+    int width = int(cx_ * unitX_ + 0.5);
+    if (menuBar_)
+        menuBar_->setGeometry(0, 0, width, menuHeight_);
+    setFixedSize(width, int(cy_ * unitY_ + 0.5) + menuHeight_);
+}
+
 void PmDialog::Build(const DialogTemplate& tmpl) {
-    QFontMetrics fm(font());
-    unitX_ = fm.averageCharWidth() / 4.0;
-    unitY_ = fm.height() / 8.0;
+    cx_ = tmpl.cx;
     cy_ = tmpl.cy;
     QButtonGroup* group = nullptr;
     for (size_t i = 0; i < tmpl.count; ++i) {
         const DialogControl& c = tmpl.controls[i];
         QWidget* w = MakeControl(c, group);
-        w->setGeometry(DialogRect(c.x, c.y, c.cx, c.cy));
         w->setProperty(IdProperty, c.id);
         w->installEventFilter(this);
         if (c.style & DS_DISABLED)
@@ -91,8 +249,9 @@ void PmDialog::Build(const DialogTemplate& tmpl) {
         // Group boxes are frames behind the controls they surround.
         if (c.kind == ControlKind::GroupBox)
             w->lower();
+        placed_.push_back({w, c});
     }
-    setFixedSize(int(tmpl.cx * unitX_ + 0.5), int(tmpl.cy * unitY_ + 0.5));
+    Fit(false);
 }
 
 QWidget* PmDialog::MakeControl(const DialogControl& c, QButtonGroup*& group) {
@@ -104,6 +263,7 @@ QWidget* PmDialog::MakeControl(const DialogControl& c, QButtonGroup*& group) {
                         : (c.style & DS_RIGHT) ? (Qt::AlignRight | Qt::AlignVCenter)
                                                : (Qt::AlignLeft | Qt::AlignVCenter));
         l->setTextFormat(Qt::PlainText);
+        l->setContentsMargins(0, 0, 0, 0);
         return l;
     }
     case ControlKind::Icon: {
@@ -112,7 +272,7 @@ QWidget* PmDialog::MakeControl(const DialogControl& c, QButtonGroup*& group) {
         return l;
     }
     case ControlKind::GroupBox:
-        return new QGroupBox(Text(c.text), this);
+        return new PmGroupBox(Text(c.text), this);
     case ControlKind::PushButton: {
         auto* b = new QPushButton(MenuText(c.text), this);
         b->setDefault(c.style & DS_DEFAULT);
@@ -196,8 +356,26 @@ void PmDialog::Initialize() {
         return;
     initialized_ = true;
     InitDialog();
-    if (!destroyed_)
-        ready_ = true;
+    if (destroyed_)
+        return;
+    // The texts are all set now: what InitDialog put in may need more room.
+    QSize before = size();
+    Fit(false);
+    if (size() != before)
+        KeepOnScreen();
+    ready_ = true;
+}
+
+void PmDialog::KeepOnScreen() {
+    QScreen* s = screen();
+    if (!s)
+        return;
+    QRect a = s->availableGeometry();
+    QRect g = frameGeometry();
+    int x = std::clamp(g.x(), a.left(), std::max(a.left(), a.right() + 1 - g.width()));
+    int y = std::clamp(g.y(), a.top(), std::max(a.top(), a.bottom() + 1 - g.height()));
+    if (x != g.x() || y != g.y())
+        move(pos() + QPoint(x - g.x(), y - g.y()));
 }
 
 uint32_t WinDlgBox(PmDialog& dialog) {
@@ -286,6 +464,33 @@ void PmDialog::SetItemText(uint32_t id, const char* text) {
         b->setText(MenuText(text));
     else if (auto* g = qobject_cast<QGroupBox*>(w))
         g->setTitle(Text(text));
+    else
+        return;
+    // A text set later that its control cannot hold makes the dialog grow (never shrink, so a
+    // changing hint does not make it jump).
+    if (!ready_)
+        return;
+    for (const Placed& p : placed_) {
+        if (p.widget != w)
+            continue;
+        QSize need = TextNeed(p);
+        QRect r = DialogRect(p.control.x, p.control.y, p.control.cx, p.control.cy);
+        if (need.width() > r.width() || need.height() > r.height()) {
+            Fit(true);
+            KeepOnScreen();
+        }
+        break;
+    }
+}
+
+void PmDialog::ReserveItemText(uint32_t id, const char* text) {
+    if (QWidget* w = Control(id)) {
+        QString& r = reserved_[w];
+        QString t = Text(text);
+        QFontMetrics fm(w->font());
+        if (fm.horizontalAdvance(t) > fm.horizontalAdvance(r))
+            r = t;
+    }
 }
 
 size_t PmDialog::QueryItemText(uint32_t id, char* buffer, size_t size) const {
@@ -454,12 +659,6 @@ QMenuBar* PmDialog::SetMenuBar(QMenu* menu, uint32_t rightId) {
     menuBar_->setProperty(IdProperty, 0x8005u);
     menuBar_->installEventFilter(this);
     menuHeight_ = menuBar_->sizeHint().height();
-    int width = this->width();
-    menuBar_->setGeometry(0, 0, width, menuHeight_);
-    for (QObject* o : children())
-        if (auto* w = qobject_cast<QWidget*>(o); w && w != menuBar_)
-            if (w->property(IdProperty).isValid())
-                w->move(w->x(), w->y() + menuHeight_);
-    setFixedSize(width, height() + menuHeight_);
+    Relayout();
     return menuBar_;
 }

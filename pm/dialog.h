@@ -1,7 +1,10 @@
 // Dialog templates: tables of controls with positions in dialog units (origin bottom left),
 // built into Qt dialogs, as a resource script describes them. A horizontal dialog unit is a
-// quarter of the dialog font's average character width, a vertical one an eighth of its
-// height, so a template keeps its proportions with any font.
+// quarter of the dialog font's average character width (the mean advance of its letters), a
+// vertical one an eighth of its height, so a template keeps its proportions with any font.
+// Where a text still does not fit its control at that mapping (a wider face than the one the
+// template was drawn for, a user's large font), the unit grows until every text fits, and the
+// dialog grows with it: the layout keeps its proportions and no text is ever cut.
 //
 // A dialog's procedure is the virtual functions of PmDialog: InitDialog once the controls
 // exist, Control for notifications (WM_CONTROL), Command for buttons, menus and posted
@@ -13,6 +16,7 @@
 #include <QHash>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "pm/pmdef.h"
 
@@ -61,6 +65,15 @@ struct DialogTemplate {
     size_t count;
 };
 
+// The pixels of one dialog unit for a font.
+struct DialogUnits {
+    double x = 1, y = 1;
+};
+DialogUnits DialogUnitsOf(const QFont& font);
+// The width a window needs for its title to show whole on a title bar: the text in the title
+// font and room for the window manager's icon and buttons.
+int TitleBarWidth(const QString& title);
+
 // List box positions and answers.
 constexpr int LIT_END = -1;
 constexpr int LIT_FIRST = -1;
@@ -90,6 +103,9 @@ class PmDialog : public QDialog {
     // Control texts are code page 437. QueryItemText copies at most size - 1 characters.
     void SetItemText(uint32_t id, const char* text);
     size_t QueryItemText(uint32_t id, char* buffer, size_t size) const;
+    // The control is laid out wide enough for this text too (a line whose text changes later,
+    // such as a hint, is given its room at once instead of growing the dialog on the way).
+    void ReserveItemText(uint32_t id, const char* text);
     void SetTextLimit(uint32_t id, int limit);
     void EnableItem(uint32_t id, bool enabled);
     bool ItemEnabled(uint32_t id) const;
@@ -142,7 +158,17 @@ class PmDialog : public QDialog {
     void done(int result) override;
 
   private:
+    struct Placed {
+        QWidget* widget;
+        DialogControl control;
+    };
     void Build(const DialogTemplate& tmpl);
+    // Chooses the units so that every text fits (growOnly: never smaller than now) and lays
+    // the controls out again.
+    void Fit(bool growOnly);
+    void Relayout();
+    void KeepOnScreen();
+    QSize TextNeed(const Placed& p) const;
     QWidget* MakeControl(const DialogControl& c, class QButtonGroup*& group);
     void Notify(uint32_t id, uint32_t code);
     void Pointer(uint32_t id);
@@ -154,8 +180,10 @@ class PmDialog : public QDialog {
     bool initialized_ = false;
     uint32_t result_ = DID_CANCEL;
     double unitX_ = 1, unitY_ = 1;
-    int cy_ = 0;
+    int cx_ = 0, cy_ = 0;
     int menuHeight_ = 0;
+    std::vector<Placed> placed_;
+    QHash<QWidget*, QString> reserved_;
     QHash<uint32_t, QWidget*> controls_;
     QMenuBar* menuBar_ = nullptr;
     QMenu* menu_ = nullptr;

@@ -1,10 +1,12 @@
 #include "pm/msgbox.h"
 
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <vector>
 
 #include "platform/codepage.h"
+#include "pm/dialog.h"
 #include "pm/window.h"
 
 namespace {
@@ -79,6 +81,11 @@ uint32_t WinMessageBox(HWND, HWND owner, const ScreenText& text, const ScreenTex
         box.addButton(b.button);
     box.setDefaultButton(buttons.front().button);
     box.setEscapeButton(buttons.back().button);
+    // The box is as wide as its title needs: a title bar never cuts the title.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(TitleBarWidth(box.windowTitle()), 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     int chosen = box.exec();
     for (const ButtonDef& b : buttons)
         if (chosen == b.button)

@@ -81,6 +81,10 @@ class OptionsDlg : public PmDialog {
     void InitDialog() override {
         QWidget* hint = Control(IDT_HINT);
         hint->setFont(FontFromPresParam(SettingText(AppState.Settings.ListFont).c_str()));
+        for (const Hint& h : Hints)
+            ReserveItemText(IDT_HINT, h.text);
+        ReserveItemText(IDT_HINT, "Resume Korvane activity.");
+        ReserveItemText(IDT_HINT, "Suspend Korvane activity.");
         ApplyStatusColors(Handle(), IDL_MONITORS);
         ControlAs<QLabel>(IDI_OPTIONS)->setPixmap(PicturePixmap(ID_OPTIONSICON));
         ControlAs<QPushButton>(IDM_RESTOREALL)->setIcon(PicturePixmap(ID_RESTOREBITMAP));

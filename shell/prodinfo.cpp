@@ -23,6 +23,15 @@ const DialogControl ProdInfoControls[] = {
 const DialogTemplate ProdInfoTemplate{IDD_PRODINFO,     "Korvane Product Information", 132, 68,
                                       ProdInfoControls, std::size(ProdInfoControls)};
 
+// A font of a pixel size (a text-mode face) has no point size to scale.
+QFont Scaled(QFont f, double factor) {
+    if (f.pointSizeF() > 0)
+        f.setPointSizeF(f.pointSizeF() * factor);
+    else
+        f.setPixelSize(std::max(1, int(f.pixelSize() * factor + 0.5)));
+    return f;
+}
+
 class ProdInfoDlg : public PmDialog {
   public:
     explicit ProdInfoDlg(QWidget* owner) : PmDialog(ProdInfoTemplate, owner) {}
@@ -31,14 +40,11 @@ class ProdInfoDlg : public PmDialog {
     void InitDialog() override {
         ControlAs<QLabel>(IDI_PRODINFO)->setPixmap(PicturePixmap(ID_PRODINFOICON));
         auto* name = ControlAs<QLabel>(1002);
-        QFont big = name->font();
-        big.setPointSizeF(big.pointSizeF() * 1.8);
+        QFont big = Scaled(name->font(), 1.8);
         big.setBold(true);
         name->setFont(big);
         auto* tm = ControlAs<QLabel>(1003);
-        QFont small = tm->font();
-        small.setPointSizeF(small.pointSizeF() * 0.7);
-        tm->setFont(small);
+        tm->setFont(Scaled(tm->font(), 0.7));
         PlaceAtPointer(Handle());
     }
     void Command(uint32_t id) override {
