@@ -5,6 +5,7 @@
 #include <QFontInfo>
 #include <QPalette>
 #include <QScreen>
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -42,8 +43,10 @@ QFont FontFromPresParam(const char* text) {
     QString face = QString::fromUtf8(strchr(text, '.') + 1).trimmed();
     if (IsTextModeFace(face)) {
         QFont f = FixedFont();
-        int cells = size < 1 ? 1 : size > 18 ? 18 : size;
-        f.setPixelSize(10 + (cells - 1) * 8 / 17);
+        // A cell size + 1 pixels high, 10 to 19: the default sizes (12 on a 1024-pixel
+        // screen, 14 above) give cells of 8 and 9 pixels, so a line with every monitor on
+        // (about 120 characters) still spans no more than the screen.
+        f.setPixelSize(std::clamp(size + 1, 10, 19));
         return f;
     }
     QFont f(face);

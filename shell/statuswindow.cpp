@@ -114,7 +114,8 @@ MRESULT StatusWindow::WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) {
         p.setFont(font());
         QString text = QString::fromStdString(
             Cp437ToUtf8(std::string_view(AppState.StatusLine, strnlen(AppState.StatusLine, 256))));
-        p.drawText(rect(), Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine, text);
+        p.drawText(contentsRect(),
+                   Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine | Qt::TextDontClip, text);
         return 0;
     }
     case WM_TIMER: {
@@ -309,9 +310,17 @@ void FitStatusWindow(HWND window, uint32_t mode) {
             AppState.ControlsHidden = 0;
         }
     }
-    // The line is one line of the font high; the frame keeps its saved place (its top left
-    // corner) and spans the screen's width.
-    int lineHeight = QFontMetrics(client->font()).height();
+    // The line is one line of the font high, the glyphs' ink included: at small sizes the
+    // underscores of the lock keys and the descenders reach a row below the font's descent
+    // (and accented capitals one above its ascent), which the bottom-aligned text would lose.
+    // The extra rows below are a margin the text is drawn above. The frame keeps its saved
+    // place (its top left corner) and spans the screen's width.
+    QFontMetrics fm(client->font());
+    QRect ink = fm.tightBoundingRect(QString::fromUtf8("_gjpqy\u00c4\u00c5\u2502\u2588\u2592"));
+    int above = std::max(fm.ascent(), -ink.top());
+    int below = std::max(fm.descent(), ink.bottom() + 1);
+    int lineHeight = above + below;
+    client->setContentsMargins(0, 0, 0, below - fm.descent());
     const SwpRecord pos = AppState.Settings.StatusPos;
     QRect outer = frame->CalcFrameRect(QRect(0, 0, AppState.ScreenCx - 2, lineHeight));
     frame->SetFramePos(pos.x, pos.y, AppState.ScreenCx, outer.height());

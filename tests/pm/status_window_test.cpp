@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -19,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/codepage.h"
 #include "platform/drives.h"
 #include "platform/profile.h"
 #include "pm/frame.h"
@@ -116,8 +118,9 @@ TEST_F(StatusWindowTest, SpansTheScreenOneLineOfTheStatusFontHigh) {
     EXPECT_EQ(AppState.ScreenCx, 1024);
     EXPECT_STREQ(AppState.Settings.StatusFont, "12.System VIO");
     EXPECT_EQ(frame_->width(), 1024);
-    int line = QFontMetrics(client_->font()).height();
-    EXPECT_EQ(client_->height(), line);
+    int line = client_->height();
+    EXPECT_GE(line, QFontMetrics(client_->font()).height());
+    EXPECT_LE(line, QFontMetrics(client_->font()).height() + 2);
     EXPECT_EQ(frame_->height(), line + 2); // and the border
     EXPECT_EQ(frame_->pos(), QPoint(0, 0));
     EXPECT_TRUE(client_->font().fixedPitch() || QFontInfo(client_->font()).fixedPitch());
@@ -125,6 +128,66 @@ TEST_F(StatusWindowTest, SpansTheScreenOneLineOfTheStatusFontHigh) {
     EXPECT_TRUE(client_->TimerRunning(TID_SECOND));
     EXPECT_TRUE(client_->TimerRunning(TID_MINUTE));
     EXPECT_TRUE(Shown.empty()) << Shown.front(); // help was found
+}
+
+// With every monitor on, the whole line shows in the default font of the screen: the text's
+// advance (up to its last non-blank) fits the window.
+TEST_F(StatusWindowTest, EveryMonitorOnFitsTheScreenInTheDefaultFont) {
+    for (int i = 0; i < MonitorCount; ++i)
+        AppState.Settings.MonitorOn[i] = 1;
+    WinSendMsg(client_->Handle(), WM_TIMER, 0, 0);
+    std::string line(AppState.StatusLine, strnlen(AppState.StatusLine, 256));
+    line.erase(line.find_last_not_of(' ') + 1);
+    QString text = QString::fromStdString(Cp437ToUtf8(line));
+    int advance = QFontMetrics(client_->font()).horizontalAdvance(text);
+    EXPECT_LE(advance, client_->width()) << text.toStdString() << " (" << text.size() << ")";
+    // The default font of the wider screens (1152 pixels and more) fits them the same way.
+    QFont wider = FontFromPresParam("14.System VIO");
+    EXPECT_LE(QFontMetrics(wider).horizontalAdvance(text), 1152 - 2);
+}
+
+// The rows of ink of an image: the first and last row with a dark pixel, -1 when none.
+std::pair<int, int> InkRows(const QImage& image) {
+    int first = -1, last = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+    return {first, last};
+}
+
+// Each size's line shows its glyphs whole: as many rows of ink in the window as the same text
+// has drawn on a tall page (underscores, descenders and accents not cut off).
+TEST_F(StatusWindowTest, LineHeightHoldsTheWholeGlyphs) {
+    AppState.Settings.StatusFg = 0x000000;
+    AppState.Settings.StatusBg = 0xFFFFFF;
+    const std::string sample = "___ \x8E\x8F gjpqy";
+    for (const char* font : {"10.System VIO", "12.System VIO", "14.System VIO", "18.System VIO"}) {
+        QMimeData drop;
+        drop.setText(font);
+        ASSERT_TRUE(client_->TakeDropped(&drop, Qt::NoModifier));
+        memset(AppState.StatusLine, ' ', 256);
+        memcpy(AppState.StatusLine, sample.data(), sample.size());
+        AppState.StatusLine[256] = 0;
+        auto [top, bottom] = InkRows(client_->grab().toImage());
+        QImage page(client_->width(), client_->height() * 3, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter p(&page);
+        p.setFont(client_->font());
+        p.setPen(Qt::black);
+        p.drawText(0, client_->height() * 2, QString::fromStdString(Cp437ToUtf8(sample)));
+        p.end();
+        auto [pageTop, pageBottom] = InkRows(page);
+        EXPECT_GT(top, -1) << font;
+        EXPECT_EQ(bottom - top, pageBottom - pageTop) << font << ": rows cut off";
+        EXPECT_GE(client_->height(),
+                  QFontMetrics(client_->font()).ascent() + QFontMetrics(client_->font()).descent())
+            << font;
+    }
 }
 
 TEST_F(StatusWindowTest, ChordShowsAndHidesTheFrameControls) {
@@ -136,7 +199,7 @@ TEST_F(StatusWindowTest, ChordShowsAndHidesTheFrameControls) {
     for (const char* id : {"FID_SYSMENU", "FID_TITLEBAR", "FID_MINMAX"})
         EXPECT_TRUE(Control(id)->isVisibleTo(frame_)) << id;
     EXPECT_GT(frame_->height(), bare);
-    EXPECT_EQ(client_->height(), QFontMetrics(client_->font()).height());
+    EXPECT_EQ(frame_->height() - bare, frame_->CalcFrameRect(QRect()).height() - 2);
     EXPECT_EQ(qobject_cast<QLabel*>(Control("FID_TITLEBAR"))->text(), "Korvane Status");
     Chord();
     EXPECT_EQ(AppState.ControlsHidden, 1);
@@ -266,7 +329,7 @@ TEST_F(StatusWindowTest, DroppedColourAndFontBecomeTheSettings) {
     drop(&font, Qt::NoModifier);
     EXPECT_STREQ(AppState.Settings.StatusFont, "18.System VIO");
     EXPECT_GT(frame_->height(), before);
-    EXPECT_EQ(client_->height(), QFontMetrics(client_->font()).height());
+    EXPECT_GE(client_->height(), QFontMetrics(client_->font()).height());
     QMimeData other;
     other.setText("not a font");
     EXPECT_FALSE(client_->TakeDropped(&other, Qt::NoModifier));
