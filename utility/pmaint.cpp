@@ -6,14 +6,18 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QSortFilterProxyModel>
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "listwin/listservices.h"
 #include "monitors/seams.h"
@@ -32,6 +36,26 @@
 #include "utility/programlist.h"
 
 namespace {
+
+// Keeps the folders and the regular files (or links to them) the user may execute.
+class ExecutableFilter : public QSortFilterProxyModel {
+  public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+  protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (!files)
+            return true;
+        QModelIndex index = files->index(row, 0, parent);
+        if (files->isDir(index))
+            return true;
+        struct stat st {};
+        QByteArray path = QFile::encodeName(files->filePath(index));
+        return stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+               access(path.constData(), X_OK) == 0;
+    }
+};
 
 const DialogControl MaintControls[] = {
     {ControlKind::Static, 0, "Program List", 15, 166, 69, 8},
@@ -343,7 +367,10 @@ class ProgramMaintDlg : public PmDialog {
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDot);
+        // Folders and the files that may be run. The model's own QDir::Executable filter lists
+        // nothing (Qt 6.4 answers 0 rows for /usr/bin with it), so the bit is read here.
+        dialog.setFilter(QDir::AllDirs | QDir::Files | QDir::NoDot);
+        dialog.setProxyModel(new ExecutableFilter(&dialog));
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
             std::string chosen = dialog.selectedFiles().first().toStdString();
             // A path cut to the field's length would name another file: leave the entry.

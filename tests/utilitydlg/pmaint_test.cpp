@@ -6,10 +6,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -271,6 +273,54 @@ TEST_F(PmaintTest, DeletingTheLastEntryEmptiesTheFieldsAndLeavesOnlyAlarms) {
     EXPECT_EQ(AppState.ProgramCount, 0);
     EXPECT_EQ(AppState.ProgramList, nullptr);
     EXPECT_TRUE(boxes.empty()); // nothing was started, so nothing was "not found"
+}
+
+// Find opens in C:\ and lists its folders and the files that can be run, nothing else; the
+// chosen one becomes the program path.
+TEST_F(PmaintTest, FindListsTheExecutablesOfTheFolder) {
+    struct File {
+        const char* name;
+        mode_t mode; // 0: a folder
+        bool listed;
+    };
+    const File files[] = {
+        {"tool", 0755, true},    {"script.sh", 0700, true}, {"notes.txt", 0644, false},
+        {"readme", 0444, false}, {"private", 0600, false},  {"bin", 0, true},
+    };
+    for (const File& f : files) {
+        if (f.mode == 0) {
+            ASSERT_EQ(mkdir(Path(f.name).c_str(), 0755), 0);
+        } else {
+            WriteFile(f.name, "#!/bin/sh\n");
+            ASSERT_EQ(chmod(Path(f.name).c_str(), f.mode), 0);
+        }
+    }
+    ASSERT_EQ(symlink("tool", Path("link-to-tool").c_str()), 0);
+    ASSERT_EQ(symlink("notes.txt", Path("link-to-notes").c_str()), 0);
+    AddProgram(Entry("P", "p"));
+    QStringList shown;
+    OpenDialog({[&](QWidget* d) { QTimer::singleShot(0, d, [d] { Do(d, IDB_FINDPROGRAM); }); },
+                [&](QWidget* fd) {
+                    auto* view = fd->findChild<QListView*>("listView");
+                    ASSERT_NE(view, nullptr);
+                    // The file system model fills in the background.
+                    for (int i = 0; i < 500 && view->model()->rowCount(view->rootIndex()) < 4; ++i)
+                        QTest::qWait(10);
+                    QTest::qWait(50);
+                    for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
+                        shown << view->model()->index(r, 0, view->rootIndex()).data().toString();
+                    auto* dialog = qobject_cast<QFileDialog*>(fd);
+                    dialog->findChild<QLineEdit*>("fileNameEdit")->setText("tool");
+                    static_cast<QDialog*>(dialog)->accept(); // the file dialog's own accept
+                },
+                [&](QWidget* d) {
+                    EXPECT_EQ(Field(d, IDE_PROGRAMPATH)->text().toStdString(), Path("tool"));
+                    Close(d);
+                }});
+    shown.removeAll(".."); // the way up
+    shown.sort();
+    QStringList expected{"bin", "link-to-tool", "script.sh", "tool"};
+    EXPECT_EQ(shown, expected) << shown.join(", ").toStdString();
 }
 
 TEST_F(PmaintTest, DeleteRemovesTheSelectedEntryAtOnce) {
