@@ -1,5 +1,5 @@
-// The six spooler calls. Each opens its own connection, so any thread may call any of them at
-// any time; libcups keeps its per-call state (last error, password callback) per thread.
+// The six spooler calls. Connections are kept per thread, so any thread may call any of them
+// at any time.
 #include "platform/spooler.h"
 
 #include <cstring>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/spooler_facts.h"
+#include "platform/spooler_http.h"
 #include "platform/spooler_ipp.h"
 
 namespace {
@@ -96,10 +97,42 @@ template <typename Action> APIRET OnQueue(const char* computer, const char* name
 }
 
 APIRET Simple(Connection& connection, ipp_op_t op, const char* name) {
-    ipp_t* reply = nullptr;
-    APIRET rc = connection.Do(spl::QueueRequest(op, name), &reply);
-    ippDelete(reply);
-    return rc;
+    std::string reply;
+    return connection.Do(spl::QueueRequest(op, name), reply);
+}
+
+// The two-call sizing asks the same question twice: the first call's answer (also a failure)
+// serves the second call on the same thread, so the pair costs one request and one deadline.
+template <typename Facts> struct Sizing {
+    std::string key; // computer, and the printer for a device
+    double until = 0;
+    APIRET rc = NO_ERROR;
+    Facts facts;
+
+    // A filling call takes the answer; a second sizing call only a failure (the caller then
+    // has no size to fill with).
+    bool Take(const std::string& k, bool filling, APIRET& outRc, Facts& out) {
+        if (until == 0 || k != key || spl::MonotonicSeconds() > until || (!filling && rc == 0))
+            return false;
+        until = 0;
+        outRc = rc;
+        out = std::move(facts);
+        return true;
+    }
+    void Keep(const std::string& k, APIRET r, const Facts& f) {
+        key = k;
+        rc = r;
+        facts = f;
+        // The pair's second call follows at once; a later call asks the server afresh.
+        until = spl::MonotonicSeconds() + 0.2;
+    }
+};
+
+thread_local Sizing<std::vector<spl::QueueFacts>> t_queueSizing;
+thread_local Sizing<spl::DeviceFacts> t_deviceSizing;
+
+std::string SizingKey(const char* computer, const char* printer = "") {
+    return std::string(computer ? computer : "") + '\n' + (printer ? printer : "");
 }
 
 } // namespace
@@ -113,15 +146,21 @@ APIRET SplEnumQueue(const char* computer, uint32_t level, void* buffer, uint32_t
     } else if (!buffer && cbBuf != 0) {
         rc = ERROR_INVALID_PARAMETER;
     } else {
-        Connection connection;
         std::vector<spl::QueueFacts> queues;
-        rc = connection.Open(computer);
-        if (rc == NO_ERROR)
-            rc = spl::FetchQueues(connection, queues);
+        const std::string key = SizingKey(computer);
+        if (!t_queueSizing.Take(key, cbBuf > 0, rc, queues)) {
+            Connection connection;
+            rc = connection.Open(computer);
+            if (rc == NO_ERROR)
+                rc = spl::FetchQueues(connection, queues);
+        }
         if (rc == NO_ERROR) {
             total = static_cast<uint32_t>(queues.size());
             rc = PackQueues(queues, buffer, cbBuf, &returned, &needed);
         }
+        if (rc == ERROR_MORE_DATA || rc == NERR_BufTooSmall || (rc != NO_ERROR && cbBuf == 0))
+            t_queueSizing.Keep(key, rc == ERROR_MORE_DATA || rc == NERR_BufTooSmall ? 0 : rc,
+                               queues);
     }
     if (pcReturned)
         *pcReturned = returned;
@@ -142,11 +181,17 @@ APIRET SplQueryDevice(const char* computer, const char* printerName, uint32_t le
     } else if (!buffer && cbBuf != 0) {
         rc = ERROR_INVALID_PARAMETER;
     } else {
-        Connection connection;
-        rc = connection.Open(computer);
-        if (rc == NO_ERROR)
-            rc = spl::ValidQueueName(printerName) ? spl::FetchDevice(connection, printerName, d)
-                                                  : NERR_DestNotFound;
+        const std::string key = SizingKey(computer, printerName);
+        if (!t_deviceSizing.Take(key, cbBuf > 0, rc, d)) {
+            Connection connection;
+            rc = connection.Open(computer);
+            if (rc == NO_ERROR)
+                rc = spl::ValidQueueName(printerName)
+                         ? spl::FetchDevice(connection, printerName, d)
+                         : NERR_DestNotFound;
+        }
+        if (cbBuf == 0)
+            t_deviceSizing.Keep(key, rc, d);
     }
     if (rc == NO_ERROR) {
         needed = static_cast<uint32_t>(sizeof(PRDINFO3) + TextBytes(d));
@@ -186,10 +231,12 @@ APIRET SplReleaseQueue(const char* computer, const char* queueName) {
 
 APIRET SplPurgeQueue(const char* computer, const char* queueName) {
     return OnQueue(computer, queueName, [&](Connection& c) {
-        // Purge-Jobs: every job of the queue, whatever its state.
-        c.StartReplyClock();
-        ipp_status_t status = cupsCancelJob2(c.Http(), queueName, CUPS_JOBID_ALL, 0);
-        return spl::FromIpp(status, c.Target(), c.Http());
+        // Purge-Jobs: every job of the queue, whatever its state, cancelled (the history
+        // keeps them, as cancel -a does).
+        ipp_t* request = spl::QueueRequest(IPP_OP_PURGE_JOBS, queueName);
+        ippAddBoolean(request, IPP_TAG_OPERATION, "purge-jobs", 0);
+        std::string reply;
+        return c.Do(request, reply);
     });
 }
 
@@ -199,14 +246,34 @@ APIRET SplDeleteQueue(const char* computer, const char* queueName) {
         ipp_t* request = spl::QueueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queueName);
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                      "printer-type");
-        ipp_t* reply = nullptr;
-        APIRET rc = c.Do(request, &reply);
+        std::string reply;
+        APIRET rc = c.Do(request, reply);
         if (rc != NO_ERROR)
             return rc;
-        ipp_attribute_t* type = ippFindAttribute(reply, "printer-type", IPP_TAG_ENUM);
-        bool isClass = type && (ippGetInteger(type, 0) & CUPS_PRINTER_CLASS);
-        ippDelete(reply);
+        bool isClass = false;
+        spl::IppHead head;
+        spl::WalkIpp(reply, head, [&](const spl::IppAttribute& a) {
+            if (a.group == IPP_TAG_PRINTER && a.name == "printer-type")
+                isClass = (spl::Integer(&a, 0) & CUPS_PRINTER_CLASS) != 0;
+            return true;
+        });
         return Simple(c, isClass ? IPP_OP_CUPS_DELETE_CLASS : IPP_OP_CUPS_DELETE_PRINTER,
                       queueName);
+    });
+}
+
+APIRET SplPrintText(const char* computer, const char* queueName, const char* jobName,
+                    const std::string& text) {
+    return OnQueue(computer, queueName, [&](Connection& c) {
+        ipp_t* request = spl::QueueRequest(IPP_OP_PRINT_JOB, queueName);
+        std::string title = jobName ? jobName : "";
+        if (title.size() > 255) // a name value's limit
+            title.resize(255);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
+                     title.c_str());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                     CUPS_FORMAT_TEXT);
+        std::string reply;
+        return c.Do(request, reply, text);
     });
 }

@@ -7,6 +7,7 @@
 // then with a buffer of that size.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/errors.h"
 
@@ -73,6 +74,15 @@ APIRET SplReleaseQueue(const char* computer, const char* queueName);
 APIRET SplPurgeQueue(const char* computer, const char* queueName);
 APIRET SplDeleteQueue(const char* computer, const char* queueName);
 
-// How long a call waits to connect to a server and for each reply (milliseconds); 0 keeps
-// the present value. Defaults: 2000 and 5000, so that a server that has gone answers soon.
+// Submits text (bytes as they are, plain text) as one job named jobName to the queue: for a
+// queue that has no local port to write to.
+APIRET SplPrintText(const char* computer, const char* queueName, const char* jobName,
+                    const std::string& text);
+
+// How long a call waits to connect to a server, and how long the whole call may take
+// (milliseconds); 0 keeps the present value. Defaults: 2000 and 5000.
 void SplSetTimeouts(int connectMs, int replyMs);
+
+// For a program that is ending: calls waiting on a server end now, and later calls at once,
+// with the code of a server that cannot be reached.
+void SplAbortWaits();

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
-#include <map>
+#include <iterator>
 
 #include "platform/spooler_port.h"
 
@@ -61,49 +61,53 @@ void Request(ipp_t* request, const char* const* names, size_t count) {
                   static_cast<int>(count), nullptr, names);
 }
 
-// One printer group of a reply, by attribute name.
-using Group = std::map<std::string, ipp_attribute_t*>;
+// One printer or job group of a reply: the attributes that were asked for, nothing else, so
+// that what a server adds costs nothing.
+using Group = std::vector<IppAttribute>;
 
-std::vector<Group> PrinterGroups(ipp_t* reply, ipp_tag_t tag) {
-    std::vector<Group> groups;
-    ipp_attribute_t* attr = ippFirstAttribute(reply);
-    while (attr) {
-        while (attr && ippGetGroupTag(attr) != tag)
-            attr = ippNextAttribute(reply);
-        if (!attr)
-            break;
-        Group g;
-        for (; attr && ippGetGroupTag(attr) == tag; attr = ippNextAttribute(reply))
-            if (const char* name = ippGetName(attr))
-                g[name] = attr;
-        groups.push_back(std::move(g));
-    }
-    return groups;
-}
-
-ipp_attribute_t* Find(const Group& g, const char* name) {
-    auto it = g.find(name);
-    return it == g.end() ? nullptr : it->second;
+const IppAttribute* Find(const Group& g, const char* name) {
+    for (const IppAttribute& a : g)
+        if (a.name == name)
+            return &a;
+    return nullptr;
 }
 
 int Integer(const Group& g, const char* name, int fallback) {
-    ipp_attribute_t* a = Find(g, name);
-    if (!a)
-        return fallback;
-    ipp_tag_t tag = ippGetValueTag(a);
-    if (tag != IPP_TAG_INTEGER && tag != IPP_TAG_ENUM)
-        return fallback;
-    return ippGetInteger(a, 0);
+    return spl::Integer(Find(g, name), fallback);
+}
+
+// Calls take(group) for every group of the reply with the delimiter tag; take returns false to
+// stop. Malformed replies were turned away when they arrived.
+template <size_t N, typename Take>
+void Groups(const std::string& reply, uint8_t tag, const char* const (&wanted)[N], Take take) {
+    IppHead head;
+    Group g;
+    uint32_t index = 0;
+    bool go = true;
+    WalkIpp(reply, head, [&](const IppAttribute& a) {
+        if (a.group != tag)
+            return true;
+        if (a.groupIndex != index && !g.empty()) {
+            go = take(g);
+            g.clear();
+        }
+        index = a.groupIndex;
+        if (std::find(std::begin(wanted), std::end(wanted), a.name) != std::end(wanted) &&
+            !Find(g, std::string(a.name).c_str()))
+            g.push_back(a);
+        return go;
+    });
+    if (go && !g.empty())
+        take(g);
 }
 
 // "standard,none": the banners before and after each job; no banner at all reads "".
-std::string SeparatorFile(ipp_attribute_t* sheets) {
+std::string SeparatorFile(const IppAttribute* sheets) {
     std::string all = Text(sheets);
     bool any = false;
-    for (int i = 0, n = sheets ? ippGetCount(sheets) : 0; i < n; ++i) {
-        const char* s = ippGetString(sheets, i, nullptr);
-        any = any || (s && *s && std::strcmp(s, "none") != 0);
-    }
+    if (sheets)
+        for (const IppValue& v : sheets->values)
+            any = any || (!v.bytes.empty() && v.bytes != "none");
     return any ? all : "";
 }
 
@@ -147,22 +151,55 @@ void CurrentJob(Connection& connection, const char* printer, DeviceFacts& device
     static const char* const names[] = {"job-id", "job-originating-user-name",
                                         "time-at-processing"};
     Request(request, names, std::size(names));
-    ipp_t* reply = nullptr;
-    if (connection.Do(request, &reply) != NO_ERROR)
+    std::string reply;
+    if (connection.Do(request, reply) != NO_ERROR)
         return;
-    std::vector<Group> jobs = PrinterGroups(reply, IPP_TAG_JOB);
-    if (!jobs.empty()) {
-        const Group& job = jobs.front();
+    Groups(reply, IPP_TAG_JOB, names, [&](const Group& job) {
         device.jobId = Clamp16(Integer(job, "job-id", 0));
         device.userName = Text(Find(job, "job-originating-user-name"));
         int started = Integer(job, "time-at-processing", 0);
         if (started > 0)
             device.minutes = Clamp16((static_cast<long long>(std::time(nullptr)) - started) / 60);
-    }
-    ippDelete(reply);
+        return false; // the first job is the one
+    });
 }
 
 } // namespace
+
+APIRET QueuesFromReply(const std::string& reply, std::vector<QueueFacts>& queues) {
+    queues.clear();
+    APIRET rc = NO_ERROR;
+    Groups(reply, IPP_TAG_PRINTER, QueueAttributes, [&](const Group& g) {
+        if (queues.size() == MaxQueues) {
+            rc = ERROR_NOT_ENOUGH_MEMORY;
+            return false;
+        }
+        QueueFacts q = QueueFrom(g);
+        if (!q.name.empty())
+            queues.push_back(std::move(q));
+        return true;
+    });
+    if (rc != NO_ERROR)
+        queues.clear();
+    return rc;
+}
+
+bool DeviceFromReply(const std::string& reply, bool localServer, DeviceFacts& device) {
+    bool found = false;
+    Groups(reply, IPP_TAG_PRINTER, DeviceAttributes, [&](const Group& g) {
+        found = true;
+        device.printerName = Text(Find(g, "printer-name"));
+        device.port = PortFromDeviceUri(Text(Find(g, "device-uri")), localServer);
+        device.comment = Text(Find(g, "printer-info"));
+        device.drivers = Text(Find(g, "printer-make-and-model"));
+        device.status = Text(Find(g, "printer-state-message"));
+        int state = Integer(g, "printer-state", IPP_PSTATE_IDLE);
+        device.fsStatus = state == IPP_PSTATE_STOPPED ? PRD_PAUSED : PRD_ACTIVE;
+        device.processing = state == IPP_PSTATE_PROCESSING;
+        return false;
+    });
+    return found;
+}
 
 APIRET FetchQueues(Connection& connection, std::vector<QueueFacts>& queues) {
     queues.clear();
@@ -170,49 +207,30 @@ APIRET FetchQueues(Connection& connection, std::vector<QueueFacts>& queues) {
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
                  cupsUser());
     Request(request, QueueAttributes, std::size(QueueAttributes));
-    ipp_t* reply = nullptr;
-    APIRET rc = connection.Do(request, &reply);
+    std::string reply;
+    APIRET rc = connection.Do(request, reply);
     if (rc == NERR_QNotFound) // cupsd answers "not found" when it has no queue at all
         return NO_ERROR;
     if (rc != NO_ERROR)
         return rc;
-    for (const Group& g : PrinterGroups(reply, IPP_TAG_PRINTER)) {
-        QueueFacts q = QueueFrom(g);
-        if (!q.name.empty())
-            queues.push_back(std::move(q));
-    }
-    ippDelete(reply);
-    return NO_ERROR;
+    return QueuesFromReply(reply, queues);
 }
 
 APIRET FetchDevice(Connection& connection, const char* printer, DeviceFacts& device) {
     device = DeviceFacts{};
     ipp_t* request = QueueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer);
     Request(request, DeviceAttributes, std::size(DeviceAttributes));
-    ipp_t* reply = nullptr;
-    APIRET rc = connection.Do(request, &reply);
+    std::string reply;
+    APIRET rc = connection.Do(request, reply);
     if (rc == NERR_QNotFound)
         return NERR_DestNotFound;
     if (rc != NO_ERROR)
         return rc;
-    std::vector<Group> groups = PrinterGroups(reply, IPP_TAG_PRINTER);
-    if (groups.empty()) {
-        ippDelete(reply);
+    if (!DeviceFromReply(reply, connection.Target().local, device))
         return NERR_DestNotFound;
-    }
-    const Group& g = groups.front();
-    device.printerName = Text(Find(g, "printer-name"));
     if (device.printerName.empty())
         device.printerName = printer;
-    device.port = PortFromDeviceUri(Text(Find(g, "device-uri")), connection.Target().local);
-    device.comment = Text(Find(g, "printer-info"));
-    device.drivers = Text(Find(g, "printer-make-and-model"));
-    device.status = Text(Find(g, "printer-state-message"));
-    int state = Integer(g, "printer-state", IPP_PSTATE_IDLE);
-    if (state == IPP_PSTATE_STOPPED)
-        device.fsStatus = PRD_PAUSED;
-    ippDelete(reply);
-    if (state == IPP_PSTATE_PROCESSING)
+    if (device.processing)
         CurrentJob(connection, printer, device);
     return NO_ERROR;
 }

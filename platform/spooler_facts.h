@@ -34,7 +34,18 @@ struct DeviceFacts {
     uint16_t jobId = 0;   // the job being printed, 0 when none
     uint16_t fsStatus = PRD_ACTIVE;
     uint16_t minutes = 0; // how long that job has been printing
+    bool processing = false;
 };
+
+// Far above any real server's queue count; a reply with more is refused, not kept.
+constexpr size_t MaxQueues = 50000;
+
+// The queue records of a CUPS-Get-Printers reply, in its order; ERROR_NOT_ENOUGH_MEMORY for
+// more than MaxQueues.
+APIRET QueuesFromReply(const std::string& reply, std::vector<QueueFacts>& queues);
+// The first printer of a Get-Printer-Attributes reply; false when it has none. Its port is
+// a local path only when the reply came from this machine's own server.
+bool DeviceFromReply(const std::string& reply, bool localServer, DeviceFacts& device);
 
 // Every queue of the server, in its order.
 APIRET FetchQueues(Connection& connection, std::vector<QueueFacts>& queues);

@@ -1,12 +1,13 @@
 #include "platform/spooler_ipp.h"
 
+#include "platform/spooler_http.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <pthread.h>
 #include <strings.h>
 #include <vector>
 
@@ -17,16 +18,10 @@ namespace {
 std::atomic<int> g_connectMs{2000};
 std::atomic<int> g_replyMs{5000};
 
-// Nothing may ever wait on a terminal for a password: a server that wants one gets none and
-// the call ends with an access error.
-const char* NoPassword(const char*, http_t*, const char*, const char*, void*) {
-    return nullptr;
-}
-
-double MonotonicSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+// ippWriteIO's sink: the message is built in memory and sent by the bounded exchange.
+ssize_t AppendTo(void* out, ipp_uchar_t* data, size_t size) {
+    static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), size);
+    return static_cast<ssize_t>(size);
 }
 
 bool IsLoopback(const std::string& host) {
@@ -107,10 +102,10 @@ APIRET ParseComputer(const char* computer, Server& server) {
     return NO_ERROR;
 }
 
-APIRET FromIpp(ipp_status_t status, const Server& server, http_t* http) {
-    if (static_cast<int>(status) < 0x0100) // the successful-ok range
+APIRET FromIpp(int code, const Server& server) {
+    if (code < 0x0100) // the successful-ok range
         return NO_ERROR;
-    switch (status) {
+    switch (static_cast<ipp_status_t>(code)) {
     case IPP_STATUS_ERROR_NOT_FOUND:
     case IPP_STATUS_ERROR_GONE:
         return NERR_QNotFound;
@@ -142,11 +137,6 @@ APIRET FromIpp(ipp_status_t status, const Server& server, http_t* http) {
     case IPP_STATUS_ERROR_BUSY:
     case IPP_STATUS_ERROR_PRINTER_IS_DEACTIVATED:
         return ERROR_BUSY;
-    case IPP_STATUS_ERROR_INTERNAL:
-        // libcups reports a dropped or timed-out connection as an internal error.
-        if (http && httpError(http) != 0)
-            return Unreachable(server);
-        return NERR_InternalError;
     default:
         return NERR_InternalError;
     }
@@ -166,85 +156,47 @@ bool ValidQueueName(const char* name) {
     return true;
 }
 
-SigpipeGuard::SigpipeGuard() {
-    sigset_t pipe, pending;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    sigpending(&pending);
-    pendingBefore_ = sigismember(&pending, SIGPIPE) == 1;
-    pthread_sigmask(SIG_BLOCK, &pipe, &old_);
-}
-
-SigpipeGuard::~SigpipeGuard() {
-    if (!pendingBefore_) {
-        sigset_t pipe, pending;
-        sigemptyset(&pipe);
-        sigaddset(&pipe, SIGPIPE);
-        sigpending(&pending);
-        if (sigismember(&pending, SIGPIPE) == 1) {
-            timespec now{};
-            sigtimedwait(&pipe, nullptr, &now);
-        }
-    }
-    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-}
-
-Connection::~Connection() {
-    if (http_)
-        httpClose(http_);
+int ConnectWaitMs() {
+    return g_connectMs.load();
 }
 
 APIRET Connection::Open(const char* computer) {
-    APIRET rc = ParseComputer(computer, server_);
-    if (rc != NO_ERROR)
-        return rc;
-    // Password callbacks and the user name are per thread in libcups.
-    cupsSetPasswordCB2(NoPassword, nullptr);
-    std::string port = std::to_string(server_.port);
-    http_addrlist_t* addrs = httpAddrGetList(server_.host.c_str(), AF_UNSPEC, port.c_str());
-    if (!addrs)
-        return Unreachable(server_);
-    http_ = httpConnect2(server_.host.c_str(), server_.port, addrs, AF_UNSPEC, cupsEncryption(), 1,
-                         g_connectMs.load(), nullptr);
-    httpAddrFreeList(addrs);
-    if (!http_)
-        return Unreachable(server_);
-    // libcups waits several times for one request (and retries it): short waits checked
-    // against one deadline per request bound the whole of it.
-    httpSetTimeout(http_, 0.1, StillWaiting, this);
-    return NO_ERROR;
-}
-
-void Connection::StartReplyClock() {
     deadline_ = MonotonicSeconds() + g_replyMs.load() / 1000.0;
+    return ParseComputer(computer, server_);
 }
 
-int Connection::StillWaiting(http_t*, void* self) {
-    return MonotonicSeconds() < static_cast<Connection*>(self)->deadline_;
-}
-
-APIRET Connection::Do(ipp_t* request, ipp_t** response) {
-    *response = nullptr;
+APIRET Connection::Do(ipp_t* request, std::string& reply, const std::string& document) {
+    reply.clear();
     ipp_op_t op = ippGetOperation(request);
     // Queue administration goes where the CUPS tools send it, so that its policy applies.
     const char* resource = (op == IPP_OP_PAUSE_PRINTER || op == IPP_OP_RESUME_PRINTER ||
                             op == IPP_OP_CUPS_DELETE_PRINTER || op == IPP_OP_CUPS_DELETE_CLASS)
                                ? "/admin/"
-                               : "/";
-    StartReplyClock();
-    ipp_t* reply = cupsDoRequest(http_, request, resource);
-    ipp_status_t status = cupsLastError();
-    if (!reply) {
-        APIRET rc = FromIpp(status, server_, http_);
-        return rc == NO_ERROR ? Unreachable(server_) : rc;
-    }
-    APIRET rc = FromIpp(ippGetStatusCode(reply), server_, http_);
-    if (rc != NO_ERROR) {
-        ippDelete(reply);
+                           : op == IPP_OP_PURGE_JOBS ? "/jobs/"
+                                                     : "/";
+    std::string message;
+    ippSetState(request, IPP_STATE_IDLE);
+    ipp_state_t written = ippWriteIO(&message, AppendTo, 1, nullptr, request);
+    ippDelete(request);
+    if (written != IPP_STATE_DATA)
+        return ERROR_INVALID_PARAMETER;
+    message += document;
+    Server target = server_;
+    APIRET rc = PostIpp(target, resource, message, deadline_, reply);
+    if (rc != NO_ERROR)
         return rc;
+    IppHead head;
+    // A reply that is not a whole IPP message did not come from a print server.
+    if (WalkIpp(reply, head, [](const IppAttribute&) { return true; }) != WalkResult::Done ||
+        head.version < 0x0100) {
+        reply.clear();
+        return Unreachable(server_);
     }
-    *response = reply;
-    return NO_ERROR;
+    server_.local = server_.local && target.local; // a redirect may lead off this machine
+    rc = FromIpp(head.code, server_);
+    if (rc != NO_ERROR)
+        reply.clear();
+    return rc;
 }
 
 ipp_t* QueueRequest(ipp_op_t op, const char* name) {
@@ -256,42 +208,6 @@ ipp_t* QueueRequest(ipp_op_t op, const char* name) {
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
                  cupsUser());
     return request;
-}
-
-std::string Text(ipp_attribute_t* attr, const char* sep) {
-    std::string out;
-    if (!attr)
-        return out;
-    switch (ippGetValueTag(attr)) {
-    case IPP_TAG_TEXT:
-    case IPP_TAG_NAME:
-    case IPP_TAG_TEXTLANG:
-    case IPP_TAG_NAMELANG:
-    case IPP_TAG_KEYWORD:
-    case IPP_TAG_URI:
-    case IPP_TAG_URISCHEME:
-    case IPP_TAG_CHARSET:
-    case IPP_TAG_LANGUAGE:
-    case IPP_TAG_MIMETYPE:
-        for (int i = 0, n = ippGetCount(attr); i < n; ++i) {
-            const char* s = ippGetString(attr, i, nullptr);
-            if (i)
-                out += sep;
-            out += s ? s : "";
-        }
-        return out;
-    case IPP_TAG_NOVALUE:
-    case IPP_TAG_UNKNOWN:
-    case IPP_TAG_NOTSETTABLE:
-    case IPP_TAG_DELETEATTR:
-    case IPP_TAG_ADMINDEFINE:
-        return out;
-    default: {
-        std::vector<char> buf(ippAttributeString(attr, nullptr, 0) + 1);
-        ippAttributeString(attr, buf.data(), buf.size());
-        return buf.data();
-    }
-    }
 }
 
 } // namespace spl

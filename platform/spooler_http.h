@@ -1,0 +1,31 @@
+// Inside the spooler family: the HTTP exchange that carries IPP, bounded in time and size.
+// libcups's own request loop retries without limit (a redirect loop or a dripping server
+// keeps it going for ever), so the exchange is driven here: one deadline for connect, send
+// and the whole reply, at most two redirects and a cap on the reply's bytes.
+#pragma once
+#include <string>
+
+#include "platform/spooler.h"
+
+namespace spl {
+
+struct Server;
+
+// Far above what 20,000 queues take (about 1 KB each), far below what would hurt.
+constexpr size_t ReplyCap = 16u << 20;
+
+// CLOCK_MONOTONIC in seconds.
+double MonotonicSeconds();
+
+// Posts one IPP message to the server's resource and reads the whole reply body before
+// deadline. 0 with body set when the server answered 200 with an IPP message; otherwise the
+// spooler code of what went wrong (not reachable in time, not a print server, too large,
+// refused). The connection stays open for the calling thread's next exchange with the same
+// server while the server keeps it; a redirect changes server to where it led.
+APIRET PostIpp(Server& server, const std::string& resource, const std::string& message,
+               double deadline, std::string& body);
+
+// Closes the calling thread's kept connections (tests, and a thread that is done).
+void DropConnections();
+
+} // namespace spl
