@@ -143,6 +143,29 @@ int Connect(const Server& server, double deadline) {
     return fd;
 }
 
+// Whether the peer of a connected socket is this machine: a unix socket or a loopback
+// address, whatever name led there.
+bool PeerIsLocal(int fd) {
+    sockaddr_storage peer{};
+    socklen_t len = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0)
+        return false;
+    if (peer.ss_family == AF_UNIX)
+        return true;
+    if (peer.ss_family == AF_INET) {
+        auto* in = reinterpret_cast<sockaddr_in*>(&peer);
+        return (ntohl(in->sin_addr.s_addr) >> 24) == 127;
+    }
+    if (peer.ss_family == AF_INET6) {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&peer);
+        const uint8_t* a = in6->sin6_addr.s6_addr;
+        if (IN6_IS_ADDR_LOOPBACK(&in6->sin6_addr))
+            return true;
+        return IN6_IS_ADDR_V4MAPPED(&in6->sin6_addr) && a[12] == 127;
+    }
+    return false;
+}
+
 std::string Key(const Server& server) {
     return server.host + "\n" + std::to_string(server.port);
 }
@@ -455,7 +478,6 @@ bool FollowLocation(const std::string& location, Server& server, std::string& re
                       next) != NO_ERROR)
         return false;
     next.named = server.named;
-    next.local = server.local && next.local;
     server = next;
     resource = path[0] == '/' ? path : "/";
     return true;
@@ -511,6 +533,7 @@ APIRET PostIpp(Server& server, const std::string& firstResource, const std::stri
         const bool reused = fd >= 0;
         if (!reused && (fd = Connect(server, deadline)) < 0)
             return Unreachable(server);
+        server.local = PeerIsLocal(fd);
         std::string request = "POST " + resource + " HTTP/1.1\r\nHost: " + HostHeader(server) +
                               "\r\nContent-Type: application/ipp\r\nContent-Length: " +
                               std::to_string(message.size()) + "\r\n";

@@ -192,7 +192,7 @@ APIRET Connection::Do(ipp_t* request, std::string& reply, const std::string& doc
         reply.clear();
         return Unreachable(server_);
     }
-    server_.local = server_.local && target.local; // a redirect may lead off this machine
+    server_.local = target.local; // where the reply came from, after any redirect
     rc = FromIpp(head.code, server_);
     if (rc != NO_ERROR)
         reply.clear();

@@ -111,10 +111,14 @@ std::string PortFromDeviceUri(const std::string& uri, bool localServer,
     size_t colon = uri.find(':');
     if (colon == std::string::npos || colon == 0)
         return "";
+    // A path in another machine's device URI names that machine's file or device, never one
+    // here: such a queue is a network queue to this machine.
+    if (!localServer)
+        return "";
     std::string scheme = Lower(uri.substr(0, colon));
     std::string rest = uri.substr(colon + 1);
     if (scheme == "usb")
-        return localServer ? UsbPort(rest, usbmiscRoot) : "";
+        return UsbPort(rest, usbmiscRoot);
     // "scheme:/path", "scheme:///path" and "scheme://localhost/path" all name a local path.
     std::string path = rest;
     if (path.rfind("//", 0) == 0) {

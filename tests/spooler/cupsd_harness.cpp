@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <arpa/inet.h>
 #include <map>
 #include <netinet/in.h>
 #include <poll.h>
@@ -489,6 +492,72 @@ std::string Cupsd::ErrorLogTail(size_t bytes) const {
         text += all;
     }
     return text;
+}
+
+HostileServer::~HostileServer() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+bool HostileServer::Start(const std::string& mode, const std::string& address) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        return false;
+    pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives a crashed test
+        dup2(out[1], STDOUT_FILENO);
+        execlp("python3", "python3", HOSTILE_IPP_SCRIPT, mode.c_str(), address.c_str(),
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    if (pid < 0) {
+        close(out[0]);
+        return false;
+    }
+    pid_ = pid;
+    address_ = address;
+    // Its first line is the port it listens on.
+    std::string line;
+    pollfd p{out[0], POLLIN, 0};
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (line.find('\n') == std::string::npos && Clock::now() < deadline &&
+           poll(&p, 1, 100) >= 0) {
+        char c[64];
+        ssize_t n = p.revents ? read(out[0], c, sizeof c) : 0;
+        if (p.revents && n <= 0)
+            break;
+        if (n > 0)
+            line.append(c, static_cast<size_t>(n));
+    }
+    close(out[0]);
+    port_ = std::atoi(line.c_str());
+    return port_ > 0;
+}
+
+std::string HostileServer::Computer() const {
+    return address_ + ":" + std::to_string(port_);
+}
+
+std::string NonLoopbackAddress() {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return "";
+    std::string found;
+    for (ifaddrs* i = list; i && found.empty(); i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || (i->ifa_flags & IFF_LOOPBACK) ||
+            !(i->ifa_flags & IFF_UP))
+            continue;
+        char text[INET_ADDRSTRLEN];
+        auto* in = reinterpret_cast<sockaddr_in*>(i->ifa_addr);
+        if (inet_ntop(AF_INET, &in->sin_addr, text, sizeof text))
+            found = text;
+    }
+    freeifaddrs(list);
+    return found;
 }
 
 } // namespace cupsd_harness

@@ -81,4 +81,27 @@ class Cupsd {
     int port_ = 0;
 };
 
+// A print server that misbehaves on purpose (tests/spooler/hostile_ipp.py): one mode for all
+// its connections, on a free port of address. Ended when the object goes.
+class HostileServer {
+  public:
+    HostileServer() = default;
+    ~HostileServer();
+    HostileServer(const HostileServer&) = delete;
+    HostileServer& operator=(const HostileServer&) = delete;
+
+    // drip, dripheaders, stream, redirect, http404, http500, html, empty200, controls.
+    bool Start(const std::string& mode, const std::string& address = "127.0.0.1");
+    // "address:port", as a computer name or a CUPS_SERVER value.
+    std::string Computer() const;
+
+  private:
+    pid_t pid_ = -1;
+    std::string address_;
+    int port_ = 0;
+};
+
+// An IPv4 address of this machine that is not a loopback one; "" when it has none.
+std::string NonLoopbackAddress();
+
 } // namespace cupsd_harness

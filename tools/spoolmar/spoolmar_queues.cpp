@@ -1,6 +1,9 @@
 #include "tools/spoolmar/spoolmar_queues.h"
 
 #include <cstdio>
+#include <string>
+
+#include "platform/spooler_text.h"
 
 namespace {
 
@@ -8,17 +11,22 @@ const char* Text(const char* s) {
     return s ? s : "";
 }
 
+// A server's text as it may reach a terminal: no control characters.
+std::string Shown(const char* s) {
+    return ShowableText(Text(s));
+}
+
 bool AsksForMore(APIRET rc) {
     return rc == ERROR_MORE_DATA || rc == NERR_BufTooSmall;
 }
 
 void PrintInformation(const char* computer, const PRQINFO6& q) {
-    std::printf("Queue Name:     %s\n", Text(q.pszName));
-    std::printf("  Print Desc:   %s\n", Text(q.pszComment));
-    std::printf("  Print Proc:   %s\n", Text(q.pszPrProc));
-    std::printf("  Print Parms:  %s\n", Text(q.pszParms));
-    std::printf("  Print Driver: %s\n", Text(q.pszDriverName));
-    std::printf("  Sep File:     %s\n", Text(q.pszSepFile));
+    std::printf("Queue Name:     %s\n", Shown(q.pszName).c_str());
+    std::printf("  Print Desc:   %s\n", Shown(q.pszComment).c_str());
+    std::printf("  Print Proc:   %s\n", Shown(q.pszPrProc).c_str());
+    std::printf("  Print Parms:  %s\n", Shown(q.pszParms).c_str());
+    std::printf("  Print Driver: %s\n", Shown(q.pszDriverName).c_str());
+    std::printf("  Sep File:     %s\n", Shown(q.pszSepFile).c_str());
     // Unsigned: a count above 32767 must not read as a negative number.
     std::printf("  No Jobs:      %u\n", static_cast<unsigned>(q.cJobs));
     std::printf("  Priority:     %u\n", static_cast<unsigned>(q.uPriority));
@@ -33,7 +41,7 @@ void PrintInformation(const char* computer, const PRQINFO6& q) {
         SplQueryDevice(computer, Text(q.pszPrinters), 3, device.Data(), device.size, &needed);
     if (rc == NO_ERROR)
         std::printf("  Print Port:   %s\n\n",
-                    Text(static_cast<const PRDINFO3*>(device.Data())->pszLogAddr));
+                    Shown(static_cast<const PRDINFO3*>(device.Data())->pszLogAddr).c_str());
     else
         std::printf("  Print Port:   err: %ld\n\n", static_cast<long>(rc));
 }
@@ -64,6 +72,7 @@ APIRET EnumerateQueues(const char* computer, RecordBuffer& buffer, uint32_t& ret
 
 APIRET ProcessQueue(const char* computer, SpoolAction action, const PRQINFO6& queue) {
     const char* name = Text(queue.pszName);
+    const std::string shown = Shown(name);
     APIRET rc = NO_ERROR;
     switch (action) {
     case SpoolAction::Information:
@@ -71,19 +80,19 @@ APIRET ProcessQueue(const char* computer, SpoolAction action, const PRQINFO6& qu
         return NO_ERROR;
     case SpoolAction::Hold:
         if ((rc = SplHoldQueue(computer, name)) == NO_ERROR)
-            std::printf("%s queue held\n", name);
+            std::printf("%s queue held\n", shown.c_str());
         return rc;
     case SpoolAction::Release:
         if ((rc = SplReleaseQueue(computer, name)) == NO_ERROR)
-            std::printf("%s queue released\n", name);
+            std::printf("%s queue released\n", shown.c_str());
         return rc;
     case SpoolAction::Purge:
         if ((rc = SplPurgeQueue(computer, name)) == NO_ERROR)
-            std::printf("%s queue purged\n", name);
+            std::printf("%s queue purged\n", shown.c_str());
         return rc;
     case SpoolAction::Delete:
         if ((rc = SplDeleteQueue(computer, name)) == NO_ERROR)
-            std::printf("%s queue deleted\n", name);
+            std::printf("%s queue deleted\n", shown.c_str());
         return rc;
     }
     return rc;
