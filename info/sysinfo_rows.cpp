@@ -4,6 +4,7 @@
 
 #include "info/system_services.h"
 #include "platform/spooler.h"
+#include "platform/spooler_text.h"
 #include "platform/sysinfo.h"
 #include "shell/appstate.h"
 
@@ -253,12 +254,13 @@ SystemFacts QuerySystemFacts() {
         for (uint32_t i = 0; i < list.count; ++i) {
             const PRQINFO6& q = list.records[i];
             QueueFact qf;
-            qf.description = q.pszComment ? q.pszComment : "";
-            qf.port = PrinterPort(q);
+            // A print server's texts are outside input: no control characters in a row.
+            qf.description = ShowableText(q.pszComment ? q.pszComment : "");
+            qf.port = ShowableText(PrinterPort(q));
             if (qf.port.empty())
                 qf.port = "LAN";
-            qf.name = q.pszName ? q.pszName : "";
-            qf.driver = q.pszDriverName ? q.pszDriverName : "";
+            qf.name = ShowableText(q.pszName ? q.pszName : "");
+            qf.driver = ShowableText(q.pszDriverName ? q.pszDriverName : "");
             qf.held = q.fsStatus != 0;
             f.queues.push_back(std::move(qf));
         }

@@ -6,6 +6,7 @@
 
 #include "monitors/seams.h"
 #include "platform/spooler.h"
+#include "platform/spooler_text.h"
 
 namespace {
 
@@ -131,8 +132,9 @@ APIRET FillQueueMenu(uint32_t itemId, uint32_t firstId, std::vector<QueueMenuEnt
         std::string port = QueuePort(queues[i]);
         entry.id = firstId + i;
         entry.disabled = queueCommand && port.empty();
-        entry.label = (port.empty() ? std::string("LAN") : port) + ": " +
-                      (queues[i].pszComment ? queues[i].pszComment : "");
+        // Shown in menus: the server's texts without control characters.
+        entry.label = (port.empty() ? std::string("LAN") : ShowableText(port)) + ": " +
+                      ShowableText(queues[i].pszComment ? queues[i].pszComment : "");
         entry.queueName = queues[i].pszName ? queues[i].pszName : "";
         entries.push_back(std::move(entry));
     }

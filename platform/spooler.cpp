@@ -131,8 +131,13 @@ template <typename Facts> struct Sizing {
 thread_local Sizing<std::vector<spl::QueueFacts>> t_queueSizing;
 thread_local Sizing<spl::DeviceFacts> t_deviceSizing;
 
+// The server the name leads to now (the default one may change between calls), and the printer.
 std::string SizingKey(const char* computer, const char* printer = "") {
-    return std::string(computer ? computer : "") + '\n' + (printer ? printer : "");
+    spl::Server server;
+    std::string where = spl::ParseComputer(computer, server) == NO_ERROR
+                            ? server.host + ':' + std::to_string(server.port)
+                            : std::string("?") + (computer ? computer : "");
+    return where + '\n' + (printer ? printer : "");
 }
 
 } // namespace
