@@ -4,7 +4,7 @@
 
 #include "info/system_services.h"
 #include "platform/spooler.h"
-#include "platform/spooler_text.h"
+#include "platform/codepage.h"
 #include "platform/sysinfo.h"
 #include "shell/appstate.h"
 
@@ -255,12 +255,12 @@ SystemFacts QuerySystemFacts() {
             const PRQINFO6& q = list.records[i];
             QueueFact qf;
             // A print server's texts are outside input: no control characters in a row.
-            qf.description = ShowableText(q.pszComment ? q.pszComment : "");
-            qf.port = ShowableText(PrinterPort(q));
+            qf.description = VisibleUtf8(q.pszComment ? q.pszComment : "");
+            qf.port = VisibleUtf8(PrinterPort(q));
             if (qf.port.empty())
                 qf.port = "LAN";
-            qf.name = ShowableText(q.pszName ? q.pszName : "");
-            qf.driver = ShowableText(q.pszDriverName ? q.pszDriverName : "");
+            qf.name = VisibleUtf8(q.pszName ? q.pszName : "");
+            qf.driver = VisibleUtf8(q.pszDriverName ? q.pszDriverName : "");
             qf.held = q.fsStatus != 0;
             f.queues.push_back(std::move(qf));
         }

@@ -6,7 +6,7 @@
 
 #include "monitors/seams.h"
 #include "platform/spooler.h"
-#include "platform/spooler_text.h"
+#include "platform/codepage.h"
 
 namespace {
 
@@ -133,8 +133,8 @@ APIRET FillQueueMenu(uint32_t itemId, uint32_t firstId, std::vector<QueueMenuEnt
         entry.id = firstId + i;
         entry.disabled = queueCommand && port.empty();
         // Shown in menus: the server's texts without control characters.
-        entry.label = (port.empty() ? std::string("LAN") : ShowableText(port)) + ": " +
-                      ShowableText(queues[i].pszComment ? queues[i].pszComment : "");
+        entry.label = (port.empty() ? std::string("LAN") : VisibleUtf8(port)) + ": " +
+                      VisibleUtf8(queues[i].pszComment ? queues[i].pszComment : "");
         entry.queueName = queues[i].pszName ? queues[i].pszName : "";
         entries.push_back(std::move(entry));
     }

@@ -305,16 +305,17 @@ std::string LocaleToCp437(std::string_view text) {
 }
 
 std::string HostTextForDisplay(std::string_view hostBytes) {
-    std::string utf8;
-    if (strcmp(LocaleCodeset(), "UTF-8") != 0) {
-        utf8 = LocaleToUtf8Lossy(hostBytes);
-        hostBytes = utf8;
-    }
+    if (strcmp(LocaleCodeset(), "UTF-8") != 0)
+        return VisibleUtf8(LocaleToUtf8Lossy(hostBytes));
+    return VisibleUtf8(hostBytes);
+}
+
+std::string VisibleUtf8(std::string_view utf8) {
     std::string out;
-    out.reserve(hostBytes.size());
-    for (size_t i = 0; i < hostBytes.size();) {
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
         char32_t ch;
-        size_t len = StrictUtf8(hostBytes, i, ch);
+        size_t len = StrictUtf8(utf8, i, ch);
         if (len == 0) {
             ch = 0xFFFD;
             len = 1;

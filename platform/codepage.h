@@ -44,6 +44,9 @@ std::string Utf8ToCp437(std::string_view text);
 // Host bytes (locale encoding, UTF-8 in practice) as valid UTF-8 for display: invalid bytes
 // become U+FFFD, control characters (C0, DEL, C1) follow the one visible rule.
 std::string HostTextForDisplay(std::string_view hostBytes);
+// The same rule for text that arrives as UTF-8 from outside, whatever the locale (a print
+// server's queue names and descriptions).
+std::string VisibleUtf8(std::string_view utf8);
 
 // The reverse for text composed as UTF-8 (stderr, a log): the locale's encoding, '?' for what
 // it lacks.

@@ -90,9 +90,10 @@ TEST(HostileServers, ControlCharactersAreReplaced) {
     ASSERT_EQ(run.result.exitCode, 0) << run.result.out;
     const std::string& out = run.result.out;
     EXPECT_FALSE(HasControls(out)) << out;
-    EXPECT_NE(out.find("Queue Name:     Evil?]0;pwned?Q\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("  Print Desc:   Desc ?[2J?31m? end\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("  Print Driver: Driver??[31m\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Queue Name:     Evil\\e]0;pwned\\x07Q\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  Print Desc:   Desc \\e[2J\\x9B31m\\x7F end\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("  Print Driver: Driver\\x07\\e[31m\n"), std::string::npos) << out;
     EXPECT_NE(out.find("  Print Desc:   B\xC3\xBCro \xE2\x80\x94 Caf\xC3\xA9\n"), std::string::npos);
     // On this machine's own address the file: device is a local port.
     EXPECT_NE(out.find("  Print Port:   /etc/shadow\n"), std::string::npos) << out;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/spooler_text.h"
+#include "platform/codepage.h"
 
 namespace {
 
@@ -11,9 +11,10 @@ const char* Text(const char* s) {
     return s ? s : "";
 }
 
-// A server's text as it may reach a terminal: no control characters.
+// A server's text (UTF-8, and written as it came) as it may reach a terminal: no control
+// characters.
 std::string Shown(const char* s) {
-    return ShowableText(Text(s));
+    return VisibleUtf8(Text(s));
 }
 
 bool AsksForMore(APIRET rc) {
