@@ -12,10 +12,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
@@ -99,10 +101,36 @@ bool AnyIn(const std::vector<OpenFile>& files, dev_t dev, ino_t ino, bool writer
     return false;
 }
 
+// Whether this process maps the file (its own executable, a library): such a mapping keeps the
+// file busy for a lease as an open descriptor would.
+bool MappedHere(dev_t dev, ino_t ino) {
+    FILE* maps = std::fopen("/proc/self/maps", "re");
+    if (!maps)
+        return false;
+    bool found = false;
+    char line[4096];
+    while (!found && std::fgets(line, sizeof line, maps)) {
+        unsigned major = 0, minor = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(line, "%*s %*s %*s %x:%x %llu", &major, &minor, &inode) == 3)
+            found = inode == ino && makedev(major, minor) == dev;
+        // A line longer than the buffer (a very long path) is read on to its end.
+        while (!std::strchr(line, '\n') && std::fgets(line, sizeof line, maps)) {
+        }
+    }
+    std::fclose(maps);
+    return found;
+}
+
 enum class Lease { Free, Held, Impossible };
 
 // A lease taken and given back at once. dev/ino receive the file's identity when it is known.
+// Only a regular file is opened: opening a device may act on it (a tape rewinds, a watchdog
+// arms, a serial line waits for its carrier) and a FIFO would wait for its other end.
 Lease ProbeByLease(int dirfd, const char* name, bool writersOnly, struct stat& st) {
+    if (fstatat(dirfd, name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+        return Lease::Impossible;
+    const struct stat looked = st;
     int fd = openat(dirfd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         // Somebody holds a lease on it (and so has it open) and would have to give it up.
@@ -111,7 +139,9 @@ Lease ProbeByLease(int dirfd, const char* name, bool writersOnly, struct stat& s
         return Lease::Impossible;
     }
     Lease result = Lease::Impossible;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    // The entry may have been replaced by something else between the look and the open.
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == looked.st_dev &&
+        st.st_ino == looked.st_ino) {
         if (fcntl(fd, F_SETLEASE, writersOnly ? F_RDLCK : F_WRLCK) == 0) {
             fcntl(fd, F_SETLEASE, F_UNLCK);
             result = Lease::Free;
@@ -143,12 +173,12 @@ bool IsOpenElsewhereAt(int dirfd, const char* name, bool writersOnly) {
     case Lease::Free:
         return false;
     case Lease::Held: {
-        // The lease also minds this process's own other opens: only when it has none is the
-        // holder somebody else for certain.
+        // The lease also minds this process's own other opens and mappings (its executable):
+        // only when it has none is the holder somebody else for certain.
         if (st.st_ino == 0)
             return true;
         std::vector<OpenFile> own = ScanOpenFiles(getpid(), true);
-        if (!AnyIn(own, st.st_dev, st.st_ino, writersOnly))
+        if (!AnyIn(own, st.st_dev, st.st_ino, writersOnly) && !MappedHere(st.st_dev, st.st_ino))
             return true;
         return OpenElsewhereInProc(st.st_dev, st.st_ino, writersOnly, 0);
     }
@@ -158,6 +188,30 @@ bool IsOpenElsewhereAt(int dirfd, const char* name, bool writersOnly) {
     if (st.st_ino == 0 && fstatat(dirfd, name, &st, 0) != 0)
         return false;
     return OpenElsewhereInProc(st.st_dev, st.st_ino, writersOnly);
+}
+
+bool SeesEveryOpenFile() {
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return false;
+    bool all = true;
+    const long self = getpid();
+    while (dirent* p = readdir(proc)) {
+        long pid = 0;
+        if (!NumericName(p->d_name, pid) || pid == self)
+            continue;
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%ld/fd", pid);
+        int dfd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd >= 0) {
+            close(dfd);
+        } else if (errno != ENOENT && errno != ESRCH) {
+            all = false; // not ours to read; one that has gone hides nothing
+            break;
+        }
+    }
+    closedir(proc);
+    return all;
 }
 
 bool IsOpenElsewhere(const std::string& hostPath) {

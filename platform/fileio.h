@@ -44,7 +44,8 @@ APIRET DosRead(HFILE hf, void* buffer, uint32_t length, uint32_t* actual);
 APIRET DosWrite(HFILE hf, const void* buffer, uint32_t length, uint32_t* actual);
 APIRET DosClose(HFILE hf);
 
-// True when some process other than this one has the host file open.
+// True when some process other than this one has the host file open. Only a regular file is
+// ever opened to tell; devices and FIFOs are looked up in /proc alone.
 bool IsOpenElsewhere(const std::string& hostPath);
 // True when some process other than this one has the host file open for writing.
 bool IsOpenForWriteElsewhere(const std::string& hostPath);
@@ -55,3 +56,6 @@ bool IsOpenElsewhereAt(int dirfd, const char* name, bool writersOnly);
 // walk over a whole tree asks for every file: one scan serves a second of it). Processes of
 // other users are seen only with the privilege to read their /proc entries.
 bool OpenElsewhereInProc(dev_t dev, ino_t ino, bool writersOnly, unsigned maxAgeMs = 1000);
+// False when some other process's open files are hidden from this one (another user's, without
+// the privilege to read them): the answers above can then miss files only it has open.
+bool SeesEveryOpenFile();

@@ -4,10 +4,32 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/cmdline_switches.h"
+#include "shell/settings.h"
 #include "shell/startpaths.h"
 #include "shell/startup.h"
 
 namespace {
+
+const char kUsage[] = "Usage: korvane [/Cn] [/D]\n"
+                      "\t/Cn   accepted for compatibility (the processor load is the kernel's)\n"
+                      "\t/D    offer \"Hide Korvane\" in the process status window\n"
+                      "\t--help     this text\n"
+                      "\t--version  the version\n";
+
+// --help and --version answer at once, with or without a display, and touch nothing: no
+// settings, no lock, no window. -1 when neither was given.
+int AnswerStandardSwitch(int argc, char** argv) {
+    StandardSwitch which = FindStandardSwitch(argc, argv);
+    if (which == StandardSwitch::None)
+        return -1;
+    GuardStandardOutput("korvane");
+    if (which == StandardSwitch::Help)
+        std::fputs(kUsage, stdout);
+    else
+        std::printf("korvane %s\n", ReleaseText);
+    return FinishStandardOutput(0);
+}
 
 // Qt ends the process with an abort when it finds no display; say so plainly instead.
 bool DisplayAvailable() {
@@ -21,6 +43,8 @@ bool DisplayAvailable() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (int rc = AnswerStandardSwitch(argc, argv); rc >= 0)
+        return rc;
     setlocale(LC_ALL, "");
     for (int i = 1; i < argc; ++i)
         ParseArgument(argv[i]);

@@ -91,6 +91,11 @@ ToolResult RunTool(const ToolCall& call) {
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
+        if (!call.outputFile.empty()) {
+            int fd = open(call.outputFile.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0 || dup2(fd, 1) < 0)
+                _exit(124);
+        }
         if (call.unprivileged)
             DropPrivileges();
         if (!call.cwd.empty() && chdir(call.cwd.c_str()) != 0)

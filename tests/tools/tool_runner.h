@@ -12,6 +12,7 @@ struct ToolCall {
     std::string drives;            // KORVANE_DRIVES for the child; empty leaves it unset
     std::string input;             // standard input; closed after it
     bool unprivileged = false;     // run as uid/gid 65534 without supplementary groups
+    std::string outputFile;        // standard output goes there instead ("/dev/full")
 };
 
 struct ToolResult {

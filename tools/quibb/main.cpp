@@ -1,5 +1,7 @@
+// QUIBB: finds files by pattern, attributes, age, size and open state, and erases them.
+#include "platform/cmdline_switches.h"
 #include "tools/quibb/quibb_main.h"
 
 int main(int argc, char** argv) {
-    return quibb::QuibbMain(argc, argv);
+    return RunCommandLineTool(argc, argv, "QUIBB", "quibb 2.2", quibb::QuibbMain);
 }

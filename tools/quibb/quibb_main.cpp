@@ -8,6 +8,7 @@
 
 #include "platform/datetime.h"
 #include "platform/drives.h"
+#include "platform/fileio.h"
 #include "platform/paths.h"
 #include "tools/common/walk.h"
 #include "tools/quibb/quibb_options.h"
@@ -54,6 +55,12 @@ int QuibbMain(int argc, char** argv) {
                      options.pattern.c_str());
         return ERROR_INVALID_PARAMETER;
     }
+    // Said once, not for every file: without the rights, files only other users have open are
+    // not seen as open.
+    if (options.openOnly && !SeesEveryOpenFile())
+        std::fputs("QUIBB: without the rights to see other users' processes, files only they "
+                   "have open are not listed\n",
+                   stderr);
     QuibbRun run;
     run.options = &options;
     run.today = TodayDayNumber();

@@ -1,9 +1,5 @@
 #include "tools/quibb/quibb_match.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "platform/datetime.h"
 #include "platform/fileio.h"
 
@@ -51,23 +47,13 @@ bool OldEnough(uint16_t today, FDATE date, uint32_t days) {
     return static_cast<int32_t>(age) >= static_cast<int64_t>(days);
 }
 
-// The file is in use when this process cannot have it alone: another process holds it, or it
-// cannot be opened at all. A link is never opened, since the open would reach its target, nor
-// anything but a regular file (a device or a FIFO would be acted on by the open).
+// The file is in use when another process has it open. A link is never looked at, since that
+// would reach its target. No device or FIFO is opened to tell (IsOpenElsewhereAt looks those up
+// in /proc alone), and a file this user may not open is not "in use" for that.
 bool OpenElsewhere(int dirFd, const FileFindBuf& entry) {
     if (entry.isSymlink)
         return false;
-    const char* name = entry.achName.c_str();
-    if (IsOpenElsewhereAt(dirFd, name, false))
-        return true;
-    struct stat st {};
-    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    int fd = openat(dirFd, name, O_RDONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return true;
-    close(fd);
-    return false;
+    return IsOpenElsewhereAt(dirFd, entry.achName.c_str(), false);
 }
 
 } // namespace

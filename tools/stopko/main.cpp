@@ -2,7 +2,8 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "platform/process.h"
+#include "platform/cmdline_switches.h"
+#include "tools/stopko/stopko_kill.h"
 #include "tools/stopko/stopko_pid.h"
 
 namespace {
@@ -13,12 +14,14 @@ int ExitStatusOf(APIRET rc) {
     return rc == NO_ERROR ? 0 : (low != 0 ? low : 255);
 }
 
-} // namespace
+void PrintUsage() {
+    std::fputs("STOPKO v2.0, by Dremmox\n", stdout);
+    std::fputs("Parms: pid (hex)\n", stdout);
+}
 
-int main(int argc, char** argv) {
+int Stopko(int argc, char** argv) {
     if (argc < 2) {
-        std::fputs("STOPKO v2.0, by Dremmox\n", stdout);
-        std::fputs("Parms: pid (hex)\n", stdout);
+        PrintUsage();
         return 1;
     }
     HexId id = ParseHexId(argv[1]);
@@ -31,9 +34,27 @@ int main(int argc, char** argv) {
         std::printf("Invalid PID x%s\n", id.text.c_str());
         rc = ERROR_INVALID_PROCID;
     } else {
-        rc = DosKillProcess(DKP_PROCESS, id.value);
+        rc = EndProcess(id.value);
         if (rc != NO_ERROR)
             std::printf("Invalid PID x%" PRIx64 "\n", id.value);
     }
     return ExitStatusOf(rc);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    GuardStandardOutput("STOPKO");
+    switch (FindStandardSwitch(argc, argv)) {
+    case StandardSwitch::Help:
+        // Its usage is what it prints without an argument, here as an answer, not an error.
+        PrintUsage();
+        return FinishStandardOutput(0);
+    case StandardSwitch::Version:
+        std::fputs("stopko 2.0\n", stdout);
+        return FinishStandardOutput(0);
+    case StandardSwitch::None:
+        break;
+    }
+    return FinishStandardOutput(Stopko(argc, argv));
 }

@@ -1,5 +1,7 @@
+// TWINDLE: lists the file names that occur more than once on a drive or on all drives.
+#include "platform/cmdline_switches.h"
 #include "tools/twindle/twindle_main.h"
 
 int main(int argc, char** argv) {
-    return twindle::TwindleMain(argc, argv);
+    return RunCommandLineTool(argc, argv, "TWINDLE", "twindle 2.2", twindle::TwindleMain);
 }

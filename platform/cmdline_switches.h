@@ -1,0 +1,44 @@
+// --help and --version, which every Linux program is expected to take. Both are whole words,
+// looked for before anything else happens, so that neither can start a run; they are no
+// switches of the "/X" or "-X" kind, whose letters keep their own meaning ("-h" stays what it
+// was).
+#pragma once
+#include <cstdio>
+#include <cstring>
+
+#include "platform/cmdline_output.h"
+
+enum class StandardSwitch { None, Help, Version };
+
+// The first of the two on the command line, wherever it stands; None without either.
+inline StandardSwitch FindStandardSwitch(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0)
+            return StandardSwitch::Help;
+        if (std::strcmp(argv[i], "--version") == 0)
+            return StandardSwitch::Version;
+    }
+    return StandardSwitch::None;
+}
+
+// The main of a tool whose argument "?" prints its usage: --help runs it with "?" alone (the
+// very same text, and nothing else done), --version prints "name version". `program` is the
+// name its messages begin with ("QUIBB"); standard output is guarded as cmdline_output.h says.
+inline int RunCommandLineTool(int argc, char** argv, const char* program, const char* version,
+                              int (*toolMain)(int, char**)) {
+    GuardStandardOutput(program);
+    switch (FindStandardSwitch(argc, argv)) {
+    case StandardSwitch::Help: {
+        char question[] = "?";
+        char* usage[] = {argv[0], question, nullptr};
+        return FinishStandardOutput(toolMain(2, usage));
+    }
+    case StandardSwitch::Version:
+        std::fputs(version, stdout);
+        std::fputc('\n', stdout);
+        return FinishStandardOutput(0);
+    case StandardSwitch::None:
+        break;
+    }
+    return FinishStandardOutput(toolMain(argc, argv));
+}

@@ -1,0 +1,171 @@
+// What every program answers to --help and --version, and how the tools end when their
+// standard output cannot be written.
+#include <algorithm>
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "../scoped_env.h"
+#include "child.h"
+#include "tool_runner.h"
+#include "tree.h"
+
+namespace {
+
+bool Built(const char* program) {
+    return access(ToolPath(program).c_str(), X_OK) == 0;
+}
+
+std::vector<std::string> Entries(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                names.emplace_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A drive whose walk would print a great deal: twins, files to erase, and a program to end.
+class CommandLine : public ::testing::Test {
+  protected:
+    TempDir c;
+    SleepingChild child;
+    void SetUp() override {
+        MakeDir(c / "a");
+        MakeDir(c / "b");
+        MakeFile(c / "a/twin.txt", 10);
+        MakeFile(c / "b/twin.txt", 10);
+    }
+    ToolResult Run(const char* program, std::vector<std::string> args, const std::string& input,
+                   const std::string& outputFile = "") {
+        ToolCall call;
+        call.program = ToolPath(program);
+        for (std::string& a : args)
+            if (a == "PID")
+                a = Hex(child.pid());
+        call.args = std::move(args);
+        call.cwd = c.path();
+        call.drives = "C=" + c.path();
+        call.input = input;
+        call.outputFile = outputFile;
+        return RunTool(call);
+    }
+    // Nothing of the tree and the child changed.
+    void ExpectUntouched(const std::string& what) {
+        EXPECT_TRUE(Exists(c / "a/twin.txt")) << what;
+        EXPECT_TRUE(Exists(c / "b/twin.txt")) << what;
+        EXPECT_TRUE(child.Running()) << what;
+    }
+};
+
+// Whole words anywhere on the line, before any switch is acted on: the usage is the text "?"
+// prints (stopko's what it prints without an argument), the version one line.
+TEST_F(CommandLine, HelpAndVersionAnswerAndDoNothingElse) {
+    const std::string stopkoUsage = "STOPKO v2.0, by Dremmox\nParms: pid (hex)\n";
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+        std::string out; // "?" for the output of `program ?`
+    } cases[] = {
+        {"quibb", {"--help"}, "?"},
+        {"quibb", {"/E", "*.txt", "--help"}, "?"}, // no question, no erasing
+        {"quibb", {"-h", "--version", "--help"}, "quibb 2.2\n"},
+        {"twindle", {"--help"}, "?"},
+        {"twindle", {"/A", "--version"}, "twindle 2.2\n"},
+        {"stopko", {"PID", "--help"}, stopkoUsage},
+        {"stopko", {"--help"}, stopkoUsage},
+        {"stopko", {"--version", "PID"}, "stopko 2.0\n"},
+    };
+    for (const Case& k : cases) {
+        std::string label = k.program;
+        for (const std::string& a : k.args)
+            label += " " + a;
+        std::string expected = k.out;
+        if (expected == "?") {
+            ToolResult usage = Run(k.program, {"?"}, "");
+            ASSERT_EQ(usage.exitCode, 0);
+            ASSERT_NE(usage.out.find("Usage: "), std::string::npos) << usage.out;
+            expected = usage.out;
+        }
+        ToolResult r = Run(k.program, k.args, "y\n");
+        EXPECT_EQ(r.out, expected) << label;
+        EXPECT_EQ(r.err, "") << label;
+        EXPECT_EQ(r.exitCode, 0) << label;
+        ExpectUntouched(label);
+    }
+    // The same switches without the long words do act: the fixture can tell.
+    ToolResult walk = Run("twindle", {}, "");
+    EXPECT_NE(walk.out.find("twin.txt"), std::string::npos) << walk.out;
+}
+
+// korvane answers without a display and before anything of a run: no settings written in its
+// start directory or the home directory, no lock taken.
+TEST_F(CommandLine, KorvaneAnswersWithoutADisplay) {
+    if (!Built("korvane"))
+        GTEST_SKIP() << "korvane is not built";
+    MakeDir(c / "home");
+    MakeDir(c / "run");
+    chmod((c / "run").c_str(), 0700);
+    ScopedEnv display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr),
+        qpa("QT_QPA_PLATFORM", nullptr), home("HOME", (c / "home").c_str()),
+        config("XDG_CONFIG_HOME", nullptr), runtime("XDG_RUNTIME_DIR", (c / "run").c_str());
+    struct Case {
+        std::vector<std::string> args;
+        std::string start; // the output begins so
+    } cases[] = {
+        {{"--help"}, "Usage: korvane [/Cn] [/D]\n"},
+        {{"/D", "--help"}, "Usage: korvane [/Cn] [/D]\n"},
+        {{"--version"}, "korvane 2.15\n"},
+    };
+    for (const Case& k : cases) {
+        ToolResult r = Run("korvane", k.args, "");
+        EXPECT_EQ(r.out.substr(0, k.start.size()), k.start) << k.args[0];
+        EXPECT_EQ(r.err, "") << k.args[0];
+        EXPECT_EQ(r.exitCode, 0) << k.args[0];
+    }
+    EXPECT_EQ(Entries(c.path()), (std::vector<std::string>{"a", "b", "home", "run"}));
+    EXPECT_EQ(Entries(c / "home"), std::vector<std::string>{});
+    EXPECT_EQ(Entries(c / "run"), std::vector<std::string>{});
+    // Without the long words and without a display it still says so.
+    ToolResult r = Run("korvane", {}, "");
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+}
+
+// Output that cannot be written ends the tool with a message and status 1, at the first
+// failing write: quibb /E never erases once its question could not be shown.
+TEST_F(CommandLine, WriteErrorsEndTheToolWithAMessage) {
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+        const char* name; // of the message
+    } cases[] = {
+        {"quibb", {}, "QUIBB"},
+        {"quibb", {"?"}, "QUIBB"},
+        {"quibb", {"--version"}, "QUIBB"},
+        {"quibb", {"*.txt", "/E"}, "QUIBB"},
+        {"twindle", {}, "TWINDLE"},
+        {"twindle", {"--help"}, "TWINDLE"},
+        {"stopko", {"zz"}, "STOPKO"},
+        {"stopko", {"--version"}, "STOPKO"},
+        {"korvane", {"--version"}, "korvane"},
+    };
+    for (const Case& k : cases) {
+        if (!Built(k.program))
+            continue;
+        std::string label = k.program;
+        for (const std::string& a : k.args)
+            label += " " + a;
+        ToolResult r = Run(k.program, k.args, "y\n", "/dev/full");
+        EXPECT_EQ(r.err, std::string(k.name) +
+                             ": cannot write standard output: No space left on device\n")
+            << label;
+        EXPECT_EQ(r.exitCode, 1) << label;
+        ExpectUntouched(label);
+    }
+}
+
+} // namespace
