@@ -2,27 +2,24 @@
 // as its answer needs: the name is matched first (from the directory listing alone), the entry
 // type from the listing rules out what the search attribute excludes, and only then is the
 // entry asked for its status, relative to the open directory, and for its extended attributes.
-// Those two calls per returned entry are the cost of a walk; FIL_NAMES spares them wherever the
-// listing's type answers. Everything runs on the calling thread, in the listing's order.
+// Those two calls per returned entry are the cost of a search; FIL_NAMES spares them wherever
+// the listing's type answers. Everything runs on the calling thread, in the listing's order,
+// and the listing is the platform's one directory reader.
 #include "platform/find.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
-#include <climits>
-#include <ctime>
 #include <dirent.h>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
-#include "platform/drives.h"
+#include "platform/dirwalk.h"
 #include "platform/paths.h"
 #include "platform/wildcard.h"
 
@@ -32,45 +29,12 @@ constexpr uint32_t kChoosable = FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY;
 constexpr uint32_t kAttributes =
     FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY | FILE_ARCHIVED;
 
-// The names and types of a directory's entries as a listing gave them.
-struct Listing {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    struct timespec mtime {};
-    struct timespec ctime {};
-    std::chrono::steady_clock::time_point when;
-    std::vector<std::pair<std::string, unsigned char>> entries;
-};
-// Kept this long, and only for directories no larger than this.
-constexpr auto kListingLife = std::chrono::seconds(2);
-// Only a directory unchanged for this long is kept: its time stamps come from a coarse clock,
-// and a change made just after the listing must show as a new stamp.
-constexpr long kListingSettled = 200; // ms
-constexpr size_t kListingMost = 20000;
-thread_local std::shared_ptr<const Listing> t_lastListing;
-
-bool SettledFor(const struct stat& st, long ms) {
-    struct timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    auto msOf = [](const struct timespec& t) {
-        return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-    };
-    long long latest = std::max(msOf(st.st_mtim), msOf(st.st_ctim));
-    return msOf(now) - latest >= ms;
-}
-
 struct FindState {
     std::mutex lock;     // one caller at a time per handle
     bool listed = false; // the listing has ended
     int fd = -1;
-    std::unique_ptr<char[]> listing; // getdents64 buffer
-    size_t listingUsed = 0, listingPos = 0;
-    // A listing read to its end is kept for the next search of the same directory (a walk
-    // lists each directory twice: its entries, then its subdirectories).
+    dirwalk::DirReader reader; // the one reader of directories
     struct stat dirStat {};
-    std::shared_ptr<const Listing> cached; // entries come from here instead
-    size_t cachedPos = 0;
-    std::shared_ptr<Listing> recording; // the entries as they are read, until the end
     std::string pattern;
     bool matchAll = false;
     bool noDotNames = false;
@@ -189,50 +153,6 @@ bool SettledByListing(const FindState& s, int dots, unsigned char type, FileFind
     return true;
 }
 
-struct LinuxDirent64 {
-    uint64_t d_ino;
-    int64_t d_off;
-    unsigned short d_reclen;
-    unsigned char d_type;
-    char d_name[];
-};
-constexpr size_t kListingBuffer = 64 * 1024;
-
-// The next name of the directory: from the kept listing, or from the kernel.
-bool NextListed(FindState& s, const char*& name, unsigned char& type) {
-    if (s.cached) {
-        if (s.cachedPos >= s.cached->entries.size())
-            return false;
-        const auto& e = s.cached->entries[s.cachedPos++];
-        name = e.first.c_str();
-        type = e.second;
-        return true;
-    }
-    if (s.listingPos >= s.listingUsed) {
-        if (!s.listing)
-            s.listing.reset(new char[kListingBuffer]);
-        long n = syscall(SYS_getdents64, s.fd, s.listing.get(), kListingBuffer);
-        if (n <= 0) {
-            // The end (or an error, which ends the listing too): kept when read whole.
-            if (n == 0 && s.recording && s.recording->entries.size() <= kListingMost) {
-                s.recording->when = std::chrono::steady_clock::now();
-                t_lastListing = std::move(s.recording);
-            }
-            s.recording.reset();
-            return false;
-        }
-        s.listingUsed = static_cast<size_t>(n);
-        s.listingPos = 0;
-    }
-    auto* e = reinterpret_cast<LinuxDirent64*>(s.listing.get() + s.listingPos);
-    s.listingPos += e->d_reclen;
-    name = e->d_name;
-    type = e->d_type;
-    if (s.recording && s.recording->entries.size() > kListingMost)
-        s.recording.reset(); // too large to keep
-    return true;
-}
-
 // The next entry the search returns, examined in the listing's order on the asking thread:
 // a search at idle time stays idle time and never fans out.
 bool NextEntry(FindState& s, FileFindBuf& buf) {
@@ -250,16 +170,13 @@ bool NextEntry(FindState& s, FileFindBuf& buf) {
             return true;
     }
     while (!s.listed) {
-        const char* n;
-        unsigned char type;
-        if (!NextListed(s, n, type)) {
-            s.listed = true;
+        dirwalk::Listed e;
+        if (!s.reader.Next(e)) {
+            s.listed = true; // the end, or an error, which ends the listing too
             break;
         }
-        if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
-            continue;
-        if (s.recording)
-            s.recording->entries.emplace_back(n, type);
+        const char* n = e.name;
+        const unsigned char type = e.type;
         if (!Passes(s, n, type))
             continue;
         if (SettledByListing(s, 0, type, buf)) {
@@ -302,27 +219,6 @@ bool ValidLevel(uint32_t level) {
     return level == FIL_STANDARD || level == FIL_QUERYEASIZE || level == FIL_NAMES;
 }
 
-// Opens a directory below a drive's root by its exact components: in one call where the path
-// is short enough, else one component at a time.
-int OpenBelowRoot(const std::string& root, const std::vector<std::string>& components) {
-    std::string path = root;
-    for (const std::string& c : components) {
-        if (path.empty() || path.back() != '/')
-            path += '/';
-        path += c;
-    }
-    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
-    if (path.size() < PATH_MAX)
-        return open(path.c_str(), kFlags);
-    int fd = open(root.c_str(), kFlags);
-    for (size_t i = 0; fd >= 0 && i < components.size(); ++i) {
-        int sub = openat(fd, components[i].c_str(), kFlags);
-        close(fd);
-        fd = sub;
-    }
-    return fd;
-}
-
 APIRET StartSearch(const std::string& fileSpec, uint32_t attribute, uint32_t level,
                    std::shared_ptr<FindState>& out) {
     std::string dirPart, pattern;
@@ -342,20 +238,7 @@ APIRET StartSearch(const std::string& fileSpec, uint32_t attribute, uint32_t lev
     if (fstat(fd, &s->dirStat) != 0)
         return ApiretFromErrno(errno);
     s->dirDev = s->dirStat.st_dev;
-    const struct stat& st = s->dirStat;
-    const std::shared_ptr<const Listing>& last = t_lastListing;
-    if (last && last->dev == st.st_dev && last->ino == st.st_ino &&
-        last->mtime.tv_sec == st.st_mtim.tv_sec && last->mtime.tv_nsec == st.st_mtim.tv_nsec &&
-        last->ctime.tv_sec == st.st_ctim.tv_sec && last->ctime.tv_nsec == st.st_ctim.tv_nsec &&
-        std::chrono::steady_clock::now() - last->when < kListingLife) {
-        s->cached = last;
-    } else if (SettledFor(st, kListingSettled)) {
-        s->recording = std::make_shared<Listing>();
-        s->recording->dev = st.st_dev;
-        s->recording->ino = st.st_ino;
-        s->recording->mtime = st.st_mtim;
-        s->recording->ctime = st.st_ctim;
-    }
+    s->reader.Reset(fd);
     s->pattern = pattern;
     s->matchAll = pattern == "*" || pattern == "*.*";
     SetChoice(*s, attribute, level);
@@ -432,35 +315,4 @@ APIRET DosFindClose(HDIR hdir) {
     }
     std::lock_guard<std::mutex> lock(g_tableLock);
     return g_handles.erase(hdir) ? NO_ERROR : ERROR_INVALID_HANDLE;
-}
-
-APIRET FindNamedEntries(char drive, const std::vector<std::string>& dirComponents,
-                        const std::vector<std::string>& names, uint32_t attribute, uint32_t level,
-                        std::vector<FileFindBuf>& out) {
-    if (!ValidLevel(level))
-        return ERROR_INVALID_LEVEL;
-    const DriveInfo* d =
-        DriveOf(static_cast<char>(std::toupper(static_cast<unsigned char>(drive))));
-    if (!d)
-        return ERROR_INVALID_DRIVE;
-    if (d->realRoot.empty())
-        return ERROR_NOT_READY;
-    FindState s;
-    s.fd = OpenBelowRoot(d->realRoot, dirComponents);
-    if (s.fd < 0)
-        return ApiretFromPathErrno(errno);
-    if (fstat(s.fd, &s.dirStat) != 0)
-        return ApiretFromErrno(errno);
-    s.dirDev = s.dirStat.st_dev;
-    s.matchAll = true;
-    SetChoice(s, attribute, level);
-    out.assign(names.size(), FileFindBuf());
-    for (size_t i = 0; i < names.size(); ++i) {
-        const char* n = names[i].c_str();
-        const bool dotted = n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'));
-        if (names[i].empty() || dotted || names[i].find('/') != std::string::npos ||
-            !Passes(s, n, DT_UNKNOWN) || !Examine(s, n, 0, out[i]))
-            out[i] = FileFindBuf();
-    }
-    return NO_ERROR;
 }

@@ -9,7 +9,6 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "platform/errors.h"
 #include "platform/fileinfo.h"
@@ -42,13 +41,3 @@ APIRET DosFindFirst(const std::string& fileSpec, HDIR* phdir, uint32_t attribute
                     uint32_t* count, uint32_t level);
 APIRET DosFindNext(HDIR hdir, FileFindBuf& buf, uint32_t* count);
 APIRET DosFindClose(HDIR hdir);
-
-// The entries `names` of one directory, each examined as a search with `attribute` at `level`
-// would return it, the directory opened once. The directory is given as its drive and its
-// components below the drive's root, spelled as listings gave them, so that no name needs
-// quoting. out[i] is names[i]'s entry, its achName empty when the search would not return it
-// (gone since, or excluded by the attribute). ERROR_PATH_NOT_FOUND when the directory is gone,
-// ERROR_INVALID_DRIVE for an unmapped drive.
-APIRET FindNamedEntries(char drive, const std::vector<std::string>& dirComponents,
-                        const std::vector<std::string>& names, uint32_t attribute, uint32_t level,
-                        std::vector<FileFindBuf>& out);

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/dirwalk.h"
 #include "platform/drives.h"
 
 namespace {
@@ -153,15 +154,11 @@ std::vector<std::string> CaseMatches(int fd, const std::string& name) {
     int dfd = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0)
         return found;
-    DIR* dir = fdopendir(dfd);
-    if (!dir) {
-        close(dfd);
-        return found;
-    }
-    while (dirent* e = readdir(dir))
-        if (EqualNoCase(e->d_name, name))
-            found.emplace_back(e->d_name);
-    closedir(dir);
+    dirwalk::DirReader reader(dfd);
+    for (dirwalk::Listed e; reader.Next(e);)
+        if (EqualNoCase(e.name, name))
+            found.emplace_back(e.name, e.length);
+    close(dfd);
     return found;
 }
 

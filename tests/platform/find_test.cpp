@@ -290,54 +290,6 @@ TEST_F(FindTest, NamesLevelCarriesNamesAndDirectoriesOnly) {
     EXPECT_EQ(seen, expected);
 }
 
-// Chosen entries of one directory, named by its components: each as the search returns it.
-TEST_F(FindTest, NamedEntriesAsTheSearchReturnsThem) {
-    t.Dir("odd\\name");
-    t.File("odd\\name/x", "ab");
-    const std::vector<std::string> names = {"plain.txt", "hid.txt", "dir", "gone",
-                                            "link",      "ro.txt",  "..",  ".dotfile"};
-    struct Case {
-        uint32_t attribute;
-        uint32_t level;
-        std::vector<std::string> found; // per name, "" when not returned
-    } cases[] = {
-        {0x27, FIL_STANDARD, {"plain.txt", "hid.txt", "", "", "link", "ro.txt", "", ".dotfile"}},
-        {0, FIL_STANDARD, {"plain.txt", "", "", "", "link", "ro.txt", "", ".dotfile"}},
-        {0x37, FIL_NAMES, {"plain.txt", "hid.txt", "dir", "", "link", "ro.txt", "", ".dotfile"}},
-        {0x37 | FIND_NO_DOT_NAMES,
-         FIL_STANDARD,
-         {"plain.txt", "hid.txt", "dir", "", "link", "ro.txt", "", ""}},
-        {MUST_HAVE_READONLY | 0x37, FIL_STANDARD, {"", "", "", "", "", "ro.txt", "", ""}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.attribute);
-        std::vector<FileFindBuf> out;
-        ASSERT_EQ(FindNamedEntries('c', {"sub"}, names, c.attribute, c.level, out), NO_ERROR);
-        ASSERT_EQ(out.size(), names.size());
-        for (size_t i = 0; i < names.size(); ++i)
-            EXPECT_EQ(out[i].achName, c.found[i]) << names[i];
-    }
-    std::vector<FileFindBuf> out;
-    ASSERT_EQ(FindNamedEntries('C', {"sub"}, names, 0x27, FIL_STANDARD, out), NO_ERROR);
-    EXPECT_EQ(out[0].cbFile, 5u);
-    EXPECT_EQ(out[1].attrFile, FILE_HIDDEN);
-    EXPECT_TRUE(out[4].isSymlink);
-    EXPECT_EQ(out[5].attrFile, FILE_READONLY);
-
-    // A name holding a backslash is a component like any other.
-    ASSERT_EQ(FindNamedEntries('C', {"odd\\name"}, {"x"}, 0, FIL_STANDARD, out), NO_ERROR);
-    EXPECT_EQ(out.at(0).achName, "x");
-    EXPECT_EQ(out[0].cbFile, 2u);
-    ASSERT_EQ(FindNamedEntries('C', {}, {"plain.txt"}, 0, FIL_STANDARD, out), NO_ERROR);
-    EXPECT_EQ(out.at(0).achName, "plain.txt");
-
-    EXPECT_EQ(FindNamedEntries('C', {"nodir"}, {"x"}, 0, FIL_STANDARD, out), ERROR_PATH_NOT_FOUND);
-    EXPECT_EQ(FindNamedEntries('C', {"sub", "plain.txt"}, {"x"}, 0, FIL_STANDARD, out),
-              ERROR_PATH_NOT_FOUND);
-    EXPECT_EQ(FindNamedEntries('Q', {}, {"x"}, 0, FIL_STANDARD, out), ERROR_INVALID_DRIVE);
-    EXPECT_EQ(FindNamedEntries('C', {}, {"x"}, 0, 3, out), ERROR_INVALID_LEVEL);
-}
-
 // Directories that are mount points, of another file system or of the same one bound
 // elsewhere, are left out of a directory-only search.
 TEST_F(FindTest, MountPointsAreNotDescended) {
