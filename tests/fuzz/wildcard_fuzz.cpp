@@ -1,22 +1,27 @@
-// Wildcard patterns: WildcardMatch against a plain recursive matcher of the same rules, on a
-// pattern and a name split from the input at its first NUL.
+// Wildcard patterns: WildcardMatch against a plain recursive matcher of the same rules over
+// folded characters, on a pattern and a name split from the input at its first NUL.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
 
+#include "platform/casefold.h"
 #include "platform/wildcard.h"
 
 namespace {
 
-char Fold(char c) {
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+// The folded characters of a text, one unit each (casefold.h decides what a character is).
+std::vector<uint32_t> Units(std::string_view s) {
+    std::vector<uint32_t> u;
+    for (size_t i = 0; i < s.size();)
+        u.push_back(casefold::NextFolded(s, i));
+    return u;
 }
 
 // '*' any run, '?' one character or nothing at the end of the name or before a '.', others
-// themselves without regard to ASCII case. Memoised: the input sizes are small.
+// themselves without regard to case. Memoised: the input sizes are small.
 struct Reference {
-    std::string_view p, n;
+    std::vector<uint32_t> p, n;
     std::vector<signed char> memo;
     bool At(size_t pi, size_t ni) {
         signed char& m = memo[pi * (n.size() + 1) + ni];
@@ -31,12 +36,13 @@ struct Reference {
             r = (ni < n.size() && At(pi + 1, ni + 1)) ||
                 ((ni == n.size() || n[ni] == '.') && At(pi + 1, ni));
         else
-            r = ni < n.size() && Fold(p[pi]) == Fold(n[ni]) && At(pi + 1, ni + 1);
+            r = ni < n.size() && p[pi] == n[ni] && At(pi + 1, ni + 1);
         m = r;
         return r;
     }
     static bool Match(std::string_view p, std::string_view n) {
-        Reference ref{p, n, std::vector<signed char>((p.size() + 1) * (n.size() + 1), -1)};
+        Reference ref{Units(p), Units(n), {}};
+        ref.memo.assign((ref.p.size() + 1) * (ref.n.size() + 1), -1);
         return ref.At(0, 0);
     }
 };

@@ -154,6 +154,20 @@ TEST_F(QuibbTest, SwitchRules) {
     }
 }
 
+// The pattern matches without regard to case as the user's language has it, '?' standing for
+// one character; names print byte for byte.
+TEST_F(QuibbTest, PatternFoldsCaseBeyondAscii) {
+    MakeFile(c / "\xc3\xa4pfel.txt"); // äpfel.txt
+    MakeFile(c / "\xc3\x84PFEL.DAT"); // ÄPFEL.DAT
+    MakeFile(c / "apfel.txt");
+    MakeFile(c / "caf\xc3\xa9");      // café
+    MakeFile(c / "caf\xff");
+    using V = std::vector<std::string>;
+    EXPECT_EQ(Listed({"\xc3\x84PFEL.*"}), (V{"C:\\\xc3\x84PFEL.DAT", "C:\\\xc3\xa4pfel.txt"}));
+    EXPECT_EQ(Listed({"CAF?"}), (V{"C:\\caf\xc3\xa9", "C:\\caf\xff"}));
+    EXPECT_EQ(Listed({"caf\xc3\x89"}), (V{"C:\\caf\xc3\xa9"})); // CAFÉ
+}
+
 TEST_F(QuibbTest, QuestionMarkPrintsUsageAfterTheBanner) {
     const std::string usage = "Usage: <filespec> [/R /H /S /A /D /O /E /LN /SN /AD /LA /LW /SK]\n"
                               "\t/R    read only attr\n"

@@ -1,31 +1,49 @@
-// File names compared as TWINDLE compares them: without regard to ASCII case.
+// File names compared as TWINDLE compares them: without regard to case in the user's language
+// (platform/casefold.h); names of ASCII alone fold by table.
 #pragma once
 #include <cstdint>
 #include <string>
 
+#include "platform/casefold.h"
+
 namespace twindle {
 
-inline unsigned char Folded(unsigned char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
-// FNV-1a over the folded name.
+// FNV-1a over the folded units of the name (for ASCII, its folded bytes).
 inline uint64_t FoldedNameHash(const std::string& name) {
     uint64_t h = 14695981039346656037ull;
-    for (char c : name) {
-        h ^= Folded(static_cast<unsigned char>(c));
+    for (size_t i = 0; i < name.size();) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        uint32_t unit;
+        if (c < 0x80) {
+            unit = casefold::FoldAscii(c);
+            ++i;
+        } else {
+            unit = casefold::NextFolded(name, i);
+        }
+        h ^= unit;
         h *= 1099511628211ull;
     }
     return h;
 }
 
 inline bool SameFoldedName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
+    if (a.size() == b.size()) {
+        size_t i = 0;
+        for (; i < a.size(); ++i)
+            if (casefold::FoldAscii(static_cast<unsigned char>(a[i])) !=
+                casefold::FoldAscii(static_cast<unsigned char>(b[i])))
+                break;
+        if (i == a.size())
+            return true;
+    }
+    if (casefold::IsAscii(a) && casefold::IsAscii(b))
         return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Folded(static_cast<unsigned char>(a[i])) != Folded(static_cast<unsigned char>(b[i])))
+    // Folded characters may differ in length ("ſ" and "S"): compare unit by unit.
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size())
+        if (casefold::NextFolded(a, i) != casefold::NextFolded(b, j))
             return false;
-    return true;
+    return i == a.size() && j == b.size();
 }
 
 } // namespace twindle

@@ -1,0 +1,94 @@
+#include "platform/casefold.h"
+
+#include <clocale>
+#include <cstring>
+#include <langinfo.h>
+#include <locale.h>
+#include <wctype.h>
+
+namespace casefold {
+
+namespace {
+
+// The user's LC_CTYPE, taken from the environment once, without touching the process's own
+// locale; the C locale knows no case beyond ASCII, so it stands for C.UTF-8 here.
+locale_t UserCtype() {
+    static const locale_t loc = [] {
+        locale_t l = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+        if (l && std::strcmp(nl_langinfo_l(CODESET, l), "UTF-8") == 0)
+            return l;
+        if (l)
+            freelocale(l);
+        l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+        return l ? l : newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
+    }();
+    return loc;
+}
+
+uint32_t FoldCodePoint(uint32_t cp) {
+    const locale_t loc = UserCtype();
+    if (!loc)
+        return cp;
+    const wint_t up = towupper_l(static_cast<wint_t>(cp), loc);
+    return static_cast<uint32_t>(towlower_l(up, loc));
+}
+
+} // namespace
+
+uint32_t NextFolded(std::string_view s, size_t& i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+        ++i;
+        return FoldAscii(c);
+    }
+    size_t len;
+    uint32_t min;
+    if ((c & 0xE0) == 0xC0) {
+        len = 2;
+        min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+        len = 3;
+        min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+        len = 4;
+        min = 0x10000;
+    } else {
+        ++i;
+        return kRawByte | c;
+    }
+    if (i + len > s.size()) {
+        ++i;
+        return kRawByte | c;
+    }
+    uint32_t cp = c & (0x7F >> len);
+    for (size_t k = 1; k < len; ++k) {
+        const unsigned char t = static_cast<unsigned char>(s[i + k]);
+        if ((t & 0xC0) != 0x80) {
+            ++i;
+            return kRawByte | c;
+        }
+        cp = (cp << 6) | (t & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return kRawByte | c;
+    }
+    i += len;
+    return FoldCodePoint(cp);
+}
+
+bool IsAscii(std::string_view s) {
+    const char* d = s.data();
+    size_t i = 0, n = s.size();
+    uint64_t any = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, d + i, 8);
+        any |= w;
+    }
+    for (; i < n; ++i)
+        any |= static_cast<unsigned char>(d[i]);
+    return (any & 0x8080808080808080ull) == 0;
+}
+
+} // namespace casefold

@@ -1,0 +1,29 @@
+// Names compared without regard to case, as the user's language has it.
+//
+// Host names are bytes in the locale's encoding (UTF-8; the C locale is taken as C.UTF-8). A
+// valid UTF-8 sequence stands for its character, folded to the lower case of its upper case in
+// the locale's LC_CTYPE (towupper_l / towlower_l over the whole Unicode range), so "ä" and "Ä"
+// fold alike; any other byte is a character of its own that folds to itself and matches only
+// itself. ASCII folds by table, without asking the locale.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace casefold {
+
+// The folded ASCII byte.
+inline unsigned char FoldAscii(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+// A byte that begins no valid UTF-8 sequence, as a folded unit: above every code point.
+constexpr uint32_t kRawByte = 0x80000000u;
+
+// The folded unit of the character at s[i], and i moved past it.
+uint32_t NextFolded(std::string_view s, size_t& i);
+
+// True when every byte is ASCII (then FoldAscii per byte is the whole folding).
+bool IsAscii(std::string_view s);
+
+} // namespace casefold
