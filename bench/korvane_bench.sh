@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
-# CPU time and memory of a running korvane with every monitor on, over BENCH_SECONDS (60),
-# beside conky and i3status configured for the same monitors as far as they have them. All
-# three run on one Xvfb display with openbox; conky and i3status are installed from Debian
-# here and nowhere else. Prints a table for docs/bench.md.
-# Usage: bench/korvane_bench.sh [build/bin/korvane]
+# CPU time, wake-ups, system calls and memory of a running korvane with every monitor on, over
+# BENCH_SECONDS (120), beside conky and i3status configured for the same monitors as far as
+# they have them. All run one after the other on one Xvfb display with openbox, each pinned
+# to CPU (default 0); conky, i3status and strace are installed from Debian here and nowhere
+# else. A second korvane (an earlier build) may be given to compare in the same run. Prints a
+# table for docs/bench.md.
+# Usage: bench/korvane_bench.sh [build/bin/korvane [other-korvane]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 KORVANE=$(realpath "${1:-build/bin/korvane}")
-export KORVANE
-SECONDS_RUN=${BENCH_SECONDS:-60}
-export BENCH_SECONDS=$SECONDS_RUN
-if [ "${2:-}" != --inside ]; then
+KORVANE_OTHER=${2:+$(realpath "$2")}
+export KORVANE KORVANE_OTHER
+export BENCH_SECONDS=${BENCH_SECONDS:-120}
+export STRACE_SECONDS=${STRACE_SECONDS:-30}
+if [ -z "${KORVANE_BENCH_INSIDE:-}" ]; then
     source bench/korvane_common.sh
-    apt_need xvfb xauth openbox x11-utils conky-std i3status fonts-dejavu-core
-    exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" bash "$0" "$KORVANE" --inside
+    apt_need xvfb xauth openbox x11-utils conky-std i3status fonts-dejavu-core strace
+    export KORVANE_BENCH_INSIDE=1
+    exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" bash "$0"
 fi
 source bench/korvane_common.sh
 unset QT_QPA_PLATFORM
@@ -22,33 +26,59 @@ work=$(mktemp -d /tmp/korvane-bench-XXXXXX)
 pids=()
 trap 'kill "${pids[@]}" $WM_PID 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
 start_wm
-tick=$(getconf CLK_TCK)
+pin="taskset -c ${CPU:-0}"
+# The X server of this display: the one xvfb-run started, whose display number is ours.
+xserver=$(pgrep -f "^Xvfb ${DISPLAY} " | head -1 || true)
 
-# measure NAME PID: CPU seconds used over the run (after a 5-second warm-up), RSS and PSS.
+# CPU nanoseconds of every live thread of PID (exact, unlike the clock ticks of /proc/PID/stat).
+cpu_ns() {
+    cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d", s }'
+}
+# Context switches of every live thread of PID: each is the thread going to sleep or being
+# put off the CPU, so their rate is the rate of wake-ups.
+switches() {
+    cat /proc/"$1"/task/*/status 2>/dev/null |
+        awk '/^(non)?voluntary_ctxt_switches:/ { s += $2 } END { printf "%d", s }'
+}
+
+# measure NAME PID: after a 5-second warm-up, CPU ms a minute of the program and of the X
+# server, wake-ups a second, then system calls a second under strace over STRACE_SECONDS,
+# and its memory.
 measure() {
     local name=$1 pid=$2
     sleep 5
-    read -r -a s0 < <(cut -d' ' -f14,15 "/proc/$pid/stat")
-    sleep "$SECONDS_RUN"
-    read -r -a s1 < <(cut -d' ' -f14,15 "/proc/$pid/stat")
-    local ticks=$(( (s1[0] + s1[1]) - (s0[0] + s0[1]) ))
-    local rss pss uss
+    local c0 x0 w0 c1 x1 w1
+    c0=$(cpu_ns "$pid"); w0=$(switches "$pid"); x0=$(cpu_ns "${xserver:-self}")
+    sleep "$BENCH_SECONDS"
+    c1=$(cpu_ns "$pid"); w1=$(switches "$pid"); x1=$(cpu_ns "${xserver:-self}")
+    local rss pss dirty
     rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")
     pss=$(awk '/^Pss:/ {print $2}' "/proc/$pid/smaps_rollup")
-    uss=$(awk '/^Private_Dirty:/ {print $2}' "/proc/$pid/smaps_rollup")
-    awk -v n="$name" -v t="$ticks" -v hz="$tick" -v s="$SECONDS_RUN" -v r="$rss" -v p="$pss" \
-        -v u="$uss" 'BEGIN { printf "| %-9s | %7.2f s | %6.2f %% | %6.1f MB | %6.1f MB | %6.1f MB |\n",
-                     n, t / hz, 100 * t / hz / s, r / 1024, p / 1024, u / 1024 }'
+    dirty=$(awk '/^Private_Dirty:/ {print $2}' "/proc/$pid/smaps_rollup")
+    timeout -s INT "$STRACE_SECONDS" strace -c -f -q -p "$pid" -o "$work/strace.$name" \
+        >/dev/null 2>&1 || true
+    local calls
+    calls=$(awk '$NF == "total" { print $4 }' "$work/strace.$name")
+    awk -v n="$name" -v c=$((c1 - c0)) -v x=$((x1 - x0)) -v w=$((w1 - w0)) -v s="$BENCH_SECONDS" \
+        -v k="${calls:-0}" -v ks="$STRACE_SECONDS" -v r="$rss" -v p="$pss" -v u="$dirty" \
+        'BEGIN { printf "| %-14s | %7.1f | %7.1f | %6.2f | %7.1f | %6.1f MB | %6.1f MB | %6.1f MB |\n",
+                 n, c / 1e6 * 60 / s, x / 1e6 * 60 / s, w / s, k / ks, r / 1024, p / 1024, u / 1024 }'
 }
 
-echo "| program   | CPU time  | of a core | RSS       | PSS       | written   |"
-echo "|-----------|-----------|-----------|-----------|-----------|-----------|"
+run_korvane() {
+    local name=$1 program=$2
+    KORVANE=$program settings_all_on "$work/$name"
+    KORVANE=$program KORVANE_PIN=$pin start_korvane "$work/$name"
+    pids+=("$KORVANE_PID")
+    measure "$name" "$KORVANE_PID"
+    kill -TERM "$KORVANE_PID"; wait "$KORVANE_PID" || true
+}
 
-settings_all_on "$work/korvane"
-start_korvane "$work/korvane"
-pids+=("$KORVANE_PID")
-measure korvane "$KORVANE_PID"
-kill -TERM "$KORVANE_PID"; wait "$KORVANE_PID" || true
+echo "| program        | CPU ms/min | X server ms/min | wake-ups/s | syscalls/s | RSS | PSS | private dirty |"
+echo "|----------------|-----------:|----------------:|-----------:|-----------:|----:|----:|--------------:|"
+
+run_korvane korvane "$KORVANE"
+[ -n "$KORVANE_OTHER" ] && run_korvane korvane-other "$KORVANE_OTHER"
 
 cat >"$work/conky.conf" <<'CONF'
 conky.config = {
@@ -58,7 +88,7 @@ conky.config = {
 }
 conky.text = [[${time %a %b %d %H:%M}|${uptime_short}|${if_match "${key_caps_lock}" == "On"}C${endif}${if_match "${key_num_lock}" == "On"}N${endif}|${processes}p ${threads}t|${fs_free /}|${swap}|${membar 8,60} ${memeasyfree}|${battery_short}|${cpubar 8,60} ${cpu}%]]
 CONF
-conky -q -c "$work/conky.conf" >/dev/null 2>&1 &
+$pin conky -q -c "$work/conky.conf" >/dev/null 2>&1 &
 conky_pid=$!
 pids+=("$conky_pid")
 measure conky "$conky_pid"
@@ -79,7 +109,7 @@ memory { format = "%available" }
 battery all { format = "%percentage" }
 cpu_usage { format = "%usage" }
 CONF
-i3status -c "$work/i3status.conf" >/dev/null 2>&1 &
+$pin i3status -c "$work/i3status.conf" >/dev/null 2>&1 &
 i3_pid=$!
 pids+=("$i3_pid")
 measure i3status "$i3_pid"

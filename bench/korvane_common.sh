@@ -41,10 +41,11 @@ settings_all_on() {
     sed -i "s/^MainProf=.\{120\}/MainProf=$(printf '01000000%.0s' $(seq 15))/" "$dir/korvane.ini"
 }
 
-# start_korvane DIR: korvane from DIR in the background; KORVANE_PID.
+# start_korvane DIR: korvane from DIR in the background, behind KORVANE_PIN (a command such
+# as "taskset -c 0" that execs it) when set; KORVANE_PID.
 start_korvane() {
     local dir=$1
-    (cd "$dir" && XDG_RUNTIME_DIR=$dir/run KORVANE_DRIVES="C=$dir;D=/" exec "$KORVANE") \
+    (cd "$dir" && XDG_RUNTIME_DIR=$dir/run KORVANE_DRIVES="C=$dir;D=/" exec ${KORVANE_PIN:-} "$KORVANE") \
         >"$dir/korvane.out" 2>&1 &
     KORVANE_PID=$!
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "monitors/cpu_sampler.h"
 #include "shell/appstate.h"
 
 uint16_t CpuHistory[CpuHistoryLength];
@@ -39,6 +40,7 @@ double CpuRoundedLoad(double raw) {
 void UpdateCpuMonitor() {
     if (!MonitorIsOn(MonCpu))
         return;
+    SampleCpuIdle();
     const double calibration = AppState.CpuCalibration;
     const double idle = AppState.CpuIdleCount.load(std::memory_order_relaxed);
     // No calibration means nothing was measured: read as full load, like a counter that

@@ -20,5 +20,6 @@ void BuildBarGraph(char* buffer, double value);
 // fraction is kept: the bar graph is drawn from it).
 double CpuRoundedLoad(double raw);
 
-// One sample from CpuCalibration and CpuIdleCount into the history and CpuText.
+// Reads the processors' idle time (SampleCpuIdle), then one sample from CpuCalibration and
+// CpuIdleCount into the history and CpuText.
 void UpdateCpuMonitor();

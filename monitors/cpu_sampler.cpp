@@ -1,50 +1,8 @@
 #include "monitors/cpu_sampler.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <future>
-#include <mutex>
-#include <thread>
-#include <unistd.h>
 
 #include "shell/appstate.h"
-
-bool ParseCpuTimes(const char* statText, CpuTimes& out) {
-    if (std::strncmp(statText, "cpu ", 4) != 0)
-        return false;
-    const char* p = statText + 4;
-    // user nice system idle iowait irq softirq steal [guest guest_nice]
-    uint64_t field[8] = {};
-    int n = 0;
-    for (; n < 8; ++n) {
-        char* end = nullptr;
-        unsigned long long v = std::strtoull(p, &end, 10);
-        if (end == p || (*end != ' ' && *end != '\n' && *end != 0))
-            break;
-        field[n] = v;
-        p = end;
-    }
-    if (n < 4)
-        return false;
-    out.idle = field[3] + field[4];
-    out.total = 0;
-    for (uint64_t v : field)
-        out.total += v;
-    return true;
-}
-
-bool ReadCpuTimes(CpuTimes& out, const char* path) {
-    FILE* f = std::fopen(path, "re");
-    if (!f)
-        return false;
-    char line[512];
-    bool ok = std::fgets(line, sizeof line, f) && ParseCpuTimes(line, out);
-    std::fclose(f);
-    return ok;
-}
 
 uint32_t IdleCountBetween(const CpuTimes& before, const CpuTimes& after) {
     if (after.total <= before.total || after.idle < before.idle)
@@ -58,49 +16,47 @@ uint32_t IdleCountBetween(const CpuTimes& before, const CpuTimes& after) {
 
 namespace {
 
-std::mutex g_mutex;
-std::condition_variable g_wake;
-bool g_stop = false;
-std::thread g_thread;
+using Clock = std::chrono::steady_clock;
+constexpr auto MinInterval = std::chrono::milliseconds(250);
 
-void SamplerBody(std::string statPath, std::promise<uint64_t> tid) {
-    tid.set_value(static_cast<uint64_t>(gettid()));
-    CpuTimes previous;
-    bool havePrevious = ReadCpuTimes(previous, statPath.c_str());
-    std::unique_lock lock(g_mutex);
-    while (!g_wake.wait_for(lock, std::chrono::seconds(1), [] { return g_stop; })) {
-        CpuTimes now;
-        if (!ReadCpuTimes(now, statPath.c_str()))
-            continue; // keep the last figure; try again next second
-        if (havePrevious)
-            AppState.CpuIdleCount.store(IdleCountBetween(previous, now), std::memory_order_relaxed);
-        previous = now;
-        havePrevious = true;
-    }
-}
+// Touched by the main thread only.
+CpuTimes g_previous;
+Clock::time_point g_previousAt;
+bool g_havePrevious = false;
+bool g_started = false;
 
 } // namespace
 
-void StartCpuSampler(const std::string& statPath) {
-    std::lock_guard lock(g_mutex);
-    if (g_thread.joinable())
-        return;
+void StartCpuSampler() {
     AppState.CpuCalibration = CpuSampleScale;
+    AppState.TidSampler = 0;     // no thread: the tick reads the kernel's figures
     AppState.TidIdleCounter = 0; // no counting thread: the kernel counts idle time
-    g_stop = false;
-    std::promise<uint64_t> tid;
-    std::future<uint64_t> started = tid.get_future();
-    g_thread = std::thread(SamplerBody, statPath, std::move(tid));
-    AppState.TidSampler = started.get(); // written here, on the caller's thread
+    g_started = true;
+    g_havePrevious = ReadCpuTimes(g_previous);
+    g_previousAt = Clock::now();
+    if (g_havePrevious)
+        AppState.CpuIdleCount.store(IdleCountBetween(CpuTimes{}, g_previous),
+                                    std::memory_order_relaxed);
+}
+
+void SampleCpuIdle() {
+    if (!g_started)
+        return;
+    const Clock::time_point now = Clock::now();
+    if (g_havePrevious && now - g_previousAt < MinInterval)
+        return;
+    CpuTimes times;
+    if (!ReadCpuTimes(times))
+        return; // keep the last figure; try again next second
+    if (g_havePrevious)
+        AppState.CpuIdleCount.store(IdleCountBetween(g_previous, times),
+                                    std::memory_order_relaxed);
+    g_previous = times;
+    g_previousAt = now;
+    g_havePrevious = true;
 }
 
 void StopCpuSampler() {
-    {
-        std::lock_guard lock(g_mutex);
-        if (!g_thread.joinable())
-            return;
-        g_stop = true;
-    }
-    g_wake.notify_all();
-    g_thread.join();
+    g_started = false;
+    g_havePrevious = false;
 }

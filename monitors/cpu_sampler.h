@@ -1,30 +1,25 @@
-// The CPU sampler: once a second it takes the kernel's idle time of all processors
-// (/proc/stat) and hands the CPU Monitor the idle share of that second as CpuIdleCount against
-// a fixed CpuCalibration, so the monitor's formula yields the real load of the whole machine.
-// It sleeps between samples and wakes at once when stopped.
+// The CPU sampler: the kernel's idle time of all processors (/proc/stat), read in the
+// one-second tick itself, handed to the CPU Monitor as CpuIdleCount against a fixed
+// CpuCalibration, so that the monitor's formula yields the real load of the whole machine
+// since the last reading. No thread: nothing runs between the ticks.
 #pragma once
 #include <cstdint>
-#include <string>
+
+#include "platform/sysinfo.h"
 
 // Counts of one full second with the processors idle: the unit of CpuIdleCount.
 constexpr uint32_t CpuSampleScale = 1000000;
 
-// The aggregate line of /proc/stat, in clock ticks.
-struct CpuTimes {
-    uint64_t idle = 0;  // idle + iowait
-    uint64_t total = 0; // every state except guest time (already inside user and nice)
-};
-
-// Parses the "cpu " line of a /proc/stat text; false when it is missing or malformed.
-bool ParseCpuTimes(const char* statText, CpuTimes& out);
-// Reads the file (default /proc/stat); false when it cannot be read or parsed.
-bool ReadCpuTimes(CpuTimes& out, const char* path = "/proc/stat");
 // CpuSampleScale x the idle share between two readings; a full second's count when no tick
 // passed (nothing ran).
 uint32_t IdleCountBetween(const CpuTimes& before, const CpuTimes& after);
 
-// Sets CpuCalibration and starts the sampling thread (TidSampler); a second call does nothing.
-// statPath is read once a second.
-void StartCpuSampler(const std::string& statPath = "/proc/stat");
-// Stops and joins the thread; CpuIdleCount keeps its last value.
+// Sets CpuCalibration and takes the first reading; CpuIdleCount starts as the idle share since
+// the system started, so that the first figure shown is a measured one.
+void StartCpuSampler();
+// CpuIdleCount for the time since the last reading; nothing before StartCpuSampler. A reading less than a quarter second after
+// the last one (a refresh of all monitors right after a tick) keeps the last figure: too few
+// clock ticks lie between them to say anything.
+void SampleCpuIdle();
+// Stops the readings; CpuIdleCount keeps its last value.
 void StopCpuSampler();

@@ -484,3 +484,127 @@ bool ScanProcesses(bool threadDetail, bool threadWaits, bool mappings, ScanResul
         }
     return true;
 }
+
+namespace {
+
+// The kernel's count of threads in /proc/loadavg ("0.00 0.00 0.00 running/total last-pid")
+// covers the whole system: it equals what /proc lists only when this process sees every
+// task, that is in the first pid namespace and with /proc mounted without hidepid or subset.
+bool LoadavgCountsAll() {
+    std::string text;
+    if (!ReadWholeFile("/proc/self/status", text))
+        return false;
+    size_t ns = text.find("\nNSpid:");
+    if (ns == std::string::npos)
+        return false; // a kernel too old to say: count the slow way
+    {
+        size_t eol = text.find('\n', ns + 1);
+        std::string_view line(text.data() + ns + 7, (eol == std::string::npos ? text.size() : eol) -
+                                                        (ns + 7));
+        // One pid means the first namespace; a nested one lists one pid per level.
+        size_t first = line.find_first_not_of(" \t");
+        size_t gap = line.find_first_of(" \t", first);
+        if (gap != std::string_view::npos && line.find_first_not_of(" \t", gap) != std::string_view::npos)
+            return false;
+    }
+    if (!ReadWholeFile("/proc/self/mountinfo", text))
+        return false;
+    bool found = false;
+    for (size_t pos = 0; pos < text.size();) {
+        size_t eol = text.find('\n', pos);
+        if (eol == std::string::npos)
+            eol = text.size();
+        std::string_view line(text.data() + pos, eol - pos);
+        pos = eol + 1;
+        // id parent dev root mountpoint options [optional...] - fstype source superoptions
+        size_t sep = line.find(" - ");
+        if (sep == std::string_view::npos)
+            continue;
+        size_t f = 0;
+        std::string_view fields[5];
+        for (int i = 0; i < 5 && f < sep; ++i) {
+            size_t end = line.find(' ', f);
+            fields[i] = line.substr(f, end - f);
+            f = end + 1;
+        }
+        std::string_view rest = line.substr(sep + 3);
+        if (fields[4] != "/proc" || rest.substr(0, 5) != "proc ")
+            continue;
+        // The last mount on /proc is the one seen: keep reading.
+        std::string_view super = rest.substr(rest.rfind(' ') + 1);
+        bool hidden = super.find("subset=") != std::string_view::npos;
+        size_t h = super.find("hidepid=");
+        if (h != std::string_view::npos) {
+            std::string_view v = super.substr(h + 8, super.find(',', h) - (h + 8));
+            hidden = hidden || (v != "0" && v != "off");
+        }
+        found = !hidden;
+    }
+    return found;
+}
+
+std::mutex gCountLock;
+int gCountProcFd = -1;
+KeptFile gLoadavg{"/proc/loadavg"};
+
+bool KernelThreadCount(uint32_t& threads) {
+    char buf[128];
+    if (ReadKept(gLoadavg, buf, sizeof buf) <= 0)
+        return false;
+    const char* slash = strchr(buf, '/');
+    if (!slash)
+        return false;
+    const char* p = slash + 1;
+    if (*p < '0' || *p > '9')
+        return false;
+    threads = static_cast<uint32_t>(ParseU64(p));
+    return true;
+}
+
+} // namespace
+
+bool CountProcesses(uint32_t& processes, uint32_t& threads) {
+    processes = threads = 0;
+    static const bool kernelCount = LoadavgCountsAll();
+    std::lock_guard<std::mutex> g(gCountLock);
+    // The /proc descriptor is kept and rewound: a new listing starts at offset 0.
+    if (gCountProcFd < 0)
+        gCountProcFd = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (gCountProcFd < 0 || lseek(gCountProcFd, 0, SEEK_SET) != 0)
+        return false;
+    uint32_t np = 0, nt = 0;
+    alignas(8) char buf[32768];
+    char path[64];
+    for (;;) {
+        long n = syscall(SYS_getdents64, gCountProcFd, buf, sizeof buf);
+        if (n < 0) {
+            close(gCountProcFd);
+            gCountProcFd = -1;
+            return false;
+        }
+        if (n == 0)
+            break;
+        for (long off = 0; off < n;) {
+            auto* e = reinterpret_cast<dirent64*>(buf + off);
+            off += e->d_reclen;
+            if (e->d_name[0] < '1' || e->d_name[0] > '9')
+                continue;
+            if (kernelCount) {
+                ++np;
+                continue;
+            }
+            // A task directory links its parent, itself and one directory per thread.
+            snprintf(path, sizeof path, "%s/task", e->d_name);
+            struct stat st {};
+            if (fstatat(gCountProcFd, path, &st, 0) != 0)
+                continue; // ended meanwhile
+            ++np;
+            nt += st.st_nlink > 3 ? static_cast<uint32_t>(st.st_nlink - 2) : 1;
+        }
+    }
+    if (kernelCount && !KernelThreadCount(nt))
+        return false;
+    processes = np;
+    threads = nt;
+    return true;
+}

@@ -62,3 +62,8 @@ struct ScanResult {
 // thread waits on (one more read per thread); mappings: read (or reuse) /proc/PID/maps.
 // False when /proc cannot be listed.
 bool ScanProcesses(bool threadDetail, bool threadWaits, bool mappings, ScanResult& out);
+
+// Processes (the /proc listing) and threads of the system now, without reading any process's
+// own files: the thread count is the kernel's (/proc/loadavg) when /proc shows every task of
+// the system, else the sum of the processes' task links. False when /proc cannot be listed.
+bool CountProcesses(uint32_t& processes, uint32_t& threads);

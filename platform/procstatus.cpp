@@ -480,39 +480,13 @@ APIRET DosQProcStatus(ProcStatusBlock& block, uint32_t what) {
 }
 
 APIRET QueryProcessCounts(uint32_t* processes, uint32_t* threads) {
-    if (processes)
-        *processes = 0;
-    if (threads)
-        *threads = 0;
-    int procFd = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (procFd < 0)
-        return ERROR_ACCESS_DENIED;
     uint32_t np = 0, nt = 0;
-    alignas(8) char buf[16384];
-    char path[300];
-    for (;;) {
-        long n = syscall(SYS_getdents64, procFd, buf, sizeof buf);
-        if (n <= 0)
-            break;
-        for (long off = 0; off < n;) {
-            auto* e = reinterpret_cast<dirent64*>(buf + off);
-            off += e->d_reclen;
-            if (e->d_name[0] < '1' || e->d_name[0] > '9')
-                continue;
-            snprintf(path, sizeof path, "%s/task", e->d_name);
-            struct stat st {};
-            if (fstatat(procFd, path, &st, 0) != 0)
-                continue; // ended meanwhile
-            ++np;
-            nt += st.st_nlink > 3 ? static_cast<uint32_t>(st.st_nlink - 2) : 1;
-        }
-    }
-    close(procFd);
+    bool ok = CountProcesses(np, nt);
     if (processes)
         *processes = np;
     if (threads)
         *threads = nt;
-    return NO_ERROR;
+    return ok ? NO_ERROR : ERROR_ACCESS_DENIED;
 }
 
 // Walks. Every offset is checked against the block so that a damaged block ends a walk.

@@ -174,9 +174,8 @@ struct ProcStatusBlock {
 APIRET DosQProcStatus(ProcStatusBlock& block, uint32_t what = QS_ALL);
 
 // The numbers of processes and threads alone, without a snapshot and much cheaper: the
-// entries of /proc and the link count of each one's task directory (its threads + 2; a
-// zombie counts one thread, as in the snapshot). Processes that end meanwhile are not
-// counted. ERROR_ACCESS_DENIED when /proc cannot be read.
+// entries of /proc and the kernel's thread count (CountProcesses; a zombie counts one thread,
+// as in the snapshot). ERROR_ACCESS_DENIED when /proc cannot be read.
 APIRET QueryProcessCounts(uint32_t* processes, uint32_t* threads);
 
 // Walk helpers: nullptr at the end of each list.

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
@@ -276,4 +277,41 @@ APIRET QuerySwapFigures(SwapFigures& out) {
     if (QueryMemoryFigures(mem) == NO_ERROR && mem.swapTotal >= mem.swapFree && !out.areas.empty())
         out.usedBytes = mem.swapTotal - mem.swapFree;
     return NO_ERROR;
+}
+
+bool ParseCpuTimes(const char* statText, CpuTimes& out) {
+    if (std::strncmp(statText, "cpu ", 4) != 0)
+        return false;
+    const char* p = statText + 4;
+    // user nice system idle iowait irq softirq steal [guest guest_nice]
+    uint64_t field[8] = {};
+    int n = 0;
+    for (; n < 8; ++n) {
+        while (*p == ' ')
+            ++p;
+        if (*p < '0' || *p > '9')
+            break;
+        field[n] = ParseU64(p);
+        if (*p != ' ' && *p != '\n' && *p != 0)
+            return false;
+    }
+    if (n < 4)
+        return false;
+    out.idle = field[3] + field[4];
+    out.total = 0;
+    for (uint64_t v : field)
+        out.total += v;
+    return true;
+}
+
+namespace {
+std::mutex gStatLock;
+KeptFile gStat{"/proc/stat"};
+} // namespace
+
+bool ReadCpuTimes(CpuTimes& out) {
+    // The first line is all that is needed; the kernel writes the whole file anyway.
+    char buf[512];
+    std::lock_guard<std::mutex> g(gStatLock);
+    return ReadKept(gStat, buf, sizeof buf) > 0 && ParseCpuTimes(buf, out);
 }

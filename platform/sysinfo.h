@@ -74,3 +74,14 @@ struct SwapFigures {
 APIRET QuerySwapFigures(SwapFigures& out);
 // The areas of a /proc/swaps text (usedBytes = the areas' sum).
 SwapFigures ParseSwapTable(const std::string& procSwapsText);
+
+// The aggregate "cpu " line of /proc/stat, in clock ticks.
+struct CpuTimes {
+    uint64_t idle = 0;  // idle + iowait
+    uint64_t total = 0; // every state except guest time (already inside user and nice)
+};
+// Parses the "cpu " line of a /proc/stat text; false when it is missing or malformed.
+bool ParseCpuTimes(const char* statText, CpuTimes& out);
+// /proc/stat now, through a descriptor kept open for the run (one pread a call); false when
+// it cannot be read or parsed.
+bool ReadCpuTimes(CpuTimes& out);

@@ -122,3 +122,23 @@ uint64_t ParseU64(const char*& p) {
         v = v * 10 + static_cast<uint64_t>(*p++ - '0');
     return v;
 }
+
+long ReadKept(KeptFile& file, char* buf, size_t cap) {
+    if (cap == 0)
+        return -1;
+    if (file.fd < 0)
+        file.fd = open(file.path, O_RDONLY | O_CLOEXEC);
+    if (file.fd < 0)
+        return -1;
+    ssize_t n;
+    do
+        n = pread(file.fd, buf, cap - 1, 0);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        close(file.fd);
+        file.fd = -1; // opened afresh next time
+        return -1;
+    }
+    buf[n] = 0;
+    return static_cast<long>(n);
+}

@@ -19,3 +19,13 @@ int64_t MeminfoBytes(std::string_view text, std::string_view key);
 std::string UnescapeOctal(std::string_view s);
 // Parses an unsigned decimal at p, advancing p past it.
 uint64_t ParseU64(const char*& p);
+
+// A /proc file opened once and read again from its start with one pread per call: the kernel
+// makes such a file anew at every read from offset 0. Not for files longer than cap that must
+// be read whole. Callers serialise their own use of one KeptFile.
+struct KeptFile {
+    const char* path;
+    int fd = -1;
+};
+// At most cap - 1 bytes into buf (terminated); the count, -1 when the file cannot be read.
+long ReadKept(KeptFile& file, char* buf, size_t cap);

@@ -1,5 +1,5 @@
 // The CPU meter: the load formula and its rounding, the history, the texts and the bar, and
-// the sampler against the kernel's own idle time.
+// the reading of the kernel's own idle time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <string>
 #include <thread>
 #include <time.h>
@@ -133,57 +134,70 @@ int ProcStatCpus() {
     return n;
 }
 
+// Threads of this process now.
+int TaskCount() {
+    int n = 0;
+    DIR* d = opendir("/proc/self/task");
+    while (dirent* e = d ? readdir(d) : nullptr)
+        n += e->d_name[0] != '.';
+    if (d)
+        closedir(d);
+    return n;
+}
+
 double ProcessCpuMs() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-// A counting thread on one core reads idle while the other cores are busy; the kernel's count
-// does not. The load shown must be at least what this process alone keeps busy (the machine
-// may limit it to fewer processors than the kernel counts).
-TEST(CpuSampler, BusyCoresReadAsLoad) {
+// The figure is live: one core kept busy by this process raises the load read in the next
+// tick, at least by what this process alone adds (other work of the machine only adds more).
+// The monitor reads the kernel's count at each call; no thread runs between calls.
+TEST(CpuSampler, BusyCoreRaisesTheLoadReadInTheTick) {
     FreshState();
     ResetCpuHistory();
     AppState.Settings.MonitorOn[MonCpu] = 1;
+    const int threadsBefore = TaskCount();
     StartCpuSampler();
     EXPECT_EQ(AppState.CpuCalibration, CpuSampleScale);
+    EXPECT_EQ(TaskCount(), threadsBefore);
+    const uint32_t sinceBoot = AppState.CpuIdleCount;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    UpdateCpuMonitor(); // the baseline of the busy second
 
     std::atomic<bool> stop{false};
-    std::vector<std::thread> burners;
-    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const double cpuBefore = ProcessCpuMs();
     const auto start = std::chrono::steady_clock::now();
-    for (unsigned i = 0; i < cores; ++i)
-        burners.emplace_back([&stop] {
-            volatile unsigned long n = 0;
-            while (!stop.load(std::memory_order_relaxed))
-                n = n + 1;
-        });
-    std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+    std::thread burner([&stop] {
+        volatile unsigned long n = 0;
+        while (!stop.load(std::memory_order_relaxed))
+            n = n + 1;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     UpdateCpuMonitor();
     stop = true;
-    for (std::thread& t : burners)
-        t.join();
+    burner.join();
     const double wallMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const double ownLoad = (ProcessCpuMs() - cpuBefore) / (wallMs * ProcStatCpus()) * 100.0;
     StopCpuSampler();
-    EXPECT_GE(CpuHistory[0], 0.8 * ownLoad) << AppState.CpuText << " own load " << ownLoad;
-    EXPECT_GT(CpuHistory[0], 0) << AppState.CpuText;
+    EXPECT_GE(CpuHistory[1], 0.8 * ownLoad) << AppState.CpuText << " own load " << ownLoad;
+    EXPECT_GT(CpuHistory[1], 0) << AppState.CpuText;
+    EXPECT_NE(AppState.CpuIdleCount, sinceBoot); // a new reading, not the start-up figure
 }
 
-// The sampler sleeps between samples: it costs next to nothing and stops at once.
-TEST(CpuSampler, SleepsAndStopsPromptly) {
+// A refresh of all monitors right after a tick has too few clock ticks to measure: it keeps
+// the figure of the tick instead of reading the machine as idle.
+TEST(CpuSampler, ReadingRightAfterAReadingKeepsTheFigure) {
     FreshState();
-    const double cpuBefore = ProcessCpuMs();
     StartCpuSampler();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    auto stopStart = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    SampleCpuIdle();
+    AppState.CpuIdleCount = 12345;
+    SampleCpuIdle();
+    EXPECT_EQ(AppState.CpuIdleCount, 12345u);
     StopCpuSampler();
-    auto stopTook = std::chrono::steady_clock::now() - stopStart;
-    EXPECT_LT(ProcessCpuMs() - cpuBefore, 50.0);
-    EXPECT_LT(stopTook, std::chrono::milliseconds(200));
 }
 
 } // namespace

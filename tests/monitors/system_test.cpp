@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
+#include <set>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -19,24 +22,40 @@
 
 namespace {
 
-// Processes and threads as /proc lists them right now.
-void CountProc(unsigned long& processes, unsigned long& threads) {
+// Processes and threads as ps counts them, leaving out ps itself.
+bool PsCounts(unsigned long& processes, unsigned long& threads) {
     processes = threads = 0;
-    DIR* d = opendir("/proc");
-    while (dirent* e = d ? readdir(d) : nullptr) {
-        if (e->d_name[0] < '0' || e->d_name[0] > '9')
-            continue;
-        std::ifstream status(std::string("/proc/") + e->d_name + "/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind("Threads:", 0) == 0) {
-                ++processes;
-                threads += std::strtoul(line.c_str() + 8, nullptr, 10);
-                break;
-            }
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    char arg0[] = "ps", arg1[] = "-eLo", arg2[] = "pid=";
+    char* argv[] = {arg0, arg1, arg2, nullptr};
+    pid_t child = 0;
+    int rc = posix_spawnp(&child, "ps", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc != 0) {
+        close(fds[0]);
+        return false;
     }
-    if (d)
-        closedir(d);
+    FILE* out = fdopen(fds[0], "r");
+    std::set<long> pids;
+    long pid = 0;
+    while (std::fscanf(out, "%ld", &pid) == 1) {
+        if (pid == child)
+            continue;
+        pids.insert(pid);
+        ++threads;
+    }
+    std::fclose(out);
+    int status = 0;
+    waitpid(child, &status, 0);
+    processes = pids.size();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 uint64_t MeminfoBytes(const char* key) {
@@ -48,33 +67,33 @@ uint64_t MeminfoBytes(const char* key) {
     return 0;
 }
 
-TEST(ProcessSummary, CountsMatchProc) {
+// Exactly what ps counts. Other tests start and end processes meanwhile: count again when the
+// figures differ, since a process may have come and gone between the readings.
+TEST(ProcessSummary, CountsEqualPs) {
     FreshState();
     AppState.Settings.MonitorOn[MonProcess] = 1;
-    // Other tests start and end processes meanwhile: allow what changed around the count, and
-    // count again when a burst of them fell between the three readings.
-    unsigned long processes = 0, threads = 0, before = 0, after = 0, beforeThreads = 0,
-                  afterThreads = 0, slack = 0, threadSlack = 0;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        CountProc(before, beforeThreads);
+    unsigned long before = 0, beforeThreads = 0, after = 0, afterThreads = 0;
+    unsigned long processes = 0, threads = 0;
+    bool still = false;
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        if (!PsCounts(before, beforeThreads))
+            GTEST_SKIP() << "no ps";
         UpdateProcessSummary();
-        CountProc(after, afterThreads);
+        PsCounts(after, afterThreads);
         char tail = 0;
         ASSERT_EQ(std::sscanf(AppState.ProcessText, "%lup %lu%c", &processes, &threads, &tail), 3)
             << AppState.ProcessText;
         EXPECT_EQ(tail, 't');
-        slack = 5 + (before > after ? before - after : after - before);
-        threadSlack = 4 * slack + (beforeThreads > afterThreads ? beforeThreads - afterThreads
-                                                                : afterThreads - beforeThreads);
-        const double mid = double(before + after) / 2,
-                     midThreads = double(beforeThreads + afterThreads) / 2;
-        if (std::abs(double(processes) - mid) <= double(slack) &&
-            std::abs(double(threads) - midThreads) <= double(threadSlack))
+        if (before != after || beforeThreads != afterThreads)
+            continue;
+        still = true;
+        if (processes == before && threads == beforeThreads)
             break;
     }
-    EXPECT_NEAR(double(processes), double(before + after) / 2, double(slack));
-    EXPECT_NEAR(double(threads), double(beforeThreads + afterThreads) / 2, double(threadSlack));
-    EXPECT_GE(threads, processes);
+    if (!still)
+        GTEST_SKIP() << "the process table never stood still";
+    EXPECT_EQ(processes, before) << AppState.ProcessText;
+    EXPECT_EQ(threads, beforeThreads) << AppState.ProcessText;
 }
 
 TEST(FreeRam, ShowsMemoryAvailable) {
