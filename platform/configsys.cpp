@@ -114,38 +114,41 @@ std::string SwapFilePathFor(const SwapFigures& swap) {
 
 APIRET QuerySwapFileInfo(const std::string& os2Path, uint32_t level, FileStatus& out) {
     SwapFigures swap;
-    if (QuerySwapFigures(swap) == NO_ERROR && !swap.areas.empty() &&
-        strcasecmp(os2Path.c_str(), SwapFilePathFor(swap).c_str()) == 0) {
-        // A real file of that name is itself (the boot drive's own CONFIG.SYS may name it).
-        FileStatus real;
-        if (DosQueryPathInfo(os2Path, level, real) == NO_ERROR) {
-            out = real;
-            return NO_ERROR;
-        }
-        if (level != FIL_STANDARD)
-            return ERROR_INVALID_LEVEL;
-        out = FileStatus{};
-        time_t stamp = 0;
-        for (const SwapArea& a : swap.areas) {
-            struct stat st {};
-            if (stat(a.hostPath.c_str(), &st) == 0) {
-                stamp = st.st_mtime;
-                break;
-            }
-        }
-        if (stamp == 0) {
-            uint64_t up = 0;
-            QuerySysInfo64(QSV_MS_COUNT, up);
-            stamp = time(nullptr) - static_cast<time_t>(up / 1000);
-        }
-        PackLocalTime(stamp, out.fdateCreation, out.ftimeCreation);
-        PackLocalTime(time(nullptr), out.fdateLastAccess, out.ftimeLastAccess);
-        PackLocalTime(time(nullptr), out.fdateLastWrite, out.ftimeLastWrite);
-        out.mtime = out.atime = time(nullptr);
-        out.cbFile = swap.usedBytes;
-        out.cbFileAlloc = swap.totalBytes;
-        out.attrFile = FILE_HIDDEN | FILE_SYSTEM;
+    if (QuerySwapFigures(swap) != NO_ERROR)
+        return DosQueryPathInfo(os2Path, level, out);
+    const bool swapFile = !swap.areas.empty()
+                              ? strcasecmp(os2Path.c_str(), SwapFilePathFor(swap).c_str()) == 0
+                              : strcasecmp(os2Path.c_str(), DefaultSwapFilePath) == 0;
+    if (!swapFile)
+        return DosQueryPathInfo(os2Path, level, out);
+    // A real file of that name is itself (the boot drive's own CONFIG.SYS may name it).
+    FileStatus real;
+    if (DosQueryPathInfo(os2Path, level, real) == NO_ERROR) {
+        out = real;
         return NO_ERROR;
     }
-    return DosQueryPathInfo(os2Path, level, out);
+    if (level != FIL_STANDARD)
+        return ERROR_INVALID_LEVEL;
+    out = FileStatus{};
+    time_t stamp = 0;
+    for (const SwapArea& a : swap.areas) {
+        struct stat st {};
+        if (stat(a.hostPath.c_str(), &st) == 0) {
+            stamp = st.st_mtime;
+            break;
+        }
+    }
+    if (stamp == 0) {
+        uint64_t up = 0;
+        QuerySysInfo64(QSV_MS_COUNT, up);
+        stamp = time(nullptr) - static_cast<time_t>(up / 1000);
+    }
+    PackLocalTime(stamp, out.fdateCreation, out.ftimeCreation);
+    PackLocalTime(time(nullptr), out.fdateLastAccess, out.ftimeLastAccess);
+    PackLocalTime(time(nullptr), out.fdateLastWrite, out.ftimeLastWrite);
+    out.mtime = out.atime = time(nullptr);
+    out.cbFile = swap.usedBytes;
+    out.cbFileAlloc = swap.totalBytes;
+    out.attrFile = FILE_HIDDEN | FILE_SYSTEM;
+    return NO_ERROR;
 }

@@ -27,9 +27,14 @@ std::string ComposeConfigSysFrom(const SwapFigures& swap, const std::string& the
 // upper-cased, or "" when the system has no swap space.
 std::string ComposedSwapFilePath();
 std::string SwapFilePathFor(const SwapFigures& swap);
+// The swap file a configuration without SWAPPATH names; the composed text has no SWAPPATH
+// line exactly when the system has no swap space.
+constexpr const char* DefaultSwapFilePath = "C:\\OS2\\SYSTEM\\SWAPPER.DAT";
 // DosQueryPathInfo for the swap file: a path equal (without regard to case) to
 // ComposedSwapFilePath() answers with size = the swap space in use, allocated size = the
 // swap space's total, attributes hidden and system, created when the swap file was
-// last changed (boot time for a partition), written and read now; any other path is
-// DosQueryPathInfo's. Only FIL_STANDARD for the composed file.
+// last changed (boot time for a partition), written and read now. Without swap space,
+// DefaultSwapFilePath answers the same way with sizes 0 (no swap is none in use), unless a
+// real file of that name exists. Any other path is DosQueryPathInfo's. Only FIL_STANDARD for
+// the swap's own answer.
 APIRET QuerySwapFileInfo(const std::string& os2Path, uint32_t level, FileStatus& out);

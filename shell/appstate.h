@@ -164,6 +164,10 @@ struct AppStateFields {
     TextSlot RamText{};
     TextSlot BatteryText{};
     TextSlot CpuText{};
+    // Per row of the status line: its routine ran with the monitor on and left the slot empty
+    // (the system has no such thing), so the composition does not call it again every second;
+    // its own refresh does.
+    bool SlotAnsweredEmpty[12]{};
 
     char StartDir[184]{};
     char TmpDir[184]{};

@@ -30,6 +30,7 @@ struct Row {
     bool (*on)();
     char* slot;
     void (*fill)();
+    void (*refreshedBy)() = nullptr; // the tick's routine for the slot, when not fill
 };
 
 bool On(MonitorId id) {
@@ -44,7 +45,8 @@ const Row Rows[StatusRowCount] = {
     {[] { return On(MonSpool); }, AppState.SpoolText, UpdateSpoolMonitor},
     {[] { return On(MonProcess); }, AppState.ProcessText, UpdateProcessSummary},
     {[] { return On(MonQueue1) || On(MonQueue2); }, AppState.QueueText, UpdateQueueMonitors},
-    {[] { return On(MonDrivesOnline); }, AppState.DrivesOnlineText, FillDrivesOnline},
+    {[] { return On(MonDrivesOnline); }, AppState.DrivesOnlineText, FillDrivesOnline,
+     UpdateDriveMonitors},
     {[] { return On(MonDrive1) || On(MonDrive2) || On(MonDrive3); }, AppState.DriveText,
      UpdateDriveMonitors},
     {[] { return On(MonSwap); }, AppState.SwapText, UpdateSwapMonitor},
@@ -57,11 +59,25 @@ const Row Rows[StatusRowCount] = {
 // The log's columns are cut so that the line end always fits behind them.
 constexpr size_t LogColumnsMax = sizeof AppState.LogLine - 3;
 
+// After a routine ran: the rows it writes remember whether it answered with an empty text.
+void Ran(void (*routine)()) {
+    for (int r = 0; r < StatusRowCount; ++r) {
+        const Row& row = Rows[r];
+        if (row.fill == routine || row.refreshedBy == routine)
+            AppState.SlotAnsweredEmpty[r] = row.on() && row.slot[0] == 0;
+    }
+}
+
+void Run(void (*routine)()) {
+    routine();
+    Ran(routine);
+}
+
 void Tick(uint16_t& ticks, int32_t setting, void (*routine)()) {
     ++ticks;
     if (int32_t(ticks) >= setting) {
         ticks = 0;
-        routine();
+        Run(routine);
     }
 }
 
@@ -91,21 +107,21 @@ void RefreshMonitors(uint32_t mode) {
     case 0:
         AppState.SpoolTicks = AppState.DrivesTicks = AppState.ProcessTicks = 0;
         AppState.RamTicks = AppState.SwapTicks = 0;
-        UpdateClockMonitor();
-        UpdateUptimeMonitor();
-        UpdateKeyboardMonitor();
-        UpdateSpoolMonitor();
-        UpdateProcessSummary();
-        UpdateQueueMonitors();
-        UpdateDriveMonitors();
-        UpdateSwapMonitor();
-        UpdateRamMonitor();
-        UpdateBatteryMonitor();
-        UpdateCpuMonitor();
+        Run(UpdateClockMonitor);
+        Run(UpdateUptimeMonitor);
+        Run(UpdateKeyboardMonitor);
+        Run(UpdateSpoolMonitor);
+        Run(UpdateProcessSummary);
+        Run(UpdateQueueMonitors);
+        Run(UpdateDriveMonitors);
+        Run(UpdateSwapMonitor);
+        Run(UpdateRamMonitor);
+        Run(UpdateBatteryMonitor);
+        Run(UpdateCpuMonitor);
         break;
     case 1:
-        UpdateKeyboardMonitor();
-        UpdateCpuMonitor();
+        Run(UpdateKeyboardMonitor);
+        Run(UpdateCpuMonitor);
         Tick(AppState.SpoolTicks, s.SpoolRefresh, UpdateSpoolMonitor);
         Tick(AppState.ProcessTicks, s.ProcessRefresh, UpdateProcessSummary);
         Tick(AppState.SwapTicks, s.SwapRefresh, UpdateSwapMonitor);
@@ -114,9 +130,9 @@ void RefreshMonitors(uint32_t mode) {
         Tick(AppState.QueueTicks, s.QueueRefresh, UpdateQueueMonitors);
         break;
     case 2:
-        UpdateClockMonitor();
-        UpdateUptimeMonitor();
-        UpdateBatteryMonitor();
+        Run(UpdateClockMonitor);
+        Run(UpdateUptimeMonitor);
+        Run(UpdateBatteryMonitor);
         break;
     default:
         break;
@@ -137,8 +153,10 @@ void ComposeStatusLine(HWND window) {
         const Row& row = Rows[r];
         if (!row.on())
             continue;
-        if (row.slot[0] == 0)
+        if (row.slot[0] == 0 && !AppState.SlotAnsweredEmpty[r]) {
             row.fill();
+            AppState.SlotAnsweredEmpty[r] = row.slot[0] == 0;
+        }
         lineLen =
             AppendText(line, lineMax, "%s%s", row.slot, r < StatusRowCount - 1 ? Separator : "");
         if (AppState.LogHandle != 0)

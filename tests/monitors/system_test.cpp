@@ -17,7 +17,9 @@
 #include "fixture.h"
 #include "monitors/memory.h"
 #include "monitors/processes.h"
+#include "platform/configsys.h"
 #include "platform/drives.h"
+#include "platform/sysinfo.h"
 #include "shell/appstate.h"
 
 namespace {
@@ -128,14 +130,25 @@ class SwapMonitor : public ::testing::Test {
 };
 
 TEST_F(SwapMonitor, SizeOfTheSwapFile) {
-    MakeSparseFile(tmp / "c/os2/system/swapper.dat", 3 * 1048576ull + 5);
-    CopyText(AppState.SwapFilePath, sizeof AppState.SwapFilePath, "C:\\OS2\\SYSTEM\\SWAPPER.DAT");
+    MakeSparseFile(tmp / "c/paging/swapper.dat", 3 * 1048576ull + 5);
+    CopyText(AppState.SwapFilePath, sizeof AppState.SwapFilePath, "C:\\PAGING\\SWAPPER.DAT");
     UpdateSwapMonitor();
     EXPECT_STREQ(AppState.SwapText, "Swp: 3m");
 
-    std::filesystem::remove(tmp / "c/os2/system/swapper.dat");
+    std::filesystem::remove(tmp / "c/paging/swapper.dat");
     UpdateSwapMonitor();
-    EXPECT_STREQ(AppState.SwapText, ""); // no swap file: no part
+    EXPECT_STREQ(AppState.SwapText, ""); // the named swap file is missing: no part
+}
+
+// No swap space is none in use: a true figure, not an empty field the line refills.
+TEST_F(SwapMonitor, NoSwapSpaceReadsZero) {
+    SwapFigures live;
+    ASSERT_EQ(QuerySwapFigures(live), NO_ERROR);
+    if (!live.areas.empty())
+        GTEST_SKIP() << "the system has swap space";
+    CopyText(AppState.SwapFilePath, sizeof AppState.SwapFilePath, DefaultSwapFilePath);
+    UpdateSwapMonitor();
+    EXPECT_STREQ(AppState.SwapText, "Swp: 0m");
 }
 
 } // namespace

@@ -140,6 +140,27 @@ TEST_F(ComposeTest, EmptySlotIsFilledByItsMonitorBeforeUse) {
     EXPECT_EQ(Line().substr(0, 12), "CPU:  0%  0%");
 }
 
+// A monitor that answers with an empty text (the system has no such thing) is asked again at
+// its own refresh, not at every composition.
+TEST_F(ComposeTest, SlotAnsweredEmptyWaitsForItsOwnRefresh) {
+    Turn({MonSwap});
+    AppState.SwapText[0] = 0;
+    CopyText(AppState.SwapFilePath, sizeof AppState.SwapFilePath, "C:\\PAGING.DAT");
+    Compose(); // no such file: the monitor leaves its text empty
+    EXPECT_EQ(Line().substr(0, 2), "\xB3 ");
+    WriteFile("paging.dat", "x");
+    Compose();
+    EXPECT_EQ(Line().substr(0, 2), "\xB3 ");
+    AppState.Settings.SwapRefresh = 1;
+    RefreshMonitors(1);
+    Compose();
+    EXPECT_EQ(Line().substr(0, 8), "Swp: 0m\xB3");
+    // A text emptied by someone else asks for a new call at once.
+    AppState.SwapText[0] = 0;
+    Compose();
+    EXPECT_EQ(Line().substr(0, 8), "Swp: 0m\xB3");
+}
+
 TEST_F(ComposeTest, LogLinesAreColumnsWrittenEveryLogFrequencyCompositions) {
     Turn({MonCurrentTime, MonCpu});
     AppState.Settings.LogFrequency = 3;
