@@ -69,31 +69,37 @@ uint64_t MeminfoBytes(const char* key) {
     return 0;
 }
 
-// Exactly what ps counts. Other tests start and end processes meanwhile: count again when the
-// figures differ, since a process may have come and gone between the readings.
+// The pid the kernel handed out last (processes and threads alike), from /proc/loadavg.
+long LastPid() {
+    std::ifstream f("/proc/loadavg");
+    std::string a, b, c, tasks;
+    long last = -1;
+    f >> a >> b >> c >> tasks >> last;
+    return last;
+}
+
+// Exactly what ps counts. Other tests start and end processes meanwhile: a reading counts only
+// when no task but the two ps runs was created around it and ps saw the same before and after.
 TEST(ProcessSummary, CountsEqualPs) {
     FreshState();
     AppState.Settings.MonitorOn[MonProcess] = 1;
     unsigned long before = 0, beforeThreads = 0, after = 0, afterThreads = 0;
     unsigned long processes = 0, threads = 0;
     bool still = false;
-    for (int attempt = 0; attempt < 30; ++attempt) {
+    for (int attempt = 0; attempt < 200 && !still; ++attempt) {
+        const long first = LastPid();
         if (!PsCounts(before, beforeThreads))
             GTEST_SKIP() << "no ps";
         UpdateProcessSummary();
         PsCounts(after, afterThreads);
-        char tail = 0;
-        ASSERT_EQ(std::sscanf(AppState.ProcessText, "%lup %lu%c", &processes, &threads, &tail), 3)
-            << AppState.ProcessText;
-        EXPECT_EQ(tail, 't');
-        if (before != after || beforeThreads != afterThreads)
-            continue;
-        still = true;
-        if (processes == before && threads == beforeThreads)
-            break;
+        still = LastPid() - first == 2 && before == after && beforeThreads == afterThreads;
     }
     if (!still)
         GTEST_SKIP() << "the process table never stood still";
+    char tail = 0;
+    ASSERT_EQ(std::sscanf(AppState.ProcessText, "%lup %lu%c", &processes, &threads, &tail), 3)
+        << AppState.ProcessText;
+    EXPECT_EQ(tail, 't');
     EXPECT_EQ(processes, before) << AppState.ProcessText;
     EXPECT_EQ(threads, beforeThreads) << AppState.ProcessText;
 }
