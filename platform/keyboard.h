@@ -1,8 +1,7 @@
 // KBD$: the lock-key state of the keyboard.
 //
-// Sources, first that answers: a provider the program registers (the GUI can hand in its
-// display's state); the X display named by DISPLAY, read through XKB with libX11 loaded at
-// run time (dlopen: the platform keeps no link-time X dependency); the LED class devices
+// Sources, first that answers: a provider the program registers (the GUI hands in the state of
+// its X display, kept from the server's events); where there is none, the LED class devices
 // SysfsRoot()/class/leds/*::capslock, *::numlock, *::scrolllock (brightness > 0 = on).
 #pragma once
 #include <cstdint>

@@ -173,9 +173,9 @@ void PmWindow::mouseMoveEvent(QMouseEvent* e) {
     WindowProc(WM_MOUSEMOVE, MakePointParam(e->position().toPoint()), 0);
 }
 
-bool PmWindow::StartTimer(uint32_t id, uint32_t milliseconds) {
+bool PmWindow::StartTimer(uint32_t id, uint32_t milliseconds, Qt::TimerType type) {
     StopTimer(id);
-    int qt = startTimer(int(milliseconds));
+    int qt = startTimer(int(milliseconds), type);
     if (qt == 0)
         return false;
     timers_.insert(id, qt);

@@ -57,8 +57,10 @@ class PmWindow : public QWidget {
     virtual MRESULT WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2);
     MRESULT DefWindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2);
 
-    // Window timers: WM_TIMER with the timer's id as the first parameter.
-    bool StartTimer(uint32_t id, uint32_t milliseconds);
+    // Window timers: WM_TIMER with the timer's id as the first parameter. A precise timer
+    // keeps to the millisecond (one meant to fall on a whole second); a coarse one may move by
+    // a few percent to share a wake-up with others.
+    bool StartTimer(uint32_t id, uint32_t milliseconds, Qt::TimerType type = Qt::CoarseTimer);
     bool StopTimer(uint32_t id);
     bool TimerRunning(uint32_t id) const { return timers_.contains(id); }
 

@@ -139,15 +139,17 @@ void RefreshMonitors(uint32_t mode) {
     }
 }
 
-void ComposeStatusLine(HWND window) {
-    if (AppState.Suspended)
-        return;
-    DeferredBoxes deferred; // a box must not hold the timer that drives the line
+namespace {
+
+// Joins the rows into StatusLine (and LogLine while logging), filling empty slots first;
+// returns the line's length before the padding.
+size_t JoinRows(bool withLog) {
     char* line = AppState.StatusLine;
     char* log = AppState.LogLine;
     const size_t lineMax = sizeof AppState.StatusLine; // 256 characters and the terminator
     line[0] = 0;
-    log[0] = 0;
+    if (withLog)
+        log[0] = 0;
     size_t lineLen = 0;
     for (int r = 0; r < StatusRowCount; ++r) {
         const Row& row = Rows[r];
@@ -159,10 +161,28 @@ void ComposeStatusLine(HWND window) {
         }
         lineLen =
             AppendText(line, lineMax, "%s%s", row.slot, r < StatusRowCount - 1 ? Separator : "");
-        if (AppState.LogHandle != 0)
+        if (withLog && AppState.LogHandle != 0)
             AppendText(log, LogColumnsMax + 1, "%c%-*s", Separator[0], LogColumnWidths[r],
                        row.slot);
     }
+    return lineLen;
+}
+
+void PadAndPaint(HWND window, size_t lineLen) {
+    char* line = AppState.StatusLine;
+    memset(line + lineLen, ' ', 256 - lineLen);
+    line[256] = 0;
+    SeamPaint(window);
+}
+
+} // namespace
+
+void ComposeStatusLine(HWND window) {
+    if (AppState.Suspended)
+        return;
+    DeferredBoxes deferred; // a box must not hold the timer that drives the line
+    char* log = AppState.LogLine;
+    const size_t lineLen = JoinRows(true);
     if (AppState.LogHandle != 0) {
         if (--AppState.LogRemaining == 0 && LogDurationSetting() != 1440) {
             AppState.LogHandle = CloseLog(AppState.LogHandle);
@@ -186,9 +206,14 @@ void ComposeStatusLine(HWND window) {
             AppState.LogCountdown = LogFrequencySetting();
         }
     }
-    memset(line + lineLen, ' ', 256 - lineLen);
-    line[256] = 0;
-    SeamPaint(window);
+    PadAndPaint(window, lineLen);
+}
+
+void RecomposeStatusLine(HWND window) {
+    if (AppState.Suspended)
+        return;
+    DeferredBoxes deferred;
+    PadAndPaint(window, JoinRows(false));
 }
 
 void StartStatusLog() {

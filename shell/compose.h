@@ -10,6 +10,9 @@
 void RefreshMonitors(uint32_t mode);
 // One composition of StatusLine (and of a log line when one is due), then the paint.
 void ComposeStatusLine(HWND window);
+// The line again from the slots as they are, for a text that changed between ticks (a lock
+// key): no log line and no count of compositions; nothing while suspended.
+void RecomposeStatusLine(HWND window);
 
 // The bodies of UM_STARTLOG and UM_STOPLOG.
 void StartStatusLog();

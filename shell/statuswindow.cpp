@@ -4,9 +4,12 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 #include <cstring>
+#include <ctime>
 
+#include "monitors/keyboard.h"
 #include "monitors/seams.h"
 #include "monitors/theseus.h"
 #include "platform/codepage.h"
@@ -18,6 +21,7 @@
 #include "shell/appstate.h"
 #include "shell/commands.h"
 #include "shell/compose.h"
+#include "shell/lockkeys.h"
 #include "shell/menus.h"
 #include "shell/messages.h"
 #include "shell/optionsdlg.h"
@@ -29,6 +33,15 @@
 namespace {
 
 bool Ending = false;
+
+// A lock key changed (an X event between ticks): the keyboard field shows it at once.
+void LockKeysChanged() {
+    char was[SlotSize];
+    CopyText(was, sizeof was, AppState.KeyboardText);
+    UpdateKeyboardMonitor();
+    if (AppState.HwndStatus && strcmp(was, AppState.KeyboardText) != 0)
+        RecomposeStatusLine(AppState.HwndStatus);
+}
 
 PmFrame* FrameOf(PmWindow* w) {
     return w ? qobject_cast<PmFrame*>(w->parentWidget()) : nullptr;
@@ -107,19 +120,20 @@ MRESULT StatusWindow::WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) {
         paintedLine_ = QByteArray(AppState.StatusLine, int(strnlen(AppState.StatusLine, 256)));
         paintedFont_ = font();
         ++paints_;
-        QColor fg = ColorFromRgb(paintedFg_);
-        QColor bg = ColorFromRgb(paintedBg_);
-        p.fillRect(rect(), bg);
-        p.setPen(fg);
+        p.fillRect(paintRect_, ColorFromRgb(paintedBg_));
+        p.setPen(ColorFromRgb(paintedFg_));
         p.setFont(font());
-        QString text = QString::fromStdString(
-            Cp437ToUtf8(std::string_view(AppState.StatusLine, strnlen(AppState.StatusLine, 256))));
+        // The blanks that pad the line to its 256 characters draw nothing: leave them out of
+        // the layout. The painter keeps to the region asked for.
         p.drawText(contentsRect(),
-                   Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine | Qt::TextDontClip, text);
+                   Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine | Qt::TextDontClip,
+                   LineText(paintedLine_));
         return 0;
     }
     case WM_TIMER: {
         uint32_t id = uint32_t(mp1);
+        if (id == TID_SECOND)
+            StartSecondTimer();
         RefreshMonitors(id == TID_SECOND ? 1 : id == TID_MINUTE ? 2 : id == 0 ? 0 : 3);
         ComposeStatusLine(self);
         return 0;
@@ -209,6 +223,8 @@ void StatusWindow::Create() {
     AppState.ScreenCy = WinQuerySysValue(SV_CYSCREEN);
     int r = LoadSettings();
 
+    // The display's lock keys come as events; KBD$ then answers from them.
+    WatchLockKeys(LockKeysChanged);
     HDEVICE h = 0;
     AppState.KeyboardHandle = DosOpenDevice("KBD$", &h) == NO_ERROR ? h : 0;
     h = 0;
@@ -249,7 +265,7 @@ void StatusWindow::Create() {
 
     RefreshMonitors(0);
     FitStatusWindow(self, 1);
-    StartTimer(TID_SECOND, SecondTimerMs);
+    StartSecondTimer();
     StartTimer(TID_MINUTE, MinuteTimerMs);
     if (AppState.Settings.StartPStat)
         WinPostMsg(self, WM_COMMAND, IDM_PSTAT, 0);
@@ -261,6 +277,18 @@ void StatusWindow::Create() {
         else if (r == 2)
             HelpDisplayPanel(AppState.HelpInstance, "IDM_HELP_INTRO");
     }
+}
+
+void StatusWindow::StartSecondTimer() {
+    // Set again at every tick for the next whole second of the clock, so that the tick and
+    // the minute's work share one wake-up and a changed clock is followed at once. A tick
+    // that came a little early skips the boundary just ahead rather than tick twice.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    uint32_t delay = SecondTimerMs - uint32_t(now.tv_nsec / 1000000);
+    if (delay < SecondTimerMs / 10)
+        delay += SecondTimerMs;
+    StartTimer(TID_SECOND, delay, Qt::PreciseTimer);
 }
 
 void StatusWindow::ShowPopupMenu(QPoint at) {
@@ -326,13 +354,53 @@ void FitStatusWindow(HWND window, uint32_t mode) {
     frame->SetFramePos(pos.x, pos.y, AppState.ScreenCx, outer.height());
 }
 
+QString StatusWindow::LineText(const QByteArray& line) {
+    qsizetype n = line.size();
+    while (n > 0 && line[n - 1] == ' ')
+        --n;
+    return QString::fromStdString(Cp437ToUtf8(std::string_view(line.constData(), size_t(n))));
+}
+
+void StatusWindow::paintEvent(QPaintEvent* e) {
+    paintRect_ = e->rect();
+    PmWindow::paintEvent(e);
+}
+
 void StatusWindow::LineComposed() {
     const SettingsRecord& s = AppState.Settings;
     bool logging = AppState.LogHandle != 0;
     if ((logging ? s.LogFg : s.StatusFg) != paintedFg_ ||
-        (logging ? s.LogBg : s.StatusBg) != paintedBg_ || font() != paintedFont_ ||
-        paintedLine_ != QByteArray(AppState.StatusLine, int(strnlen(AppState.StatusLine, 256))))
+        (logging ? s.LogBg : s.StatusBg) != paintedBg_ || font() != paintedFont_) {
         update();
+        return;
+    }
+    const char* line = AppState.StatusLine;
+    const int length = int(strnlen(line, 256));
+    if (length != 256 || paintedLine_.size() != 256) {
+        // Not a composed line (the first paint, a test's text): the whole window.
+        if (paintedLine_ != QByteArray(line, length))
+            update();
+        return;
+    }
+    int first = 0, last = 255;
+    while (first < 256 && line[first] == paintedLine_[first])
+        ++first;
+    if (first == 256)
+        return; // nothing changed: no paint at all
+    while (last > first && line[last] == paintedLine_[last])
+        --last;
+    // Only the changed cells: from the left edge of the first to the right edge of the last,
+    // or to the line's end when the change moved the text behind it.
+    const QByteArray now(line, 256);
+    QFontMetrics fm(font());
+    auto edge = [&fm](const QByteArray& text, int cells) {
+        return fm.horizontalAdvance(LineText(text.left(cells)));
+    };
+    const int left = edge(now, first);
+    const int rightNow = edge(now, last + 1), rightWas = edge(paintedLine_, last + 1);
+    const int right = rightNow == rightWas ? rightNow : width();
+    // A glyph may reach a pixel or two beyond its advance.
+    update(QRect(left - 2, 0, right - left + 4, height()));
 }
 
 void PaintStatusLine(HWND window) {

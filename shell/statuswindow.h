@@ -14,15 +14,25 @@ class StatusWindow : public PmWindow {
     StatusWindow();
     MRESULT WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) override;
     QMenu* PopupMenu() const { return popup_; }
-    // Asks for a paint when the line, its colours or its font differ from what was painted.
+    // Asks for a paint when the line, its colours or its font differ from what was painted:
+    // of the changed cells only, when only text changed.
     void LineComposed();
     int Paints() const { return paints_; }
+    // The region the last paint was asked for.
+    QRect LastPaintRect() const { return paintRect_; }
     // Closing without the question (a signal, the end of the session).
     static void SetEndingWithoutAsking(bool ending);
     static bool EndingWithoutAsking();
 
+  protected:
+    void paintEvent(QPaintEvent* e) override;
+
   private:
+    // The line as drawn: without the blanks that pad it, in the host's characters.
+    static QString LineText(const QByteArray& line);
     void Create();
+    // The one-second timer, due at the next whole second.
+    void StartSecondTimer();
     void ShowPopupMenu(QPoint at);
     void PresParamChanged(uint32_t attribute);
     QPointer<QMenu> popup_;
@@ -31,6 +41,7 @@ class StatusWindow : public PmWindow {
     int32_t paintedFg_ = -1, paintedBg_ = -1;
     QFont paintedFont_;
     int paints_ = 0;
+    QRect paintRect_;
 };
 
 // Creates the frame and its client (WM_CREATE runs inside) and shows it; sets HwndFrame and

@@ -312,6 +312,25 @@ TEST_F(StatusWindowTest, OnlyAChangedLineIsPaintedAgain) {
     QTRY_COMPARE(client_->Paints(), painted + 2);
 }
 
+// One cell changed: the paint asks for that cell's rectangle, not the line's.
+TEST_F(StatusWindowTest, OneChangedCellRepaintsOnlyItsRectangle) {
+    std::string line = "CPU:  7% 12%\xB3Ram: 512.0m 40%";
+    line.resize(256, ' ');
+    CopyText(AppState.StatusLine, sizeof AppState.StatusLine, line.c_str());
+    PaintStatusLine(client_->Handle());
+    QTRY_VERIFY(client_->Paints() > 0);
+    QTest::qWait(30);
+    const int painted = client_->Paints();
+    AppState.StatusLine[7] = '9';
+    PaintStatusLine(client_->Handle());
+    QTRY_COMPARE(client_->Paints(), painted + 1);
+    const QRect r = client_->LastPaintRect();
+    const int cell = QFontMetrics(client_->font()).horizontalAdvance(QChar('M'));
+    EXPECT_NEAR(r.left(), 7 * cell, 3) << r.left();
+    EXPECT_LE(r.width(), cell + 5) << r.width();
+    EXPECT_EQ(r.height(), client_->height());
+}
+
 TEST_F(StatusWindowTest, DroppedColourAndFontBecomeTheSettings) {
     auto drop = [this](QMimeData* data, Qt::KeyboardModifiers mods) {
         EXPECT_TRUE(client_->TakeDropped(data, mods));

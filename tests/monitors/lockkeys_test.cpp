@@ -1,0 +1,111 @@
+// The lock keys of the display Qt has open, on an X server of the test's own: a key press
+// reaches the keyboard field as an X event, with no timer and no query of the server.
+#include <QApplication>
+#include <QTest>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "monitors/keyboard.h"
+#include "platform/devices.h"
+#include "platform/keyboard.h"
+#include "pm/x11desktop.h"
+#include "shell/appstate.h"
+#include "shell/lockkeys.h"
+
+namespace {
+
+std::string TestDisplay;
+int Changes = 0;
+
+// Starts Xvfb on a free display (it picks one and says which); "" when there is none.
+pid_t StartXvfb() {
+    if (access("/usr/bin/Xvfb", X_OK) != 0)
+        return -1;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        std::string fd = std::to_string(fds[1]);
+        if (!freopen("/dev/null", "w", stderr))
+            _exit(127);
+        // -noreset: the server would otherwise forget the lock state whenever its last client
+        // leaves (between xdotool's runs).
+        execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset",
+              "-screen", "0", "320x200x24", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    char buf[16] = {};
+    ssize_t n = read(fds[0], buf, sizeof buf - 1);
+    close(fds[0]);
+    if (n > 0)
+        TestDisplay = ":" + std::string(buf, strcspn(buf, "\n"));
+    return pid;
+}
+
+int Xdotool(const char* key) {
+    std::string cmd = "DISPLAY=" + TestDisplay + " xdotool key " + key + " >/dev/null 2>&1";
+    return system(cmd.c_str());
+}
+
+void KeyboardFieldChanged() {
+    UpdateKeyboardMonitor();
+    ++Changes;
+}
+
+TEST(LockKeys, KeyPressReachesTheFieldAsAnEvent) {
+    if (!QtXDisplay())
+        GTEST_SKIP() << "no X server for the test";
+    if (access("/usr/bin/xdotool", X_OK) != 0)
+        GTEST_SKIP() << "no xdotool";
+    ResetAppState();
+    AppState.Settings.MonitorOn[MonKeyboard] = 1;
+    ASSERT_TRUE(WatchLockKeys(KeyboardFieldChanged));
+    ASSERT_EQ(DosOpenDevice("KBD$", &AppState.KeyboardHandle), NO_ERROR);
+    UpdateKeyboardMonitor();
+    EXPECT_STREQ(AppState.KeyboardText, "___");
+
+    ASSERT_EQ(Xdotool("Caps_Lock"), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(Changes, 1, 10000);
+    EXPECT_STREQ(AppState.KeyboardText, "\x8C__");
+    ASSERT_EQ(Xdotool("Num_Lock"), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(Changes, 2, 10000);
+    EXPECT_STREQ(AppState.KeyboardText, "\x8C#_");
+    ASSERT_EQ(Xdotool("Caps_Lock"), 0);
+    ASSERT_EQ(Xdotool("Num_Lock"), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(Changes, 4, 10000);
+    EXPECT_STREQ(AppState.KeyboardText, "___");
+    DosCloseDevice(AppState.KeyboardHandle);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
+    pid_t server = StartXvfb();
+    if (!TestDisplay.empty()) {
+        setenv("DISPLAY", TestDisplay.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    } else {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    int rc;
+    {
+        QApplication app(argc, argv);
+        rc = RUN_ALL_TESTS();
+    }
+    if (server > 0) {
+        kill(server, SIGTERM);
+        waitpid(server, nullptr, 0);
+    }
+    return rc;
+}
