@@ -53,6 +53,10 @@ int main(int argc, char** argv) {
                         "QT_QPA_PLATFORM=offscreen\n");
         return 2;
     }
+    // The status line repaints a few cells a second: with shared-memory images Qt's X
+    // platform waits for the server before every paint (a round trip), with plain ones not.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     QApplication::setApplicationName("korvane");
     QApplication::setDesktopFileName("korvane");
