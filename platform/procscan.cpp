@@ -574,7 +574,7 @@ bool CountProcesses(uint32_t& processes, uint32_t& threads) {
         return false;
     uint32_t np = 0, nt = 0;
     alignas(8) char buf[32768];
-    char path[64];
+    char path[300]; // a directory entry's name and "/task"
     for (;;) {
         long n = syscall(SYS_getdents64, gCountProcFd, buf, sizeof buf);
         if (n < 0) {
