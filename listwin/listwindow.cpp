@@ -67,9 +67,7 @@ void ListWindow::FillPrintMenu() {
     sub->clear();
     FillQueueMenu(IDM_PRINTLIST, IDM_PRINTFIRST, printEntries_);
     for (const QueueMenuEntry& e : printEntries_) {
-        // Queue descriptions come from the spooler in UTF-8, not in the code page.
-        if (QAction* a = MenuAppendItem(sub, e.id, ""))
-            a->setText(QString::fromStdString(e.label).replace('&', "&&"));
+        MenuAppendItem(sub, e.id, HostText(e.label));
     }
     sub->menuAction()->setEnabled(!printEntries_.empty());
 }

@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOption>
+#include <QValidator>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -39,6 +40,32 @@ size_t CopyOut(const QString& text, char* buffer, size_t size) {
     buffer[n] = 0;
     return n;
 }
+
+// An entry field keeps the exact bytes of the host string set into it, with the text it
+// showed for them, so an unchanged field answers with the very bytes it was given.
+const char* const HostBytesProperty = "pmHostBytes";
+const char* const HostShownProperty = "pmHostShown";
+
+void SetEntry(QLineEdit* e, const QString& shown, const QByteArray& hostBytes, bool host) {
+    e->setText(shown);
+    e->setProperty(HostBytesProperty, host ? QVariant(hostBytes) : QVariant());
+    e->setProperty(HostShownProperty, host ? QVariant(shown) : QVariant());
+}
+
+// An entry field's limit counts the bytes its text takes in the locale's encoding, as the
+// fixed fields it is stored in do: a typed name that would not fit is refused, never stored
+// cut (a cut path names another file, or none).
+class ByteLimit : public QValidator {
+  public:
+    ByteLimit(int limit, QObject* parent) : QValidator(parent), limit_(limit) {}
+    State validate(QString& input, int&) const override {
+        return Utf8ToLocale(input.toStdString()).size() <= size_t(limit_) ? Acceptable
+                                                                          : Invalid;
+    }
+
+  private:
+    int limit_;
+};
 
 const char* const IdProperty = "pmControlId";
 const char* const RoutedProperty = "pmRouted";
@@ -454,16 +481,28 @@ void PmDialog::mouseDoubleClickEvent(QMouseEvent* e) {
 
 // ---- Controls -------------------------------------------------------------------------------
 
-void PmDialog::SetItemText(uint32_t id, const char* text) {
+void PmDialog::SetItemText(uint32_t id, Cp437Text text) {
+    ShowItemText(id, QString::fromStdString(Cp437ToUtf8(text.bytes)),
+                 MenuText(std::string(text.bytes).c_str()), nullptr);
+}
+
+void PmDialog::SetItemText(uint32_t id, HostText text) {
+    const QByteArray bytes(text.bytes.data(), qsizetype(text.bytes.size()));
+    ShowItemText(id, QString::fromStdString(HostTextForDisplay(text.bytes)), MenuText(text),
+                 &bytes);
+}
+
+void PmDialog::ShowItemText(uint32_t id, const QString& shown, const QString& buttonText,
+                            const QByteArray* hostBytes) {
     QWidget* w = Control(id);
     if (auto* l = qobject_cast<QLabel*>(w))
-        l->setText(Text(text));
+        l->setText(shown);
     else if (auto* e = qobject_cast<QLineEdit*>(w))
-        e->setText(Text(text));
+        SetEntry(e, shown, hostBytes ? *hostBytes : QByteArray(), hostBytes != nullptr);
     else if (auto* b = qobject_cast<QAbstractButton*>(w))
-        b->setText(MenuText(text));
+        b->setText(buttonText);
     else if (auto* g = qobject_cast<QGroupBox*>(w))
-        g->setTitle(Text(text));
+        g->setTitle(shown);
     else
         return;
     // A text set later that its control cannot hold makes the dialog grow (never shrink, so a
@@ -493,6 +532,16 @@ void PmDialog::ReserveItemText(uint32_t id, const char* text) {
     }
 }
 
+std::string PmDialog::QueryEntryText(uint32_t id) const {
+    auto* e = ControlAs<QLineEdit>(id);
+    if (!e)
+        return {};
+    QVariant bytes = e->property(HostBytesProperty);
+    if (bytes.isValid() && e->text() == e->property(HostShownProperty).toString())
+        return bytes.toByteArray().toStdString();
+    return Utf8ToLocale(e->text().toStdString());
+}
+
 size_t PmDialog::QueryItemText(uint32_t id, char* buffer, size_t size) const {
     QWidget* w = Control(id);
     QString t;
@@ -506,8 +555,11 @@ size_t PmDialog::QueryItemText(uint32_t id, char* buffer, size_t size) const {
 }
 
 void PmDialog::SetTextLimit(uint32_t id, int limit) {
-    if (auto* e = ControlAs<QLineEdit>(id))
+    if (auto* e = ControlAs<QLineEdit>(id)) {
         e->setMaxLength(limit);
+        delete e->validator();
+        e->setValidator(new ByteLimit(limit, e));
+    }
 }
 
 void PmDialog::EnableItem(uint32_t id, bool enabled) {
@@ -548,9 +600,14 @@ bool PmDialog::SpinQueryValue(uint32_t id, int32_t* value) const {
     return true;
 }
 
-void PmDialog::ListInsert(uint32_t id, const char* text) {
+void PmDialog::ListInsert(uint32_t id, Cp437Text text) {
     if (auto* l = ControlAs<QListWidget>(id))
-        l->addItem(Text(text));
+        l->addItem(QString::fromStdString(Cp437ToUtf8(text.bytes)));
+}
+
+void PmDialog::ListInsert(uint32_t id, HostText text) {
+    if (auto* l = ControlAs<QListWidget>(id))
+        l->addItem(QString::fromStdString(HostTextForDisplay(text.bytes)));
 }
 
 void PmDialog::ListSelect(uint32_t id, int index, bool select) {

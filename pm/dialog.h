@@ -16,8 +16,10 @@
 #include <QHash>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "pm/pmdef.h"
 
 class QMenu;
@@ -100,8 +102,17 @@ class PmDialog : public QDialog {
     QWidget* Control(uint32_t id) const { return controls_.value(id); }
     template <class T> T* ControlAs(uint32_t id) const { return qobject_cast<T*>(Control(id)); }
 
-    // Control texts are code page 437. QueryItemText copies at most size - 1 characters.
-    void SetItemText(uint32_t id, const char* text);
+    // A text says its kind: the program's own (labels, buttons, a status) or a host string (a
+    // path, a queue name: shown as the locale decodes it). An entry field holds what the user
+    // typed; QueryEntryText gives it in the locale's encoding, and a host string set into the
+    // field and left as it was comes back as its exact bytes (even bytes the locale cannot
+    // read, shown as U+FFFD).
+    void SetItemText(uint32_t id, Cp437Text text);
+    void SetItemText(uint32_t id, HostText text);
+    void SetItemText(uint32_t id, const char*) = delete;
+    std::string QueryEntryText(uint32_t id) const;
+    // The text in code page 437 ('?' for what it lacks), at most size - 1 characters: for a
+    // text that must be in the code page, as a FAT volume label is.
     size_t QueryItemText(uint32_t id, char* buffer, size_t size) const;
     // The control is laid out wide enough for this text too (a line whose text changes later,
     // such as a hint, is given its room at once instead of growing the dialog on the way).
@@ -117,7 +128,9 @@ class PmDialog : public QDialog {
     // False when the field holds no valid value (the output is then left alone).
     bool SpinQueryValue(uint32_t id, int32_t* value) const;
 
-    void ListInsert(uint32_t id, const char* text);
+    void ListInsert(uint32_t id, Cp437Text text);
+    void ListInsert(uint32_t id, HostText text);
+    void ListInsert(uint32_t id, const char*) = delete;
     void ListSelect(uint32_t id, int index, bool select);
     // The first selected line after `after` (LIT_FIRST: from the start), or LIT_NONE.
     int ListQuerySelection(uint32_t id, int after) const;
@@ -165,6 +178,10 @@ class PmDialog : public QDialog {
     void Build(const DialogTemplate& tmpl);
     // Chooses the units so that every text fits (growOnly: never smaller than now) and lays
     // the controls out again.
+    // Sets a control's text (an entry field keeps a host string's exact bytes) and grows the
+    // dialog when it cannot hold it.
+    void ShowItemText(uint32_t id, const QString& shown, const QString& buttonText,
+                      const QByteArray* hostBytes);
     void Fit(bool growOnly);
     void Relayout();
     void KeepOnScreen();

@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <map>
 
+#include "platform/codepage.h"
 #include "pm/window.h"
 
 #ifndef KORVANE_DATADIR
@@ -68,7 +69,8 @@ HHELP WinCreateHelpInstance(const char* title, const char* library) {
     if (folder.isEmpty())
         return 0;
     HHELP h = NextInstance++;
-    Instances[h] = Instance{QString::fromUtf8(title ? title : ""), folder, nullptr};
+    // The title is the program's own text (code page 437).
+    Instances[h] = Instance{QString::fromStdString(Cp437ToUtf8(title ? title : "")), folder, nullptr};
     return h;
 }
 

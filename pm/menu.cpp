@@ -43,7 +43,8 @@ HWND OwnerHandle(QWidget* owner) {
     return 0;
 }
 
-QAction* NewItem(QMenu* menu, const MenuTemplateItem& item, QWidget* owner) {
+QAction* NewItem(QMenu* menu, const MenuTemplateItem& item, QWidget* owner,
+                 const QString& label) {
     if (item.style & MIS_SEPARATOR)
         return menu->addSeparator();
     QAction* a;
@@ -53,7 +54,7 @@ QAction* NewItem(QMenu* menu, const MenuTemplateItem& item, QWidget* owner) {
         menu->addAction(wa);
         a = wa;
     } else {
-        a = menu->addAction(MenuText(item.text));
+        a = menu->addAction(label);
     }
     a->setData(item.id);
     if (!(item.style & MIS_SUBMENU)) {
@@ -75,6 +76,14 @@ QString MenuText(const char* cp437) {
     return t;
 }
 
+QString MenuText(HostText host, bool mnemonic) {
+    QString t = QString::fromStdString(HostTextForDisplay(host.bytes));
+    t.replace('&', "&&");
+    if (mnemonic)
+        t.replace('~', '&');
+    return t;
+}
+
 QMenu* WinLoadMenu(QWidget* owner, const MenuTemplateItem* items, size_t count) {
     auto* top = new QMenu(owner);
     std::vector<QMenu*> levels{top};
@@ -87,7 +96,7 @@ QMenu* WinLoadMenu(QWidget* owner, const MenuTemplateItem* items, size_t count) 
             levels.push_back(last->menu());
         while (levels.size() - 1 > level)
             levels.pop_back();
-        last = NewItem(levels.back(), item, owner);
+        last = NewItem(levels.back(), item, owner, MenuText(item.text));
         if (item.style & MIS_SUBMENU) {
             QMenu* sub = new QMenu(levels.back());
             sub->setTitle(last->text());
@@ -122,6 +131,14 @@ bool MenuSetItemText(QMenu* menu, uint32_t id, const char* cp437) {
     return true;
 }
 
+bool MenuSetItemText(QMenu* menu, uint32_t id, HostText host) {
+    QAction* a = MenuItemById(menu, id);
+    if (!a)
+        return false;
+    a->setText(MenuText(host));
+    return true;
+}
+
 bool MenuEnableItem(QMenu* menu, uint32_t id, bool enabled) {
     QAction* a = MenuItemById(menu, id);
     if (!a)
@@ -130,15 +147,27 @@ bool MenuEnableItem(QMenu* menu, uint32_t id, bool enabled) {
     return true;
 }
 
-QAction* MenuAppendItem(QMenu* menu, uint32_t id, const char* cp437) {
+namespace {
+
+QAction* AppendItem(QMenu* menu, uint32_t id, const QString& label) {
     if (!menu)
         return nullptr;
     // The owner is the one the menu's own items post to.
     QWidget* owner = menu;
     while (owner && !qobject_cast<PmWindow*>(owner) && !qobject_cast<PmFrame*>(owner))
         owner = owner->parentWidget();
-    MenuTemplateItem item{0, id, MIS_TEXT, cp437};
-    return NewItem(menu, item, owner);
+    MenuTemplateItem item{0, id, MIS_TEXT, ""};
+    return NewItem(menu, item, owner, label);
+}
+
+} // namespace
+
+QAction* MenuAppendItem(QMenu* menu, uint32_t id, const char* cp437) {
+    return AppendItem(menu, id, MenuText(cp437));
+}
+
+QAction* MenuAppendItem(QMenu* menu, uint32_t id, HostText host, bool mnemonic) {
+    return AppendItem(menu, id, MenuText(host, mnemonic));
 }
 
 void MenuAppendSeparator(QMenu* menu) {

@@ -1,12 +1,15 @@
 // Menus built from menu tables, as a resource script lists them. Each item's id travels in
 // its QAction's data; choosing an item posts WM_COMMAND with the id to the menu's owner.
-// Texts are code page 437 with '~' before the mnemonic and "\t" before the accelerator text.
+// The program's texts are code page 437 with '~' before the mnemonic and "\t" before the
+// accelerator text; a host string (a queue's description, a program's title) is shown as the
+// locale decodes it, every character as it is: no accelerator, one line.
 #pragma once
 #include <QPixmap>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/codepage.h"
 #include "pm/pmdef.h"
 
 class QAction;
@@ -23,6 +26,9 @@ struct MenuTemplateItem {
 
 // "~Save" -> "&Save": a menu text for Qt.
 QString MenuText(const char* cp437);
+// A host string for a menu; with `mnemonic`, '~' marks the mnemonic as in the program's own
+// texts (a user's program titles carry it).
+QString MenuText(HostText host, bool mnemonic = false);
 
 // Builds the menu; its items post WM_COMMAND to owner (a PmWindow or PmFrame; none: nothing).
 QMenu* WinLoadMenu(QWidget* owner, const MenuTemplateItem* items, size_t count);
@@ -31,9 +37,11 @@ QAction* MenuItemById(QMenu* menu, uint32_t id);
 // The submenu of an item, or nullptr.
 QMenu* SubmenuOf(QMenu* menu, uint32_t id);
 bool MenuSetItemText(QMenu* menu, uint32_t id, const char* cp437);
+bool MenuSetItemText(QMenu* menu, uint32_t id, HostText host);
 bool MenuEnableItem(QMenu* menu, uint32_t id, bool enabled);
 // Appends a text item at the end of a (sub)menu.
 QAction* MenuAppendItem(QMenu* menu, uint32_t id, const char* cp437);
+QAction* MenuAppendItem(QMenu* menu, uint32_t id, HostText host, bool mnemonic = false);
 void MenuAppendSeparator(QMenu* menu);
 // Gives a picture item its picture.
 bool MenuSetItemBitmap(QMenu* menu, uint32_t id, const QPixmap& picture);

@@ -54,7 +54,7 @@ void FillQueueSubmenu(QMenu* menu, uint32_t item, uint32_t first,
     sub->clear();
     FillQueueMenu(item, first, entries);
     for (const QueueMenuEntry& e : entries) {
-        QAction* a = MenuAppendItem(sub, e.id, e.label.c_str());
+        QAction* a = MenuAppendItem(sub, e.id, HostText(e.label));
         if (a)
             a->setEnabled(!e.disabled);
     }
@@ -336,7 +336,7 @@ void FillPopupMenus(QMenu* menu) {
     for (ProgramEntry* e = AppState.ProgramList; e && i <= IDM_PROGRAM_LAST - IDM_PROGRAM_FIRST;
          e = e->Next, ++i)
         if (e->Title[0] && e->ProgramPath[0])
-            MenuAppendItem(programs, IDM_PROGRAM_FIRST + i, e->Title);
+            MenuAppendItem(programs, IDM_PROGRAM_FIRST + i, HostText(e->Title), true);
 }
 
 void SetLoggerMenuState(QMenu* menu) {

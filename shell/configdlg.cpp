@@ -187,7 +187,7 @@ class ConfigDlg : public PmDialog {
         } else if (char* text = TextSetting(id)) {
             if (code != EN_CHANGE)
                 return;
-            QueryItemText(id, text, SettingsPathSize);
+            CopyText(text, SettingsPathSize, QueryEntryText(id).c_str());
             if (id == IDE_LOGPATH)
                 BackupLogPathOf(s.LogPath, s.BackupLogPath, sizeof s.BackupLogPath);
         } else if (code == BN_CLICKED) {
@@ -237,7 +237,7 @@ class ConfigDlg : public PmDialog {
     void InitText(uint32_t id) {
         SetTextLimit(id, SettingTextLimit);
         std::string text(TextSetting(id), strnlen(TextSetting(id), SettingsPathSize));
-        SetItemText(id, text.c_str());
+        SetItemText(id, HostText(text));
     }
     void EnableStates() {
         // Logging in progress keeps its frequency, duration and file while the dialog is open.

@@ -101,7 +101,7 @@ class OptionsDlg : public PmDialog {
             });
 
         for (int i = 0; i < MonitorCount; ++i)
-            ListInsert(IDL_MONITORS, MonitorNames[i]);
+            ListInsert(IDL_MONITORS, Cp437Text(MonitorNames[i]));
         for (int i = 0; i < MonitorCount; ++i)
             if (AppState.Settings.MonitorOn[i])
                 ListSelect(IDL_MONITORS, i, true);
@@ -160,7 +160,7 @@ class OptionsDlg : public PmDialog {
         if (id == lastHint_)
             return;
         lastHint_ = id;
-        SetItemText(IDT_HINT, OptionsHint(id));
+        SetItemText(IDT_HINT, Cp437Text(OptionsHint(id)));
     }
 
   private:
@@ -173,7 +173,7 @@ class OptionsDlg : public PmDialog {
     void UpdateOptionsState() {
         QMenu* utility = SubmenuOf(Menu(), IDM_UTILITY);
         SetLoggerMenuState(utility);
-        SetItemText(IDM_SUSPEND, AppState.Suspended ? "~Resume" : "~Suspend");
+        SetItemText(IDM_SUSPEND, Cp437Text(AppState.Suspended ? "~Resume" : "~Suspend"));
         if (QAction* propagate = MenuItemById(Menu(), IDM_PROPAGATE)) {
             propagate->setCheckable(true);
             propagate->setChecked(AppState.Settings.PropagateColors != 0);

@@ -51,7 +51,7 @@ class ColorDlg : public PmDialog {
         setWindowTitle(QString::fromStdString(
             Cp437ToUtf8(AppState.ColorDlgTitle ? AppState.ColorDlgTitle : "")));
         work_ = LoadRgb(AppState.ColorDlgTarget);
-        SetItemText(IDT_SAMPLE, "Select colors and click OK. CANCEL to exit.");
+        SetItemText(IDT_SAMPLE, Cp437Text("Select colors and click OK. CANCEL to exit."));
         for (uint32_t bar : {IDS_RED, IDS_GREEN, IDS_BLUE})
             ScrollSetRange(bar, Component(bar), 0, 255);
         Refresh();
@@ -125,7 +125,7 @@ class ColorDlg : public PmDialog {
         for (int i = 0; i < 3; ++i) {
             char text[8];
             FormatText(text, sizeof text, "%u", unsigned(Component(bars[i])));
-            SetItemText(fields[i], text);
+            SetItemText(fields[i], Cp437Text(text));
         }
         SetSampleColor(AppState.ColorDlgPresParam == int32_t(PP_BACKGROUNDCOLOR)
                            ? PP_BACKGROUNDCOLOR

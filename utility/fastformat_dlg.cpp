@@ -74,7 +74,7 @@ class FastFormatDlg : public PmDialog {
         QueryItemText(IDE_VOLUMELABEL, label, sizeof label);
         FastFormatReport report;
         report.Status = [this](const char* text) {
-            SetItemText(IDT_FORMATSTATUS, text);
+            SetItemText(IDT_FORMATSTATUS, Cp437Text(text));
             // The run holds the thread: paint each step now so that it is seen.
             if (QWidget* status = Control(IDT_FORMATSTATUS))
                 status->repaint();

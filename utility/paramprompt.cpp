@@ -29,21 +29,26 @@ class ParamPromptDlg : public PmDialog {
 
   protected:
     void InitDialog() override {
-        setWindowTitle(QString::fromStdString(Cp437ToUtf8(title_ ? title_ : "")));
+        // The title is the program's entry title, the user's own text; the prompt is ours.
+        setWindowTitle(QString::fromStdString(HostTextForDisplay(title_ ? title_ : "")));
         if (prompt_)
-            SetItemText(IDT_PARAMPROMPT, prompt_);
+            SetItemText(IDT_PARAMPROMPT, Cp437Text(prompt_));
         SetTextLimit(IDE_PARAMETERS, int(std::max<uint32_t>(limit_, 1)));
-        SetItemText(IDE_PARAMETERS, initial_ ? initial_ : "");
+        SetItemText(IDE_PARAMETERS, HostText(initial_ ? initial_ : ""));
         PlaceAtPointer(Handle());
     }
 
     void Command(uint32_t id) override {
         if (id == DID_OK) {
-            // Up to the limit, and never beyond the caller's buffer.
-            std::vector<char> text(std::max<uint32_t>(limit_, 1) + 1, '\0');
-            QueryItemText(IDE_PARAMETERS, text.data(), text.size());
+            // Up to the limit (the field's bytes), never beyond the caller's buffer, and never
+            // a character cut in half.
+            const std::string text = QueryEntryText(IDE_PARAMETERS);
             if (out_ && outSize_ > 0) {
-                size_t n = std::min(std::char_traits<char>::length(text.data()), outSize_ - 1);
+                size_t n = std::min({text.size(), size_t(std::max<uint32_t>(limit_, 1)),
+                                     outSize_ - 1});
+                while (n > 0 && n < text.size() &&
+                       (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+                    --n;
                 std::copy_n(text.data(), n, out_);
                 out_[n] = '\0';
             }

@@ -110,14 +110,17 @@ constexpr uint32_t NoIndex = 0xFFFF;
 const uint32_t EditIds[] = {IDE_PROGRAMTITLE, IDE_PROGRAMPATH, IDE_PROGRAMWORKDIR,
                             IDE_PROGRAMPARAMS};
 
-QString FromCp437(const char* text) {
-    return QString::fromStdString(Cp437ToUtf8(text));
+QString FromHost(const char* text) {
+    return QString::fromStdString(HostTextForDisplay(text));
 }
 
-// Copies a text into a fixed field, cut to fit and terminated.
-template <size_t N> void CopyField(char (&field)[N], const char* text) {
-    size_t n = std::min(std::strlen(text), N - 1);
-    std::memcpy(field, text, n);
+// Copies a text into a fixed field, terminated. The fields' limits count the locale's bytes,
+// so a typed text fits; a longer one is cut before a whole character, never inside one.
+template <size_t N> void CopyField(char (&field)[N], const std::string& text) {
+    size_t n = std::min(text.size(), N - 1);
+    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
+    std::memcpy(field, text.data(), n);
     field[n] = '\0';
 }
 
@@ -257,7 +260,7 @@ class ProgramMaintDlg : public PmDialog {
             std::lock_guard<std::mutex> g(AppState.HmtxPrograms);
             first = AppState.ProgramList;
             for (ProgramEntry* e = first; e; e = e->Next)
-                ListInsert(IDL_PROGRAMS, e->Title);
+                ListInsert(IDL_PROGRAMS, HostText(e->Title));
         }
         if (first) {
             current_ = first;
@@ -281,10 +284,10 @@ class ProgramMaintDlg : public PmDialog {
                 std::lock_guard<std::mutex> g(AppState.HmtxPrograms);
                 values = *current_;
             }
-            SetItemText(IDE_PROGRAMTITLE, values.Title);
-            SetItemText(IDE_PROGRAMPATH, values.ProgramPath);
-            SetItemText(IDE_PROGRAMWORKDIR, values.WorkDir);
-            SetItemText(IDE_PROGRAMPARAMS, values.Parameters);
+            SetItemText(IDE_PROGRAMTITLE, HostText(values.Title));
+            SetItemText(IDE_PROGRAMPATH, HostText(values.ProgramPath));
+            SetItemText(IDE_PROGRAMWORKDIR, HostText(values.WorkDir));
+            SetItemText(IDE_PROGRAMPARAMS, HostText(values.Parameters));
             for (const SessionButton& b : SessionButtons)
                 if (b.type == values.SessionType)
                     SetCheck(b.id, 1);
@@ -292,7 +295,7 @@ class ProgramMaintDlg : public PmDialog {
             SetCheck(IDB_STARTMINIMIZED, (values.StartControl & SSF_CONTROL_MINIMIZE) ? 1 : 0);
         } else {
             for (uint32_t id : EditIds)
-                SetItemText(id, "");
+                SetItemText(id, HostText(""));
         }
         for (uint32_t id : EditIds)
             EnableItem(id, have);
@@ -317,15 +320,14 @@ class ProgramMaintDlg : public PmDialog {
     }
 
     void FieldChanged(uint32_t id) {
-        char text[181] = {};
-        QueryItemText(id, text, sizeof text);
+        const std::string text = QueryEntryText(id);
         std::lock_guard<std::mutex> g(AppState.HmtxPrograms);
         switch (id) {
         case IDE_PROGRAMTITLE:
             CopyField(current_->Title, text);
             if (auto* list = ControlAs<QListWidget>(IDL_PROGRAMS))
                 if (QListWidgetItem* line = list->item(int(index_)))
-                    line->setText(FromCp437(current_->Title));
+                    line->setText(FromHost(current_->Title));
             break;
         case IDE_PROGRAMPATH:
             CopyField(current_->ProgramPath, text);
@@ -347,7 +349,7 @@ class ProgramMaintDlg : public PmDialog {
             return;
         }
         ProgramRecord values{};
-        CopyField(values.Title, "New Program");
+        CopyField(values.Title, std::string("New Program"));
         values.ShowExisting = 1;
         AddProgram(values);
         FillList();
