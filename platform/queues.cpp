@@ -1,5 +1,6 @@
 #include "platform/queues.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -156,6 +157,24 @@ APIRET DosOpenQueue(PID* ownerPid, HQUEUE* phq, const std::string& os2Name) {
             name = other;
             mq = mq_open(name.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
         }
+    }
+    // Without the queue file system to list, the name's lower and upper case are tried.
+    for (bool upper : {false, true}) {
+        if (mq != static_cast<mqd_t>(-1) || errno != ENOENT)
+            break;
+        std::string other = name;
+        for (char& ch : other)
+            ch = static_cast<char>(upper ? toupper(static_cast<unsigned char>(ch))
+                                         : tolower(static_cast<unsigned char>(ch)));
+        if (other == name)
+            continue;
+        mq = mq_open(other.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (mq == static_cast<mqd_t>(-1) && errno == EACCES)
+            mq = mq_open(other.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (mq != static_cast<mqd_t>(-1))
+            name = other;
+        else if (errno != ENOENT)
+            break;
     }
     if (mq == static_cast<mqd_t>(-1)) {
         if (errno == ENOENT)

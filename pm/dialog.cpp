@@ -468,8 +468,13 @@ bool PmDialog::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void PmDialog::mouseMoveEvent(QMouseEvent* e) {
-    // Over the dialog's own area, not over a control: the dialog's id.
-    Pointer(id_);
+    // A disabled control takes no mouse events: the moves over it come here, and its id is
+    // the one under the pointer. Over the dialog's own area, not over a control: the
+    // dialog's id.
+    QWidget* under = childAt(e->position().toPoint());
+    while (under && under != this && !under->property(IdProperty).isValid())
+        under = under->parentWidget();
+    Pointer(under && under != this ? under->property(IdProperty).toUInt() : id_);
     QDialog::mouseMoveEvent(e);
 }
 

@@ -225,11 +225,23 @@ uint32_t PmWindow::QueryPresParam(uint32_t attribute, void* buffer, uint32_t siz
     return n;
 }
 
+namespace {
+
+QColor DroppedColor(const QMimeData* m) {
+    if (!m->hasColor())
+        return QColor();
+    QVariant v = m->colorData();
+    return v.canConvert<QColor>() ? qvariant_cast<QColor>(v) : QColor();
+}
+
+} // namespace
+
 // A colour or a font dropped from a palette: colours as Qt's colour data (Ctrl: the text
 // colour, else the background), fonts as the text "points.face".
 void PmWindow::dragEnterEvent(QDragEnterEvent* e) {
     const QMimeData* m = e->mimeData();
-    if (m->hasColor() || (m->hasText() && IsFontPresParam(m->text().toUtf8().constData())))
+    if (DroppedColor(m).isValid() ||
+        (m->hasText() && IsFontPresParam(m->text().toUtf8().constData())))
         e->acceptProposedAction();
 }
 
@@ -240,7 +252,11 @@ void PmWindow::dropEvent(QDropEvent* e) {
 
 bool PmWindow::TakeDropped(const QMimeData* m, Qt::KeyboardModifiers modifiers) {
     if (m->hasColor()) {
-        int32_t rgb = RgbFromColor(qvariant_cast<QColor>(m->colorData()));
+        // Colour data that does not read as a colour is refused, not taken as black.
+        QColor color = DroppedColor(m);
+        if (!color.isValid())
+            return false;
+        int32_t rgb = RgbFromColor(color);
         bool text = modifiers & Qt::ControlModifier;
         SetPresParam(text ? PP_FOREGROUNDCOLOR : PP_BACKGROUNDCOLOR, &rgb, sizeof rgb);
         return true;

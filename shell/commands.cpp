@@ -278,6 +278,10 @@ int DoOptionsCommand(HWND dialog, uint32_t id) {
     case IDM_RESETSETTINGS:
         if (ConfirmBox(dialog, "OK to reset Korvane settings ?\n\n") == MBID_OK) {
             ResetSettings();
+            // The default fonts and colours take effect at once: the line (resized to its
+            // font) and every open list window.
+            PostToWindows(UM_FONTCHANGED);
+            PostToWindows(UM_COLORSCHANGED);
             EndOptionsDialog(dialog, IDM_RESETSETTINGS);
         }
         return 1;

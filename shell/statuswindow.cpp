@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 
@@ -33,6 +34,15 @@
 namespace {
 
 bool Ending = false;
+bool MinuteFirstShot = false;
+
+// Milliseconds from now to a little after the next full minute of the wall clock.
+uint32_t MsToNextMinute() {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::system_clock::now().time_since_epoch())
+                  .count();
+    return uint32_t(60000 - ms % 60000) + 20;
+}
 
 // A lock key changed (an X event between ticks): the keyboard field shows it at once.
 void LockKeysChanged() {
@@ -134,6 +144,10 @@ MRESULT StatusWindow::WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) {
         uint32_t id = uint32_t(mp1);
         if (id == TID_SECOND)
             StartSecondTimer();
+        if (id == TID_MINUTE && MinuteFirstShot) {
+            MinuteFirstShot = false;
+            StartTimer(TID_MINUTE, MinuteTimerMs, Qt::PreciseTimer);
+        }
         RefreshMonitors(id == TID_SECOND ? 1 : id == TID_MINUTE ? 2 : id == 0 ? 0 : 3);
         ComposeStatusLine(self);
         return 0;
@@ -266,7 +280,10 @@ void StatusWindow::Create() {
     RefreshMonitors(0);
     FitStatusWindow(self, 1);
     StartSecondTimer();
-    StartTimer(TID_MINUTE, MinuteTimerMs);
+    // The minute timer's first tick comes just after the next full minute, so the clock
+    // turns with the wall clock; its first tick restarts it at the full minute's pace.
+    MinuteFirstShot = true;
+    StartTimer(TID_MINUTE, MsToNextMinute(), Qt::PreciseTimer);
     if (AppState.Settings.StartPStat)
         WinPostMsg(self, WM_COMMAND, IDM_PSTAT, 0);
     if (AppState.Settings.StartLogging)

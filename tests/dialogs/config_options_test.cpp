@@ -69,16 +69,17 @@ TEST_P(ConfigLimitTest, ArrowsStepWithinTheLimitsStraightIntoTheSetting) {
 
 INSTANTIATE_TEST_SUITE_P(
     Spins, ConfigLimitTest,
-    ::testing::Values(Limit{"Spool", IDS_SPOOLREFRESH, 3, 60, offsetof(SettingsRecord, SpoolRefresh)},
-                      Limit{"Drives", IDS_DRIVESREFRESH, 5, 300, offsetof(SettingsRecord, DrivesRefresh)},
-                      Limit{"Swap", IDS_SWAPREFRESH, 10, 600, offsetof(SettingsRecord, SwapRefresh)},
-                      Limit{"Ram", IDS_RAMREFRESH, 3, 60, offsetof(SettingsRecord, RamRefresh)},
-                      Limit{"Queue", IDS_QUEUEREFRESH, 3, 60, offsetof(SettingsRecord, QueueRefresh)},
-                      Limit{"Process", IDS_PROCESSREFRESH, 5, 60, offsetof(SettingsRecord, ProcessRefresh)},
-                      Limit{"PStat", IDS_PSTATREFRESH, 5, 300, offsetof(SettingsRecord, PStatRefresh)},
-                      Limit{"Battery", IDS_BATTERYZERO, 0, 90, offsetof(SettingsRecord, BatteryZero)},
-                      Limit{"LogFrequency", IDS_LOGFREQUENCY, 1, 60, offsetof(SettingsRecord, LogFrequency)},
-                      Limit{"LogDuration", IDS_LOGDURATION, 1, 1440, offsetof(SettingsRecord, LogDuration)}),
+    ::testing::Values(
+        Limit{"Spool", IDS_SPOOLREFRESH, 3, 60, offsetof(SettingsRecord, SpoolRefresh)},
+        Limit{"Drives", IDS_DRIVESREFRESH, 5, 300, offsetof(SettingsRecord, DrivesRefresh)},
+        Limit{"Swap", IDS_SWAPREFRESH, 10, 600, offsetof(SettingsRecord, SwapRefresh)},
+        Limit{"Ram", IDS_RAMREFRESH, 3, 60, offsetof(SettingsRecord, RamRefresh)},
+        Limit{"Queue", IDS_QUEUEREFRESH, 3, 60, offsetof(SettingsRecord, QueueRefresh)},
+        Limit{"Process", IDS_PROCESSREFRESH, 5, 60, offsetof(SettingsRecord, ProcessRefresh)},
+        Limit{"PStat", IDS_PSTATREFRESH, 5, 300, offsetof(SettingsRecord, PStatRefresh)},
+        Limit{"Battery", IDS_BATTERYZERO, 0, 90, offsetof(SettingsRecord, BatteryZero)},
+        Limit{"LogFrequency", IDS_LOGFREQUENCY, 1, 60, offsetof(SettingsRecord, LogFrequency)},
+        Limit{"LogDuration", IDS_LOGDURATION, 1, 1440, offsetof(SettingsRecord, LogDuration)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GuiTest, ConfigShowsLocalForAnEmptyComputerEvenWhenClosedAtOnce) {
@@ -225,25 +226,42 @@ TEST_F(GuiTest, OptionsTheseusBoxesWithoutTheseusAreUncheckedAndDisabled) {
 
 TEST_F(GuiTest, OptionsHintFollowsThePointer) {
     std::vector<QString> hints;
-    WithModal({[&](QWidget* d) {
-                  auto* hint = Find<QLabel>(d, IDT_HINT);
-                  QEvent enter(QEvent::Enter);
-                  QApplication::sendEvent(Find<QWidget>(d, DID_OK), &enter);
-                  hints.push_back(hint->text());
-                  QApplication::sendEvent(Find<QWidget>(d, IDL_MONITORS), &enter);
-                  hints.push_back(hint->text());
-                  QApplication::sendEvent(Find<QWidget>(d, IDM_SUSPEND), &enter);
-                  hints.push_back(hint->text());
-                  QMouseEvent move(QEvent::MouseMove, QPointF(2, 30), QPointF(2, 30), Qt::NoButton,
-                                   Qt::NoButton, Qt::NoModifier);
-                  QApplication::sendEvent(d, &move);
-                  hints.push_back(hint->text());
-                  Esc(d);
-              }},
-              [&] { RunOptionsDialog(0); });
+    WithModal(
+        {[&](QWidget* d) {
+            auto* hint = Find<QLabel>(d, IDT_HINT);
+            QEvent enter(QEvent::Enter);
+            QApplication::sendEvent(Find<QWidget>(d, DID_OK), &enter);
+            hints.push_back(hint->text());
+            QApplication::sendEvent(Find<QWidget>(d, IDL_MONITORS), &enter);
+            hints.push_back(hint->text());
+            QApplication::sendEvent(Find<QWidget>(d, IDM_SUSPEND), &enter);
+            hints.push_back(hint->text());
+            QMouseEvent move(QEvent::MouseMove, QPointF(2, 30), QPointF(2, 30), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(d, &move);
+            hints.push_back(hint->text());
+            // The optional items, enabled or not (without Theseus/2 its two are
+            // disabled, and a disabled control takes no mouse events of its own).
+            for (uint32_t id : {IDC_THESEUSRAM, IDC_THESEUSSWAP, IDC_CPUGRAPH, IDC_RAMGRAPH}) {
+                QWidget* box = Find<QWidget>(d, id);
+                QPointF at = box->geometry().center();
+                if (box->isEnabled()) {
+                    QApplication::sendEvent(box, &enter);
+                } else {
+                    QMouseEvent over(QEvent::MouseMove, at, d->mapToGlobal(at), Qt::NoButton,
+                                     Qt::NoButton, Qt::NoModifier);
+                    QApplication::sendEvent(d, &over);
+                }
+                hints.push_back(hint->text());
+            }
+            Esc(d);
+        }},
+        [&] { RunOptionsDialog(0); });
     EXPECT_EQ(hints,
               std::vector<QString>({"Exit Options and refresh monitors.",
-                                    "Select display monitors.", "Suspend Korvane activity.", ""}));
+                                    "Select display monitors.", "Suspend Korvane activity.", "",
+                                    "Use Theseus/2 for free RAM.", "Use Theseus/2 for free Swap.",
+                                    "Show graphical CPU load.", "Show graphical free RAM."}));
 }
 
 TEST_F(GuiTest, OptionsSuspendResetAndMinimizeEndAsTheyShould) {

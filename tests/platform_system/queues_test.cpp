@@ -139,6 +139,31 @@ TEST(Queues, OwnerIsAnotherProcessHoldingIt) {
         close(fd);
 }
 
+// A name typed in another case finds a queue named all in lower or all in upper case, with
+// or without the queue file system to list.
+TEST(Queues, LowerAndUpperCaseOfTheNameAreTried) {
+    struct Case {
+        std::string queue, typed;
+    };
+    const std::string tag = std::to_string(getpid());
+    const Case cases[] = {{"korvane_lower_" + tag, "KORVANE_Lower_" + tag},
+                          {"KORVANE_UPPER_" + tag, "korvane_upper_" + tag}};
+    for (const Case& c : cases) {
+        PosixQueue q(c.queue);
+        ASSERT_NE(q.mq, static_cast<mqd_t>(-1));
+        ASSERT_EQ(mq_send(q.mq, "a", 1, 0), 0);
+        HQUEUE hq = 0;
+        uint32_t count = 0;
+        ASSERT_EQ(DosOpenQueue(nullptr, &hq, "\\QUEUES\\" + c.typed), NO_ERROR) << c.typed;
+        EXPECT_EQ(DosQueryQueue(hq, &count), NO_ERROR);
+        EXPECT_EQ(count, 1u) << c.typed;
+        DosCloseQueue(hq);
+    }
+    HQUEUE hq = 0;
+    EXPECT_EQ(DosOpenQueue(nullptr, &hq, "\\QUEUES\\korvane_none_" + tag),
+              ERROR_QUE_NAME_NOT_EXIST);
+}
+
 TEST(Queues, CaseInsensitiveLookupThroughTheQueueFileSystem) {
     std::string name = UniqueName("MixedCase");
     PosixQueue q(name);

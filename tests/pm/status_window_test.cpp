@@ -341,6 +341,15 @@ TEST_F(StatusWindowTest, DroppedColourAndFontBecomeTheSettings) {
     EXPECT_EQ(+AppState.Settings.StatusBg, 0x123456);
     drop(&colour, Qt::ControlModifier);
     EXPECT_EQ(+AppState.Settings.StatusFg, 0x123456);
+    // Colour data that is no colour is refused; both colours stay.
+    for (QByteArray bad : {QByteArray("not a colour"), QByteArray()}) {
+        QMimeData junk;
+        junk.setData("application/x-color", bad);
+        EXPECT_FALSE(client_->TakeDropped(&junk, Qt::NoModifier));
+        EXPECT_FALSE(client_->TakeDropped(&junk, Qt::ControlModifier));
+        EXPECT_EQ(+AppState.Settings.StatusBg, 0x123456);
+        EXPECT_EQ(+AppState.Settings.StatusFg, 0x123456);
+    }
 
     int before = frame_->height();
     QMimeData font;
@@ -356,6 +365,20 @@ TEST_F(StatusWindowTest, DroppedColourAndFontBecomeTheSettings) {
     // A parameter taken away falls back to the system's colour.
     client_->RemovePresParam(PP_BACKGROUNDCOLOR);
     EXPECT_EQ(+AppState.Settings.StatusBg, WinQuerySysColor(SYSCLR_WINDOW));
+}
+
+// Reset Settings puts the default font on the line at once, and the window fits it.
+TEST_F(StatusWindowTest, ResetSettingsAppliesTheDefaultFontAtOnce) {
+    QMimeData font;
+    font.setText("18.System VIO");
+    ASSERT_TRUE(client_->TakeDropped(&font, Qt::NoModifier));
+    int big = frame_->height();
+    ASSERT_EQ(client_->font().pixelSize(), FontFromPresParam("18.System VIO").pixelSize());
+    EXPECT_EQ(DoOptionsCommand(client_->Handle(), IDM_RESETSETTINGS), 1);
+    QTRY_COMPARE(client_->font().pixelSize(), FontFromPresParam("12.System VIO").pixelSize());
+    EXPECT_STREQ(AppState.Settings.StatusFont, "12.System VIO");
+    EXPECT_LT(frame_->height(), big);
+    EXPECT_GE(client_->height(), QFontMetrics(client_->font()).height());
 }
 
 TEST_F(StatusWindowTest, MovingRecordsThePositionUnlessMinimized) {
