@@ -309,7 +309,7 @@ void ResetSettings() {
     s.RamRefresh = 4;
     s.QueueRefresh = 5;
     s.SwapRefresh = 30;
-    s.ProcessRefresh = 4;
+    s.ProcessRefresh = 5; // the lower end of its 5..60 seconds: 4 could never be shown or set
     s.DrivesRefresh = 10;
     s.PStatRefresh = 10;
     s.CpuGraph = 1;

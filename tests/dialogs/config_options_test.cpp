@@ -67,6 +67,18 @@ TEST_P(ConfigLimitTest, ArrowsStepWithinTheLimitsStraightIntoTheSetting) {
     EXPECT_EQ(highSetting, l.upper);
 }
 
+// With the default settings every spin button shows the value in force.
+TEST_P(ConfigLimitTest, ShowsTheDefaultInForce) {
+    const Limit& l = GetParam();
+    int shown = -1;
+    WithModal({[&](QWidget* d) {
+                  shown = Find<QSpinBox>(d, l.id)->value();
+                  Esc(d);
+              }},
+              [&] { RunConfigDialog(0); });
+    EXPECT_EQ(shown, SettingAt(l.offset));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Spins, ConfigLimitTest,
     ::testing::Values(
