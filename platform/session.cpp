@@ -206,13 +206,15 @@ bool InTerminal(const std::vector<AliasEntry>& table, Command& cmd) {
 
 // The first installed candidate of an alias. inTerminal tells whether it already runs in one.
 APIRET FromAlias(const std::vector<AliasEntry>& table, const AliasEntry& alias,
-                 const std::vector<std::string>& params, Command& cmd, bool& inTerminal) {
+                 const std::vector<std::string>& params, const std::string& inputs, Command& cmd,
+                 bool& inTerminal) {
     for (const AliasCandidate& c : alias.candidates) {
         Command trial;
         if (c.words.empty()) {
-            // (terminal) alone: the user's shell in a terminal.
-            trial.execPath = UserShell();
-            trial.argv = {trial.execPath};
+            // (terminal) alone: the user's shell in a terminal, with /K or /C as given.
+            ShellCommand shell = CommandProcessorLine(UserShell(), inputs);
+            trial.execPath = shell.execPath;
+            trial.argv = shell.argv;
         } else {
             trial.execPath = ProgramOfWord(c.words[0]);
             if (trial.execPath.empty())
@@ -271,7 +273,8 @@ APIRET BuildCommand(const STARTDATA& data, Command& cmd) {
         const AliasEntry* alias = FindAlias(table, name);
         if (!alias || name == TerminalAliasName)
             return ERROR_FILE_NOT_FOUND;
-        if (APIRET rc = FromAlias(table, *alias, params, cmd, inTerminal); rc != NO_ERROR)
+        if (APIRET rc = FromAlias(table, *alias, params, data.PgmInputs, cmd, inTerminal);
+            rc != NO_ERROR)
             return rc;
     }
     if (IsTextType(data.SessionType) && !inTerminal && !InTerminal(table, cmd))

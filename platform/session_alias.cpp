@@ -1,5 +1,7 @@
 #include "platform/session_alias.h"
 
+#include <cctype>
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -236,4 +238,25 @@ std::string FindInstalledProgram(const std::string& name) {
             return candidate;
     }
     return {};
+}
+
+ShellCommand CommandProcessorLine(const std::string& shell, const std::string& inputs) {
+    size_t at = inputs.find_first_not_of(" \t");
+    char option = 0;
+    if (at != std::string::npos && inputs[at] == '/' && at + 1 < inputs.size() &&
+        (at + 2 == inputs.size() || inputs[at + 2] == ' ' || inputs[at + 2] == '\t'))
+        option = char(toupper(static_cast<unsigned char>(inputs[at + 1])));
+    std::string text;
+    if (option == 'C' || option == 'K') {
+        size_t from = inputs.find_first_not_of(" \t", at + 2);
+        if (from != std::string::npos)
+            text = inputs.substr(from);
+    }
+    if (text.empty())
+        return {shell, {shell}};
+    if (option == 'C')
+        return {shell, {shell, "-c", text}};
+    // The shell runs the text, then an interactive shell takes over; the text and the shell
+    // arrive as $1 and $0, so nothing is pasted into a script.
+    return {"/bin/sh", {"/bin/sh", "-c", "\"$0\" -c \"$1\"; exec \"$0\"", shell, text}};
 }

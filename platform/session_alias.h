@@ -14,9 +14,9 @@
 // $NAME is the program the environment variable NAME names (skipped when it is unset).
 // "%*" stands for the start's own parameters; without it they are not passed. A candidate
 // starting with (terminal) runs its program inside the terminal emulator; (terminal) alone
-// opens one with the user's shell. The line named (terminal) lists the terminal emulators,
-// with "%*" where the program to run and its arguments go. A name given twice takes its last
-// line.
+// opens one with the user's shell, which takes /K and /C (CommandProcessorLine). The line named
+// (terminal) lists the terminal emulators, with "%*" where the program to run and its arguments go.
+// A name given twice takes its last line.
 #pragma once
 #include <string>
 #include <vector>
@@ -47,6 +47,17 @@ std::string AliasFilePath();
 // The user's table, written with the defaults first when the file does not exist. Where the
 // file cannot be created or read, the defaults are used.
 std::vector<AliasEntry> LoadAliasTable();
+
+// What "(terminal)" alone runs: the user's shell taking the parameters as the OS/2 command
+// processor takes them. "/C TEXT" runs TEXT in the shell, which then ends (and its terminal
+// closes); "/K TEXT" runs it and keeps an interactive shell open afterwards; anything else is
+// the interactive shell alone. TEXT reaches the shell whole, as the one argument it runs: what
+// the user typed is run as typed, never split or quoted again on the way.
+struct ShellCommand {
+    std::string execPath;
+    std::vector<std::string> argv;
+};
+ShellCommand CommandProcessorLine(const std::string& shell, const std::string& inputs);
 
 // The host path of an installed program: a name holding '/' must be an executable regular
 // file; any other name is looked up on PATH. Empty when none.

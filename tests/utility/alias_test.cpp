@@ -126,6 +126,42 @@ TEST_F(AliasTest, TerminalCandidatesRunInsideItOnce) {
     EXPECT_EQ(Args("term"), (std::vector<std::string>{"-e", ARGPROBE, tmp / "top", "x"}));
 }
 
+// The command processor's switches: /C runs the text in the user's shell and ends, /K runs it
+// and stays in the shell; the text arrives whole, as typed.
+TEST_F(AliasTest, CommandProcessorRunsWhatWasTypedWithKAndC) {
+    ScopedEnv shell("SHELL", "/bin/sh");
+    const std::string typed = "printf '%s|' \"a b\" $((1+2)) > " + QuoteParameter(tmp / "ran");
+    struct Case {
+        const char* params;
+        std::vector<std::string> args; // as the terminal gets them
+    };
+    const std::string text = "echo 'x y'; ls \"*\"";
+    const Case cases[] = {
+        {"/k ", {"-e", "/bin/sh"}},
+        {"", {"-e", "/bin/sh"}},
+        {"/c ", {"-e", "/bin/sh"}},
+        {"/C echo 'x y'; ls \"*\"", {"-e", "/bin/sh", "-c", text}},
+        {"  /k echo 'x y'; ls \"*\"",
+         {"-e", "/bin/sh", "-c", "\"$0\" -c \"$1\"; exec \"$0\"", "/bin/sh", text}},
+        {"/x echo", {"-e", "/bin/sh"}},
+    };
+    Aliases("(terminal) = " + probe + " " + Out("term") + " -e %*\nCmd.EXE = (terminal)\n");
+    for (const Case& c : cases) {
+        unlink((tmp / "term").c_str());
+        ASSERT_EQ(Start("Cmd.EXE", c.params), NO_ERROR) << c.params;
+        EXPECT_EQ(Args("term"), c.args) << c.params;
+    }
+    // Run for real (a "terminal" that runs its command at once): both switches run the text.
+    Aliases("(terminal) = env %*\nCmd.EXE = (terminal)\n");
+    for (const char* option : {"/c ", "/k "}) {
+        unlink((tmp / "ran").c_str());
+        ASSERT_EQ(Start("Cmd.EXE", option + typed), NO_ERROR);
+        // printf writes no line end: the one line read is the whole output.
+        auto ran = [&] { return ReadLines(tmp / "ran") == std::vector<std::string>{"a b|3|"}; };
+        EXPECT_TRUE(WaitUntil(ran)) << option;
+    }
+}
+
 TEST_F(AliasTest, TextModeWithoutTerminalIsNotFound) {
     Aliases("(terminal) = no-such-term-kvn -e %*\n");
     EXPECT_EQ(Start(ARGPROBE, Out("prog"), SSF_TYPE_WINDOWABLEVIO), ERROR_FILE_NOT_FOUND);
