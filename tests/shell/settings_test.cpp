@@ -95,7 +95,7 @@ TEST_F(SettingsTest, FirstStartWritesDefaultsAndTheDefaultList) {
     };
     for (IntField f : std::initializer_list<IntField>{
              {0x03C, 0},        {0x040, 0},        {0x044, 4},        {0x048, 4},
-             {0x04C, 5},        {0x050, 30},       {0x054, 4},        {0x058, 10},
+             {0x04C, 5},        {0x050, 30},       {0x054, 5},        {0x058, 10},
              {0x05C, 10},       {0x060, 0},        {0x064, 0},        {0x068, 1},
              {0x06C, 1},        {0x070, 0},        {0x074, 1},        {0x078, 1},
              {0x07C, 0},        {0x080, 0},        {0x084, 0},        {0x0AC + 4, 250},
