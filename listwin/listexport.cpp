@@ -179,11 +179,11 @@ void PrintList(HWND window, uint32_t listId, uint32_t headerId,
     if (port.empty() || port == "LAN") {
         // A network queue has no device of its own to write to.
         ShowError(window, ERROR_NOT_SUPPORTED, "While accessing: %s",
-                  HostText(port.empty() ? chosen->label : port));
+                  ScreenText{port.empty() ? chosen->label : port});
         return;
     }
     if (WriteListText(window, port.c_str(), listId, headerId) == NO_ERROR)
-        ShowMessage(window, "Print complete for:\n%s", HostText(port));
+        ShowMessage(window, "Print complete for:\n%s", ScreenText{port});
 }
 
 void SaveListAs(HWND window, uint32_t listId, uint32_t headerId, const char* defaultName) {

@@ -67,7 +67,7 @@ void ListWindow::FillPrintMenu() {
     sub->clear();
     FillQueueMenu(IDM_PRINTLIST, IDM_PRINTFIRST, printEntries_);
     for (const QueueMenuEntry& e : printEntries_) {
-        MenuAppendItem(sub, e.id, HostText(e.label));
+        MenuAppendItem(sub, e.id, ScreenText{e.label});
     }
     sub->menuAction()->setEnabled(!printEntries_.empty());
 }

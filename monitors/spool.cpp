@@ -5,8 +5,8 @@
 #include <strings.h>
 
 #include "monitors/seams.h"
-#include "platform/spooler.h"
 #include "platform/codepage.h"
+#include "platform/spooler.h"
 
 namespace {
 
@@ -160,7 +160,8 @@ APIRET ActOnQueue(GuiHandle window, const std::vector<QueueMenuEntry>& entries, 
             what = "Holding";
         }
         if (rc != 0)
-            MonitorShowError(window, rc, "%s Queue: %s", Cp437Text(what), HostText(name));
+            MonitorShowError(window, rc, "%s Queue: %s", Cp437Text(what),
+                             ScreenText{VisibleUtf8(name)});
         return rc;
     }
     return 0;

@@ -123,7 +123,10 @@ size_t StrictUtf8(std::string_view text, size_t i, char32_t& ch) {
         ch = c;
         return 1;
     }
-    size_t len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    size_t len = c >= 0xC2 && c <= 0xDF   ? 2
+                 : c >= 0xE0 && c <= 0xEF ? 3
+                 : c >= 0xF0 && c <= 0xF4 ? 4
+                                          : 0;
     if (len == 0 || i + len > text.size())
         return 0;
     ch = c & (0x7F >> len);
@@ -148,10 +151,18 @@ void AppendVisible(std::string& out, char32_t ch) {
         return;
     }
     switch (ch) {
-    case '\t': out += "\\t"; return;
-    case '\n': out += "\\n"; return;
-    case '\r': out += "\\r"; return;
-    case 0x1B: out += "\\e"; return;
+    case '\t':
+        out += "\\t";
+        return;
+    case '\n':
+        out += "\\n";
+        return;
+    case '\r':
+        out += "\\r";
+        return;
+    case 0x1B:
+        out += "\\e";
+        return;
     default: {
         char hex[8];
         snprintf(hex, sizeof hex, "\\x%02X", unsigned(ch));
@@ -370,8 +381,7 @@ size_t Utf8Characters(std::string_view utf8) {
 }
 
 // One %s: the text shown, cut to the precision and padded to the width, both in characters.
-void AppendTextField(std::string& out, const ScreenArg& arg, bool left, int width,
-                     int precision) {
+void AppendTextField(std::string& out, const ScreenArg& arg, bool left, int width, int precision) {
     std::string shown = arg.kind == ScreenArg::Cp437  ? Cp437ToUtf8(arg.text)
                         : arg.kind == ScreenArg::Host ? HostTextForDisplay(arg.text)
                                                       : std::string(arg.text);

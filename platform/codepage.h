@@ -64,8 +64,12 @@ struct ScreenText {
     std::string utf8;
 };
 
-inline ScreenText ToScreen(Cp437Text text) { return {Cp437ToUtf8(text.bytes)}; }
-inline ScreenText ToScreen(HostText text) { return {HostTextForDisplay(text.bytes)}; }
+inline ScreenText ToScreen(Cp437Text text) {
+    return {Cp437ToUtf8(text.bytes)};
+}
+inline ScreenText ToScreen(HostText text) {
+    return {HostTextForDisplay(text.bytes)};
+}
 
 // At most `characters` characters of UTF-8 text, never one cut in half.
 void CutScreenText(std::string& utf8, size_t characters);
@@ -78,14 +82,19 @@ struct ScreenArg {
     unsigned long long u = 0;
     double d = 0;
 };
-inline ScreenArg MakeScreenArg(Cp437Text t) { return {ScreenArg::Cp437, t.bytes}; }
-inline ScreenArg MakeScreenArg(HostText t) { return {ScreenArg::Host, t.bytes}; }
-inline ScreenArg MakeScreenArg(const ScreenText& t) { return {ScreenArg::Screen, t.utf8}; }
+inline ScreenArg MakeScreenArg(Cp437Text t) {
+    return {ScreenArg::Cp437, t.bytes};
+}
+inline ScreenArg MakeScreenArg(HostText t) {
+    return {ScreenArg::Host, t.bytes};
+}
+inline ScreenArg MakeScreenArg(const ScreenText& t) {
+    return {ScreenArg::Screen, t.utf8};
+}
 // A bare char pointer says nothing of its kind: wrap it in Cp437Text or HostText.
 ScreenArg MakeScreenArg(const char*) = delete;
 template <class T>
-    requires std::is_arithmetic_v<T>
-ScreenArg MakeScreenArg(T v) {
+requires std::is_arithmetic_v<T> ScreenArg MakeScreenArg(T v) {
     if constexpr (std::is_floating_point_v<T>)
         return {ScreenArg::Real, {}, 0, 0, double(v)};
     else if constexpr (std::is_signed_v<T>)

@@ -59,8 +59,7 @@ class ByteLimit : public QValidator {
   public:
     ByteLimit(int limit, QObject* parent) : QValidator(parent), limit_(limit) {}
     State validate(QString& input, int&) const override {
-        return Utf8ToLocale(input.toStdString()).size() <= size_t(limit_) ? Acceptable
-                                                                          : Invalid;
+        return Utf8ToLocale(input.toStdString()).size() <= size_t(limit_) ? Acceptable : Invalid;
     }
 
   private:

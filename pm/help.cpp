@@ -70,7 +70,8 @@ HHELP WinCreateHelpInstance(const char* title, const char* library) {
         return 0;
     HHELP h = NextInstance++;
     // The title is the program's own text (code page 437).
-    Instances[h] = Instance{QString::fromStdString(Cp437ToUtf8(title ? title : "")), folder, nullptr};
+    Instances[h] =
+        Instance{QString::fromStdString(Cp437ToUtf8(title ? title : "")), folder, nullptr};
     return h;
 }
 

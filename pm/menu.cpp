@@ -43,8 +43,7 @@ HWND OwnerHandle(QWidget* owner) {
     return 0;
 }
 
-QAction* NewItem(QMenu* menu, const MenuTemplateItem& item, QWidget* owner,
-                 const QString& label) {
+QAction* NewItem(QMenu* menu, const MenuTemplateItem& item, QWidget* owner, const QString& label) {
     if (item.style & MIS_SEPARATOR)
         return menu->addSeparator();
     QAction* a;
@@ -82,6 +81,10 @@ QString MenuText(HostText host, bool mnemonic) {
     if (mnemonic)
         t.replace('~', '&');
     return t;
+}
+
+QString MenuText(const ScreenText& text) {
+    return QString::fromStdString(text.utf8).replace('&', "&&");
 }
 
 QMenu* WinLoadMenu(QWidget* owner, const MenuTemplateItem* items, size_t count) {
@@ -168,6 +171,10 @@ QAction* MenuAppendItem(QMenu* menu, uint32_t id, const char* cp437) {
 
 QAction* MenuAppendItem(QMenu* menu, uint32_t id, HostText host, bool mnemonic) {
     return AppendItem(menu, id, MenuText(host, mnemonic));
+}
+
+QAction* MenuAppendItem(QMenu* menu, uint32_t id, const ScreenText& text) {
+    return AppendItem(menu, id, MenuText(text));
 }
 
 void MenuAppendSeparator(QMenu* menu) {

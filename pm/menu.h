@@ -29,6 +29,8 @@ QString MenuText(const char* cp437);
 // A host string for a menu; with `mnemonic`, '~' marks the mnemonic as in the program's own
 // texts (a user's program titles carry it).
 QString MenuText(HostText host, bool mnemonic = false);
+// Text already made visible UTF-8 (a print server's queue label): as it is, no mnemonic.
+QString MenuText(const ScreenText& text);
 
 // Builds the menu; its items post WM_COMMAND to owner (a PmWindow or PmFrame; none: nothing).
 QMenu* WinLoadMenu(QWidget* owner, const MenuTemplateItem* items, size_t count);
@@ -42,6 +44,7 @@ bool MenuEnableItem(QMenu* menu, uint32_t id, bool enabled);
 // Appends a text item at the end of a (sub)menu.
 QAction* MenuAppendItem(QMenu* menu, uint32_t id, const char* cp437);
 QAction* MenuAppendItem(QMenu* menu, uint32_t id, HostText host, bool mnemonic = false);
+QAction* MenuAppendItem(QMenu* menu, uint32_t id, const ScreenText& text);
 void MenuAppendSeparator(QMenu* menu);
 // Gives a picture item its picture.
 bool MenuSetItemBitmap(QMenu* menu, uint32_t id, const QPixmap& picture);

@@ -6,8 +6,9 @@
 
 #include "pm/pmdef.h"
 
-// text and title are code page 437. Application modal to owner (HWND_DESKTOP or 0: to no window). Returns the MBID_* of the
-// button chosen; closing the box answers as its Cancel (or its only) button.
+// text and title are code page 437. Application modal to owner (HWND_DESKTOP or 0: to no window).
+// Returns the MBID_* of the button chosen; closing the box answers as its Cancel (or its only)
+// button.
 uint32_t WinMessageBox(HWND parent, HWND owner, const char* text, const char* title,
                        uint32_t windowId, uint32_t style);
 // The same with texts already composed for the screen (FormatScreenText), where a host

@@ -54,7 +54,7 @@ void FillQueueSubmenu(QMenu* menu, uint32_t item, uint32_t first,
     sub->clear();
     FillQueueMenu(item, first, entries);
     for (const QueueMenuEntry& e : entries) {
-        QAction* a = MenuAppendItem(sub, e.id, HostText(e.label));
+        QAction* a = MenuAppendItem(sub, e.id, ScreenText{e.label});
         if (a)
             a->setEnabled(!e.disabled);
     }

@@ -25,8 +25,7 @@ uint32_t ConfirmBoxText(HWND owner, const ScreenText& text);
 template <class... A> void ShowMessage(HWND owner, const char* format, const A&... args) {
     ShowMessageText(owner, FormatScreenText(format, args...));
 }
-template <class... A>
-void ShowError(HWND owner, APIRET rc, const char* format, const A&... args) {
+template <class... A> void ShowError(HWND owner, APIRET rc, const char* format, const A&... args) {
     ShowErrorText(owner, rc, FormatScreenText(format, args...));
 }
 template <class... A> uint32_t ConfirmBox(HWND owner, const char* format, const A&... args) {

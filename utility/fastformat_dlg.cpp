@@ -79,7 +79,9 @@ class FastFormatDlg : public PmDialog {
             if (QWidget* status = Control(IDT_FORMATSTATUS))
                 status->repaint();
         };
-        report.Error = [this](APIRET rc, const char* text) { ShowError(Handle(), rc, "%s", Cp437Text(text)); };
+        report.Error = [this](APIRET rc, const char* text) {
+            ShowError(Handle(), rc, "%s", Cp437Text(text));
+        };
         FastFormat(drive, label, report);
     }
 };

@@ -12,10 +12,10 @@
 #include "pm/menu.h"
 #include "pm/msgbox.h"
 #include "shell/appstate.h"
+#include "shell/commandids.h"
 #include "shell/compose.h"
 #include "shell/configdlg.h"
 #include "shell/messages.h"
-#include "shell/commandids.h"
 #include "shell/resource.h"
 #include "shell/statuslog.h"
 

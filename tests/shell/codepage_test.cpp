@@ -51,10 +51,10 @@ TEST(CodePage, HostTextIsShownAsTheLocaleDecodesIt) {
         {"new\nline", "new\\nline"},
         {"t\tab\r\x1B[2J", "t\\tab\\r\\e[2J"},
         {"\x01\x7F", "\\x01\\x7F"},
-        {"c1\xC2\x85", "c1\\x85"},                     // NEL, a C1 control
-        {"\xC0\xAF", "\uFFFD\uFFFD"},                   // overlong '/'
-        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},         // a surrogate
-        {"cut\xE6\x97", "cut\uFFFD\uFFFD"},             // a character cut short
+        {"c1\xC2\x85", "c1\\x85"},              // NEL, a C1 control
+        {"\xC0\xAF", "\uFFFD\uFFFD"},           // overlong '/'
+        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"}, // a surrogate
+        {"cut\xE6\x97", "cut\uFFFD\uFFFD"},     // a character cut short
         {std::string_view("nul\0x", 5), "nul\\x00x"},
         {"\xB3", "\uFFFD"}, // a lone CP437 line byte is no host character
     };
@@ -70,10 +70,10 @@ TEST(CodePage, MixedTextConvertsEachPartByItsKind) {
               "│Büro│ü");
     EXPECT_EQ(FormatScreenText("%s", HostText("a\nb\xFF")).utf8, "a\\nb\uFFFD");
     // Width and precision count characters as shown, not bytes.
-    EXPECT_EQ(FormatScreenText("[%-5s][%4s][%.2s]", HostText("日本語"), HostText("ß"),
-                               HostText("日本語"))
-                  .utf8,
-              "[日本語  ][   ß][日本]");
+    EXPECT_EQ(
+        FormatScreenText("[%-5s][%4s][%.2s]", HostText("日本語"), HostText("ß"), HostText("日本語"))
+            .utf8,
+        "[日本語  ][   ß][日本]");
     EXPECT_EQ(FormatScreenText("%04llx %c %lu%% %hu %5.1f", 0x2aULL, char(0x10), 7UL,
                                (unsigned short)65535, 2.25)
                   .utf8,

@@ -57,26 +57,24 @@ TEST_F(PmaintHostTest, EntriesShowKeepAndTakeHostStrings) {
         AddProgram(r);
         const std::string typed = Path(c.bytes + "/typed");
         QString line, title, params;
-        WithModal({[&](QWidget* d) {
-                      line = d->findChild<QListWidget*>(QString::number(IDL_PROGRAMS))
-                                 ->item(0)
-                                 ->text();
-                      title = Field(d, IDE_PROGRAMTITLE)->text();
-                      params = Field(d, IDE_PROGRAMPARAMS)->text();
-                      WinPostMsg(qobject_cast<PmDialog*>(d)->Handle(), WM_COMMAND,
-                                 IDM_RUNPROGRAM);
-                      Settle();
-                      if (c.typable) {
-                          QLineEdit* path = Field(d, IDE_PROGRAMWORKDIR);
-                          path->clear();
-                          path->insert(QString::fromStdString(Path(c.bytes)));
-                          QLineEdit* p = Field(d, IDE_PROGRAMPARAMS);
-                          p->clear();
-                          p->insert(QString::fromStdString(typed));
-                      }
-                      static_cast<QDialog*>(d)->reject();
-                  }},
-                  [&] { ProgramMaintenanceDialog(0); });
+        WithModal(
+            {[&](QWidget* d) {
+                line = d->findChild<QListWidget*>(QString::number(IDL_PROGRAMS))->item(0)->text();
+                title = Field(d, IDE_PROGRAMTITLE)->text();
+                params = Field(d, IDE_PROGRAMPARAMS)->text();
+                WinPostMsg(qobject_cast<PmDialog*>(d)->Handle(), WM_COMMAND, IDM_RUNPROGRAM);
+                Settle();
+                if (c.typable) {
+                    QLineEdit* path = Field(d, IDE_PROGRAMWORKDIR);
+                    path->clear();
+                    path->insert(QString::fromStdString(Path(c.bytes)));
+                    QLineEdit* p = Field(d, IDE_PROGRAMPARAMS);
+                    p->clear();
+                    p->insert(QString::fromStdString(typed));
+                }
+                static_cast<QDialog*>(d)->reject();
+            }},
+            [&] { ProgramMaintenanceDialog(0); });
         EXPECT_EQ(line, QString::fromStdString(c.shown)) << c.name;
         EXPECT_EQ(title, QString::fromStdString(c.shown)) << c.name;
         EXPECT_EQ(params, QString::fromStdString(Path(c.shown + "/" + c.shown))) << c.name;
