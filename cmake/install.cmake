@@ -7,6 +7,10 @@ foreach(program korvane quibb stopko twindle spoolmar)
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
+# The status line itself, which the launcher korvane runs (../libexec beside it).
+if(TARGET korvane_status)
+  install(TARGETS korvane_status RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR})
+endif()
 
 # korvane looks for it in ../lib beside itself and in the libdir compiled into it
 # (platform/modules.cpp); both lead here.

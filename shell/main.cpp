@@ -3,8 +3,10 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/prctl.h>
 
 #include "platform/cmdline_switches.h"
+#include "shell/onlycopy.h"
 #include "shell/settings.h"
 #include "shell/startpaths.h"
 #include "shell/startup.h"
@@ -53,10 +55,16 @@ int main(int argc, char** argv) {
                         "QT_QPA_PLATFORM=offscreen\n");
         return 2;
     }
+    // One copy per display, decided atomically before the toolkit starts (the launcher has
+    // usually decided it already), so that two started together cannot both run.
+    if (!HoldOnlyCopy())
+        return 1;
+    prctl(PR_SET_NAME, "korvane"); // as the process was started
     // The status line repaints a few cells a second: with shared-memory images Qt's X
     // platform waits for the server before every paint (a round trip), with plain ones not.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
+
     QApplication app(argc, argv);
     QApplication::setApplicationName("korvane");
     QApplication::setDesktopFileName("korvane");

@@ -1,0 +1,67 @@
+// korvane: claims the one copy per display, then runs the status line (korvane-status) in
+// this process. Nothing of the toolkit is loaded here, so a second copy ends at once.
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+#include "shell/onlycopy.h"
+
+#ifndef KORVANE_STATUS_FROM_BIN
+#define KORVANE_STATUS_FROM_BIN "../libexec"
+#endif
+
+namespace {
+
+bool Set(const char* name) {
+    const char* v = getenv(name);
+    return v && *v;
+}
+
+// korvane-status beside this program (the build tree), else where it is installed.
+std::string StatusProgram() {
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return "";
+    self[n] = 0;
+    std::string dir(self);
+    dir.erase(dir.rfind('/') + 1);
+    for (std::string candidate :
+         {dir + "korvane-status", dir + KORVANE_STATUS_FROM_BIN "/korvane-status"})
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    return "";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    (void)argc;
+    // Long options (--help, --version) and a start without a display are the status line's
+    // own answers; only a start that will run takes the claim here.
+    bool runs = Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM");
+    for (char** a = argv + 1; *a; ++a)
+        runs = runs && strncmp(*a, "--", 2) != 0;
+    unsetenv(ClaimFdVariable);
+    if (runs) {
+        int held = -1;
+        int claim = ClaimOnlyCopy(&held);
+        if (claim == 0)
+            return 1; // another copy runs: end at once, silently
+        if (claim == 1 && fcntl(held, F_SETFD, 0) == 0)
+            setenv(ClaimFdVariable, std::to_string(held).c_str(), 1);
+    }
+    std::string program = StatusProgram();
+    if (program.empty()) {
+        fprintf(stderr, "korvane: korvane-status is not installed beside this program\n");
+        return 127;
+    }
+    execv(program.c_str(), argv);
+    fprintf(stderr, "korvane: cannot run %s: %s\n", program.c_str(), strerror(errno));
+    return 127;
+}

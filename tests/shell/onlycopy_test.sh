@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Two copies started at the same moment, ten times: exactly one runs, the other ends with
+# exit code 1. Under offscreen (the lock file) and on an X display (the selection).
+set -u
+korvane=$1
+fail() { echo "FAIL: $*"; exit 1; }
+work=$(mktemp -d /tmp/korvane-onlycopy-XXXXXX)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+alive() { kill -0 "$1" 2>/dev/null; }
+
+# ten_times WHERE: the race, each time in a start directory of its own.
+ten_times() {
+    local where=$1 i
+    for i in $(seq 10); do
+        local dir=$work/$where-$i
+        mkdir -p "$dir/run" && chmod 700 "$dir/run"
+        export XDG_RUNTIME_DIR=$work/$where-run KORVANE_DRIVES="C=$dir"
+        mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+        cd "$dir"
+        "$korvane" >"$dir/a.log" 2>&1 &
+        local a=$!
+        "$korvane" >"$dir/b.log" 2>&1 &
+        local b=$!
+        pids+=("$a" "$b")
+        cd "$work"
+        local end=$((SECONDS + 20))
+        while alive "$a" && alive "$b"; do
+            ((SECONDS < end)) || fail "$where run $i: both copies run"
+            sleep 0.05
+        done
+        sleep 1  # a copy that got past the check would still be starting now
+        local winner loser
+        if alive "$a"; then winner=$a loser=$b; else winner=$b loser=$a; fi
+        alive "$winner" || fail "$where run $i: no copy runs: $(cat "$dir"/*.log)"
+        local rc=0
+        wait "$loser" || rc=$?
+        [ "$rc" -eq 1 ] || fail "$where run $i: the second copy ended with $rc: $(cat "$dir"/*.log)"
+        kill -TERM "$winner"
+        rc=0
+        wait "$winner" || rc=$?
+        [ "$rc" -eq 0 ] || fail "$where run $i: the copy that ran ended with $rc"
+    done
+    echo "$where: ten races, one copy each time"
+}
+
+if [ "${2:-}" = --x11 ]; then
+    unset QT_QPA_PLATFORM
+    ten_times x11
+    exit 0
+fi
+
+export QT_QPA_PLATFORM=offscreen
+ten_times offscreen
+command -v xvfb-run >/dev/null || { echo "SKIP: xvfb-run is not installed"; exit 77; }
+xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash "$0" "$korvane" --x11 || exit 1
+echo passed
