@@ -3,8 +3,13 @@
 #include <cctype>
 #include <cstdlib>
 
+#include <cerrno>
+#include <sys/stat.h>
+
 #include "platform/codepage.h"
+#include "platform/dirwalk.h"
 #include "platform/fileinfo.h"
+#include "platform/paths.h"
 #include "platform/session.h"
 #include "shell/messages.h"
 #include "utility/program_start.h"
@@ -47,28 +52,24 @@ std::string PathOf(const QListWidgetItem* item) {
     return item->data(FindPathRole).toByteArray().toStdString();
 }
 
-// The file's attributes cleared when it is read-only (as OS/2 will not delete it), then the
-// file deleted. A file that stays keeps its read-only attribute.
+// The file the line names, by its name in its directory, if it is still there under exactly
+// that name: the case-blind fallback of path lookup never picks a look-alike of a file that
+// has gone. A read-only file goes as any other, with no mode change (which would reach its
+// other hard links): removing a name needs only the directory's permission.
 APIRET DeleteFile(const std::string& path) {
-    FileStatus status;
-    APIRET rc = DosQueryPathInfo(path, FIL_STANDARD, status);
-    if (rc != NO_ERROR)
+    ResolvedPath r;
+    if (APIRET rc = ResolveOs2PathAt(path, r))
         return rc;
-    const bool readOnly = status.attrFile & FILE_READONLY;
-    // Only the attributes change: zero dates leave the file's own dates as they are.
-    FileStatus cleared;
-    if (readOnly) {
-        cleared.attrFile = 0;
-        rc = DosSetPathInfo(path, FIL_STANDARD, cleared);
-        if (rc != NO_ERROR)
-            return rc;
-    }
-    rc = DosDelete(path);
-    if (rc != NO_ERROR && readOnly) {
-        cleared.attrFile = status.attrFile;
-        DosSetPathInfo(path, FIL_STANDARD, cleared);
-    }
-    return rc;
+    if (!r.exists || path.size() < 2 || path.compare(2, std::string::npos, r.rel) != 0)
+        return ERROR_FILE_NOT_FOUND;
+    struct stat st {};
+    if (fstatat(r.dirFd, r.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return ApiretFromErrno(errno);
+    if (S_ISDIR(st.st_mode))
+        return ERROR_ACCESS_DENIED;
+    if (int err = dirwalk::UnlinkListed(r.dirFd, r.name.c_str(), st.st_ino))
+        return ApiretFromErrno(err);
+    return NO_ERROR;
 }
 
 } // namespace

@@ -277,6 +277,33 @@ TEST_F(FindWindowTest, DeletesTwoSelectedLinesIncludingAReadOnlyFile) {
     EXPECT_EQ(window_->StatusText(), "2 files deleted.");
 }
 
+// Delete removes the very file its line names: a read-only file keeps no changed mode behind
+// in its other hard link, and a file gone since the search is not replaced by a look-alike.
+TEST_F(FindWindowTest, DeleteTakesTheListedFileOnly) {
+    TempTree outside;
+    MakeFile(tree_ / "ro.tmp", 10);
+    chmod((tree_ / "ro.tmp").c_str(), 0444);
+    ASSERT_EQ(link((tree_ / "ro.tmp").c_str(), (outside / "other-name").c_str()), 0);
+    MakeFile(tree_ / "gone.tmp", 10);
+    Open();
+    Type(IDC_FINDPATTERN, "*.tmp");
+    ASSERT_EQ(Search(), 0);
+    ASSERT_EQ(Lines().size(), 2u);
+    ASSERT_EQ(unlink((tree_ / "gone.tmp").c_str()), 0);
+    MakeFile(tree_ / "GONE.TMP", 10);
+    Select(0);
+    Select(1);
+    answerer_.Plan(Answer::Ok); // the question
+    answerer_.Plan(Answer::Ok); // the error box for the file that has gone
+    Post(IDM_DELETESELECTED);
+    ASSERT_TRUE(Until([&] { return window_->StatusText() == "1 files deleted."; }));
+    EXPECT_FALSE(Exists(tree_ / "ro.tmp"));
+    struct stat st {};
+    ASSERT_EQ(stat((outside / "other-name").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_TRUE(Exists(tree_ / "GONE.TMP"));
+}
+
 TEST_F(FindWindowTest, ADirectoryLineIsRefusedAndStays) {
     MakeDir(tree_ / "Keep");
     Open();
