@@ -361,6 +361,15 @@ std::string Utf8ToLocale(std::string_view utf8) {
     return out;
 }
 
+size_t Utf8CutPoint(std::string_view utf8, size_t maxBytes) {
+    if (utf8.size() <= maxBytes)
+        return utf8.size();
+    size_t n = maxBytes;
+    while (n > 0 && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80)
+        --n;
+    return n;
+}
+
 void CutScreenText(std::string& utf8, size_t characters) {
     size_t i = 0;
     for (size_t n = 0; i < utf8.size() && n < characters; ++n) {

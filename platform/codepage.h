@@ -73,6 +73,8 @@ inline ScreenText ToScreen(HostText text) {
 
 // At most `characters` characters of UTF-8 text, never one cut in half.
 void CutScreenText(std::string& utf8, size_t characters);
+// How many bytes of UTF-8 text fit into maxBytes without cutting a character in half.
+size_t Utf8CutPoint(std::string_view utf8, size_t maxBytes);
 
 // One argument of FormatScreenText: a text of a known kind or a number.
 struct ScreenArg {

@@ -1,6 +1,5 @@
 #include "shell/messages.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -47,9 +46,7 @@ void ComposeErrorText(char* buffer, size_t size, APIRET rc, const char* text) {
         return;
     ScreenText composed = ErrorBoxText(rc, ScreenText{text ? text : ""});
     const std::string& t = composed.utf8;
-    size_t n = std::min(t.size(), size - 1);
-    while (n > 0 && n < t.size() && (static_cast<unsigned char>(t[n]) & 0xC0) == 0x80)
-        --n;
+    size_t n = Utf8CutPoint(t, size - 1);
     memset(buffer, 0, size);
     memcpy(buffer, t.data(), n);
 }

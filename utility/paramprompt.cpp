@@ -44,11 +44,8 @@ class ParamPromptDlg : public PmDialog {
             // a character cut in half.
             const std::string text = QueryEntryText(IDE_PARAMETERS);
             if (out_ && outSize_ > 0) {
-                size_t n =
-                    std::min({text.size(), size_t(std::max<uint32_t>(limit_, 1)), outSize_ - 1});
-                while (n > 0 && n < text.size() &&
-                       (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-                    --n;
+                size_t n = Utf8CutPoint(
+                    text, std::min(size_t(std::max<uint32_t>(limit_, 1)), outSize_ - 1));
                 std::copy_n(text.data(), n, out_);
                 out_[n] = '\0';
             }

@@ -117,9 +117,7 @@ QString FromHost(const char* text) {
 // Copies a text into a fixed field, terminated. The fields' limits count the locale's bytes,
 // so a typed text fits; a longer one is cut before a whole character, never inside one.
 template <size_t N> void CopyField(char (&field)[N], const std::string& text) {
-    size_t n = std::min(text.size(), N - 1);
-    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-        --n;
+    size_t n = Utf8CutPoint(text, N - 1);
     std::memcpy(field, text.data(), n);
     field[n] = '\0';
 }

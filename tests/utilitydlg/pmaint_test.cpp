@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "../dialogs/gui_fixture.h"
+#include "../host_strings.h"
 #include "monitors/seams.h"
 #include "platform/session.h"
 #include "pm/desktop.h"
@@ -538,6 +539,57 @@ TEST_F(PmaintTest, DispatcherOpensProgramMaintenanceAndFastFormat) {
                   [&] { EXPECT_EQ(DoCommand(0, id), 1); });
     }
     EXPECT_EQ(titles, QStringList({"Korvane Program Maintenance", "Fast Format"}));
+}
+
+// Host strings in entries: the list and the fields show them as the locale decodes them, a
+// field left alone keeps the exact bytes, a typed path is stored as typed, and the program
+// runs on those very bytes.
+TEST_F(PmaintTest, EntriesShowKeepAndTakeHostStrings) {
+    for (const HostStringCase& c : HostStrings()) {
+        ClearPrograms();
+        ASSERT_EQ(mkdir(Path(c.bytes).c_str(), 0700), 0) << c.name;
+        // "touch <dir>/<name>": the stored parameters name a file in the host directory.
+        ProgramRecord r{};
+        std::strncpy(r.Title, c.bytes.c_str(), sizeof r.Title - 1);
+        std::strncpy(r.ProgramPath, "touch", sizeof r.ProgramPath - 1);
+        const std::string stored = Path(c.bytes + "/" + c.bytes);
+        std::strncpy(r.Parameters, stored.c_str(), sizeof r.Parameters - 1);
+        r.ShowExisting = 1;
+        AddProgram(r);
+        const std::string typed = Path(c.bytes + "/typed");
+        QString line, title, params;
+        WithModal({[&](QWidget* d) {
+                      line = List(d)->item(0)->text();
+                      title = Field(d, IDE_PROGRAMTITLE)->text();
+                      params = Field(d, IDE_PROGRAMPARAMS)->text();
+                      Do(d, IDM_RUNPROGRAM);
+                      if (c.typable) {
+                          QLineEdit* path = Field(d, IDE_PROGRAMWORKDIR);
+                          path->clear();
+                          path->insert(QString::fromStdString(Path(c.bytes)));
+                          QLineEdit* p = Field(d, IDE_PROGRAMPARAMS);
+                          p->clear();
+                          p->insert(QString::fromStdString(typed));
+                      }
+                      Close(d);
+                  }},
+                  [&] { ProgramMaintenanceDialog(0); });
+        EXPECT_EQ(line, QString::fromStdString(c.shown)) << c.name;
+        EXPECT_EQ(title, QString::fromStdString(c.shown)) << c.name;
+        EXPECT_EQ(params, QString::fromStdString(Path(c.shown + "/" + c.shown))) << c.name;
+        EXPECT_TRUE(AppearsSoon(c.bytes + "/" + c.bytes)) << c.name;
+        EXPECT_EQ(std::string(ProgramAt(0)->Title), c.bytes) << c.name;
+        if (c.typable) {
+            EXPECT_EQ(std::string(ProgramAt(0)->WorkDir), Path(c.bytes)) << c.name;
+            EXPECT_EQ(std::string(ProgramAt(0)->Parameters), typed) << c.name;
+            EXPECT_NE(StartProgram(0, ProgramAt(0)->WorkDir, ProgramAt(0)->Title, "touch",
+                                   ProgramAt(0)->Parameters, 0, 0, 0, 0, 0),
+                      0u)
+                << c.name;
+            EXPECT_TRUE(AppearsSoon(c.bytes + "/typed")) << c.name;
+        }
+    }
+    EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
 }
 
 } // namespace
