@@ -14,6 +14,7 @@
 #include "monitors/spool.h"
 #include "platform/fileinfo.h"
 #include "platform/paths.h"
+#include "platform/session.h"
 #include "platform/spooler.h"
 #include "pm/desktopactions.h"
 #include "pm/dialog.h"
@@ -218,7 +219,9 @@ int DoCommand(HWND window, uint32_t id) {
     case IDM_VIEWLOG:
     case IDM_VIEWBACKUP: {
         std::string viewer = SettingText(s.ViewerPath);
-        std::string log = SettingText(id == IDM_VIEWLOG ? s.LogPath : s.BackupLogPath);
+        // One argument, whatever blanks the path holds.
+        std::string log =
+            QuoteParameter(SettingText(id == IDM_VIEWLOG ? s.LogPath : s.BackupLogPath));
         StartPlain(window, "View Log", viewer.c_str(), log.c_str());
         return 1;
     }

@@ -118,6 +118,27 @@ TEST_F(CommandsTest, LoggerItemsWhileLoggingAndAfter) {
     EXPECT_FALSE(Enabled(IDM_VIEWLOG));
 }
 
+TEST_F(CommandsTest, ViewLogHandsTheViewerTheLogAsOneArgument) {
+    ASSERT_EQ(mkdir(Path("with blank").c_str(), 0755), 0);
+    std::ofstream(Path("with blank/korvane.log")) << "line\n";
+    const std::string viewer = Path("viewer.sh");
+    std::ofstream(viewer) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"$0.args\"\n";
+    ASSERT_EQ(chmod(viewer.c_str(), 0755), 0);
+    CopyText(AppState.Settings.ViewerPath, SettingsPathSize, viewer.c_str());
+    CopyText(AppState.Settings.LogPath, SettingsPathSize, "C:\\with blank\\korvane.log");
+    DoCommand(0, IDM_VIEWLOG);
+    std::string args;
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        std::ifstream in(viewer + ".args");
+        std::getline(in, args, '\0');
+        if (args.find('\n', 2) != std::string::npos)
+            break;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    EXPECT_EQ(args, "1\n" + Path("with blank/korvane.log") + "\n");
+}
+
 TEST_F(CommandsTest, ProgramWithAnEmptyPathIsMissingAndTheNextKeepsItsId) {
     // AddProgram puts each new entry first: the list reads Third, Empty, First.
     ProgramRecord r{};
