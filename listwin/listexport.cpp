@@ -20,6 +20,7 @@
 #include "platform/fileinfo.h"
 #include "platform/fileio.h"
 #include "platform/paths.h"
+#include "platform/safefile.h"
 #include "shell/appstate.h"
 #include "shell/messages.h"
 
@@ -202,6 +203,21 @@ void SaveListAs(HWND window, uint32_t listId, uint32_t headerId, const char* def
     if (stat(file.constData(), &st) == 0 &&
         ConfirmBox(window, "File exists! Overwrite?\n\n") != MBID_OK)
         return;
-    if (WriteListText(window, file.constData(), listId, headerId) == NO_ERROR)
+    // A file, not a port: replaced whole through a name beside it, never through a link
+    // planted at its name (the default names lie in the shared TMP directory).
+    std::string bytes;
+    {
+        WaitPointer wait;
+        bytes = TextToLocale(ListWindowText(window, listId, headerId));
+    }
+    int err = SafeReplace(file.constData(), bytes.data(), bytes.size(), 0644);
+    if (err == ELOOP)
+        ShowError(window, ERROR_ACCESS_DENIED,
+                  "While accessing: %s\nA symbolic link stands at this name; it is not written "
+                  "through.",
+                  HostText(file.constData()));
+    else if (err)
+        ShowError(window, ApiretFromErrno(err), "While accessing: %s", HostText(file.constData()));
+    else
         ShowMessage(window, "Save complete for:\n%s", HostText(file.constData()));
 }

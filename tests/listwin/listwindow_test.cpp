@@ -185,6 +185,23 @@ TEST_F(ListWindowTest, SaveAsWritesTheListAndAsksBeforeReplacing) {
     }
 }
 
+TEST_F(ListWindowTest, SaveAsNeverWritesThroughALinkAtTheName) {
+    // Someone else planted the default name in the shared TMP directory.
+    const std::string victim = dir_ + "/victim";
+    const std::string file = dir_ + "/KVNSys.Dat";
+    WriteFile(victim, "precious\n");
+    ASSERT_EQ(symlink(victim.c_str(), file.c_str()), 0);
+    answerer_.texts.clear();
+    answerer_.ChooseFile(QString::fromStdString(file));
+    answerer_.Plan(Answer::Ok); // the file dialog
+    answerer_.Plan(Answer::Ok); // "File exists! Overwrite?"
+    SaveListAs(Handle(), List, Header, "KVNSys.Dat");
+    EXPECT_EQ(ReadFile(victim), "precious\n");
+    ASSERT_FALSE(answerer_.texts.isEmpty());
+    EXPECT_TRUE(answerer_.texts.last().contains("symbolic link")) << answerer_.texts.last().toStdString();
+    unlink(file.c_str());
+}
+
 TEST_F(ListWindowTest, AFailedWriteNamesTheTargetAndKeepsQuiet) {
     const std::string target = dir_ + "/missing/list.dat";
     APIRET rc = WriteListText(Handle(), target.c_str(), List, Header);
