@@ -1,6 +1,8 @@
-# What `cmake --install` puts in place: the five programs, the Theseus0 library, the help
-# pages, the default alias table, the desktop and autostart entries and the tools' man pages.
+# What `cmake --install` puts in place: the five programs, the Theseus0 module, the help
+# pages, the default alias table, the desktop entry (and, with KORVANE_AUTOSTART, the
+# autostart entry), the man pages and the licence.
 include(GNUInstallDirs)
+
 
 foreach(program korvane quibb stopko twindle spoolmar)
   if(TARGET ${program})
@@ -12,10 +14,11 @@ if(TARGET korvane_status)
   install(TARGETS korvane_status RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR})
 endif()
 
-# korvane looks for it in ../lib beside itself and in the libdir compiled into it
-# (platform/modules.cpp); both lead here.
+# A module only korvane loads: in its private folder, never the public library directory.
+# korvane looks for it there, relative to itself and at the path compiled into it
+# (platform/modules.cpp).
 if(TARGET theseus0)
-  install(TARGETS theseus0 LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(TARGETS theseus0 LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/korvane)
 endif()
 
 set(KORVANE_DATA_DIR ${CMAKE_INSTALL_DATADIR}/korvane)
@@ -62,13 +65,23 @@ if(TARGET korvane)
           DESTINATION ${KORVANE_LIBEXEC_DIR})
   install(FILES ${CMAKE_BINARY_DIR}/share/applications/korvane.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  # The autostart directory belongs to the system configuration: /etc/xdg for /usr.
+  # The autostart directory belongs to the system configuration: /etc/xdg for /usr. Only with
+  # KORVANE_AUTOSTART (CMakeLists.txt) is it part of the default install; it is always the
+  # component "autostart" (cmake --install BUILD --component autostart).
+  if(KORVANE_AUTOSTART)
+    set(autostart_default)
+  else()
+    set(autostart_default EXCLUDE_FROM_ALL)
+  endif()
   install(FILES ${CMAKE_BINARY_DIR}/share/autostart/korvane.desktop
-          DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/xdg/autostart)
+          DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/xdg/autostart
+          COMPONENT autostart ${autostart_default})
 endif()
 
-foreach(tool quibb stopko twindle spoolmar)
-  if(TARGET ${tool})
-    install(FILES ${CMAKE_SOURCE_DIR}/man/${tool}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+foreach(program korvane quibb stopko twindle spoolmar)
+  if(TARGET ${program})
+    install(FILES ${CMAKE_SOURCE_DIR}/man/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
 endforeach()
+
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})

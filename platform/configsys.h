@@ -4,7 +4,7 @@
 // The composed text has a "SWAPPATH=" line for the system's swap space (the drive and
 // directory of the first swap file, the boot drive's root for a swap partition) and a
 // "DEVICE=" line naming THESEUS2.SYS when the Theseus0 library is installed (FindModuleFile of
-// modules.h: KORVANE_THESEUS, ../lib next to the program, the install libdir). Lines end in
+// modules.h: KORVANE_THESEUS, the private folder LIBDIR/korvane). Lines end in
 // "\n" alone.
 #pragma once
 #include <cstdint>

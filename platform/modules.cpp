@@ -93,11 +93,19 @@ std::string FindModuleFile(const std::string& moduleName) {
             dirs.push_back(t);
         }
     }
+    // The program's own modules folder, LIBDIR/korvane, private to it: beside the running
+    // program (the build tree keeps lib/korvane beside bin; an installed tree, also one moved
+    // as a whole, has it where the install put it relative to bin), then where it was
+    // installed.
     std::string prog = ProgramDir();
-    if (!prog.empty())
-        dirs.push_back(prog + "/../lib");
-#ifdef KORVANE_INSTALL_LIBDIR
-    dirs.push_back(KORVANE_INSTALL_LIBDIR);
+    if (!prog.empty()) {
+        dirs.push_back(prog + "/../lib/korvane");
+#ifdef KORVANE_MODULE_DIR_FROM_BIN
+        dirs.push_back(prog + "/" KORVANE_MODULE_DIR_FROM_BIN);
+#endif
+    }
+#ifdef KORVANE_MODULE_DIR
+    dirs.push_back(KORVANE_MODULE_DIR);
 #endif
     for (const std::string& d : dirs)
         for (const std::string& f : FileNames(moduleName)) {

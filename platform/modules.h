@@ -3,8 +3,9 @@
 // A module name with a slash is a host path. A bare name ("Theseus0") is searched as
 // lib<name>.so, with the name as given and lower-cased, then <name>.so and <name>, in:
 // the directories of KORVANE_LIBPATH (colon-separated); for Theseus0 the path in
-// KORVANE_THESEUS (the library itself or its directory); ../lib next to the running program;
-// the install libdir; last the system's own library search.
+// KORVANE_THESEUS (the library itself or its directory); the program's private modules folder
+// LIBDIR/korvane, found beside the running program and where it was installed; last the
+// system's own library search.
 #pragma once
 #include <cstdint>
 #include <string>

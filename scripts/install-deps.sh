@@ -9,7 +9,7 @@ PKGS=(
   xvfb xauth openbox wmctrl xdotool x11-utils imagemagick fonts-dejavu-core
   attr dosfstools e2fsprogs util-linux procps
   clang libclang-rt-14-dev
-  desktop-file-utils man-db groff-base bsdextrautils
+  desktop-file-utils man-db groff-base bsdextrautils mandoc binutils
 )
 missing=()
 for p in "${PKGS[@]}"; do
