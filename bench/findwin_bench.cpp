@@ -15,7 +15,6 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -98,7 +97,7 @@ Run Search(const char* pattern) {
     watchdog.stop();
     run.ms = Ms(t0, t1);
     run.stall = std::max(run.stall, Ms(last, t1));
-    run.lines = window->List()->count();
+    run.lines = window->List()->ItemCount();
     delete window;
     QCoreApplication::processEvents();
     return run;

@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
         snapshot.push_back(Ms(t0, t1));
         rowsMs.push_back(Ms(t1, t2));
     }
-    size_t rows = size_t(window->List()->count());
+    size_t rows = size_t(window->List()->ItemCount());
     size_t processes = CountProcesses();
     WinPostMsg(window->Handle(), WM_QUIT);
     QCoreApplication::processEvents();

@@ -41,7 +41,7 @@ void FormatFindLine(int32_t findView, uint32_t lineNumber, const FileStatus& ent
     size_t n = 0;
     auto room = [&] { return sizeof columns - n; };
     if (findView & ViewLineNumbers)
-        n += std::snprintf(columns + n, room(), "%4" PRIu32 "|", lineNumber);
+        n += std::snprintf(columns + n, room(), "%*" PRIu32 "|", LineNumberWidth, lineNumber);
     if (findView & ViewAttributes)
         n += std::snprintf(
             columns + n, room(), "%c%c%c%c%c|", Flag(entry.attrFile, FILE_DIRECTORY, 'd'),
@@ -75,7 +75,7 @@ void FormatFindLine(int32_t findView, uint32_t lineNumber, const FileStatus& ent
 std::string FindHeaderLine(int32_t findView) {
     std::string header;
     if (findView & ViewLineNumbers)
-        header += "     ";
+        header.append(size_t(LineNumberWidth) + 1, ' ');
     if (findView & ViewAttributes)
         header += " Attr ";
     if (findView & ViewLastWrite)
@@ -92,6 +92,12 @@ std::string FindHeaderLine(int32_t findView) {
     return header;
 }
 
+std::string FoldedFindPath(std::string_view path, int32_t findView) {
+    std::string folded(path);
+    FoldCase(folded, 0, findView);
+    return folded;
+}
+
 std::string FindTotalsText(const FindRecord& record) {
     char text[200];
     std::snprintf(text, sizeof text,
@@ -99,5 +105,11 @@ std::string FindTotalsText(const FindRecord& record) {
                   " EAs)   Dirs: %" PRIu32,
                   record.FileCount, record.FileBytes, record.SlackBytes, record.EaBytes,
                   record.DirCount);
-    return text;
+    std::string totals = text;
+    const size_t unread = record.SkippedDirs.size();
+    if (unread == 1)
+        totals += "   1 directory could not be read";
+    else if (unread > 1)
+        totals += "   " + std::to_string(unread) + " directories could not be read";
+    return totals;
 }

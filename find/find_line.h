@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "find/find_record.h"
 #include "listwin/listtext.h" // ReplaceChar, shared with the other list windows' rows
@@ -16,8 +17,16 @@
 void FormatFindLine(int32_t findView, uint32_t lineNumber, const FileStatus& entry,
                     const std::string& dirPath, const std::string& name, std::string& line);
 
+// The digits of the line number column: enough for the most lines the list takes.
+constexpr int LineNumberWidth = 6;
+static_assert(FindListCapacity <= 999999);
+
+// A path case-folded as FindView says (as the line shows it).
+std::string FoldedFindPath(std::string_view path, int32_t findView);
+
 // The header line over the list: the titles of the columns FindView switches on, then "Name".
 std::string FindHeaderLine(int32_t findView);
 
-// The status line of a finished search: files, bytes, slack, EAs and directories.
+// The status line of a finished search: files, bytes, slack, EAs and directories, then how
+// many directories could not be read, if any.
 std::string FindTotalsText(const FindRecord& record);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/fileinfo.h"
 #include "shell/resource.h" // UM_FINDDONE, posted to the Find window when a search ends
@@ -79,6 +80,9 @@ struct FindRecord {
     // Allocated bytes beyond the size, summed per entry (0 for a sparse or inline file, whose
     // allocation falls short of its size), so the slack total never wraps.
     uint64_t SlackBytes = 0;
+    // The directories the walk could not open for lack of rights (OS/2 paths, exact bytes),
+    // in walk order; written like the totals.
+    std::vector<std::string> SkippedDirs;
 
     // 1 while a search runs; only the window writes it (0 asks the search to stop).
     std::atomic<int> SearchRunning{0};

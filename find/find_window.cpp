@@ -19,6 +19,7 @@
 #include "find/find_window_actions.h"
 #include "find/find_window_ids.h"
 #include "find/search_engine.h"
+#include "listwin/hosttext_pending.h"
 #include "listwin/listservices.h"
 #include "listwin/resource.h"
 #include "monitors/drivemon.h"
@@ -69,7 +70,7 @@ const MenuTemplateItem PopupItems[] = {
 
 const ListWindowDef FindDef = {
     IDD_FIND,      IDC_FINDHEADER, IDC_FINDLIST,   MenuBarItems.data(), MenuBarItems.size(),
-    "KVNFind.Dat", IDM_FINDHELP,   "IDM_HELP_FIND"};
+    "KVNFind.Dat", IDM_FINDHELP,   "IDM_HELP_FIND",   ListPlaceSlot::Find};
 
 // The dialog's area in dialog units; the criteria sit above the header line (y 85).
 constexpr int DialogCx = 271;
@@ -78,8 +79,9 @@ constexpr int HeaderY = 85;
 constexpr int LineCy = 8;
 
 // The most lines the search thread queues before it waits for the GUI thread to take them:
-// memory stays bounded and the window paces a runaway search.
-constexpr size_t QueueLimit = 2048;
+// the window paces a runaway search. The queued block becomes the list's own storage, so a
+// larger batch costs no memory, only fewer thread switches and layouts.
+constexpr size_t QueueLimit = 8192;
 // How often the GUI thread takes the queued lines while a search runs.
 constexpr int DrainIntervalMs = 40;
 
@@ -159,6 +161,13 @@ std::string Utf8Cut(const QString& text, size_t limit) {
     return s.substr(0, n);
 }
 
+// The line ends in the path as the line shows it (folded, of the same length): the row keeps
+// the columns before it and the exact path.
+std::string_view ColumnsOf(const std::string& line, const std::string& path) {
+    return std::string_view(line).substr(0, line.size() >= path.size() ? line.size() - path.size()
+                                                                       : line.size());
+}
+
 void SetPattern(FindRecord& record, const std::string& pattern) {
     const size_t n = std::min(pattern.size(), sizeof record.Pattern - 1);
     std::memcpy(record.Pattern, pattern.data(), n);
@@ -177,7 +186,11 @@ FindWindow::FindWindow() : ListWindow(FindDef), record_(FindRecordOfRun()) {
     WaitPointer wait;
     SetTitleText("Korvane Fast Find");
     List()->setSelectionMode(QAbstractItemView::MultiSelection);
-    List()->setUniformItemSizes(true); // a long result stays quick to add and scroll
+    List()->Lines()->SetPresenter(
+        [this](std::string_view columns, std::string_view path) {
+            return FindRowText(columns, path, listView_);
+        },
+        FindRowWidth);
     BuildCriteria();
     OpenListWindow();
     SetListFont(Handle(), IDC_FINDDRIVE);
@@ -221,10 +234,18 @@ FindWindow::FindWindow() : ListWindow(FindDef), record_(FindRecordOfRun()) {
     RefreshControls();
 
     switchEntry_ = AddSwitchEntry(Handle(), "Korvane Find");
-    resize(int(DialogCx * unitX_ + 0.5),
-           int(DialogCy * unitY_ + 0.5) + MenuBar()->sizeHint().height());
+    // The criteria, the header of every column, twenty rows and the status line.
+    SetHeaderText(FindHeaderLine(0x7F).c_str());
+    const int above = MenuBar()->sizeHint().height() +
+                      int((DialogCy - HeaderY) * unitY_ + 0.5) + Header()->sizeHint().height();
+    const int below = std::max(Control(IDC_FINDSTATUS)->sizeHint().height(), int(LineCy * unitY_));
+    QSize size = OpeningSize(20, above, below);
+    size.setWidth(std::max(size.width(), int(DialogCx * unitX_ + 0.5)));
+    SetHeaderText("");
+    const bool placed = RestorePlace(size);
     LayoutFind();
-    PlaceAtPointer(Handle());
+    if (!placed)
+        PlaceAtPointer(Handle());
     show();
     ready_ = true;
 }
@@ -330,12 +351,23 @@ void FindWindow::LayoutFind() {
     }
     const int headerTop = top + int((DialogCy - HeaderY - LineCy) * unitY_ + 0.5);
     const int headerH = std::max(Header()->sizeHint().height(), int(LineCy * unitY_ + 0.5));
-    Header()->setGeometry(2, headerTop, std::max(0, width() - 2), headerH);
+    PlaceHeader(QRect(2, headerTop, std::max(0, width() - 2), headerH));
     QWidget* status = Control(IDC_FINDSTATUS);
     const int statusH = std::max(status->sizeHint().height(), int(LineCy * unitY_ + 0.5));
     status->setGeometry(2, height() - statusH, std::max(0, width() - 2), statusH);
     const int listTop = headerTop + headerH;
     List()->setGeometry(0, listTop, width(), std::max(0, height() - statusH - listTop));
+}
+
+QStringList FindWindow::ExportNotes() const {
+    QStringList notes;
+    if (skipped_.empty())
+        return notes;
+    notes << QString::fromLatin1(skipped_.size() == 1 ? "Directory that could not be read:"
+                                                       : "Directories that could not be read:");
+    for (const std::string& dir : skipped_)
+        notes << QString::fromStdString(HostTextForDisplay(dir));
+    return notes;
 }
 
 QString FindWindow::StatusText() const {
@@ -415,9 +447,7 @@ void FindWindow::Notify(uint32_t id) {
 }
 
 int FindWindow::TakeLine(const std::string& line, const std::string& path) {
-    auto* item = new QListWidgetItem(FindLineText(line));
-    item->setData(FindPathRole, QByteArray(path.data(), qsizetype(path.size())));
-    List()->addItem(item);
+    List()->Lines()->Insert(LIT_END, ColumnsOf(line, path), path);
     return 0;
 }
 
@@ -426,17 +456,22 @@ int FindWindow::QueueLine(const std::string& line, const std::string& path) {
     std::unique_lock<std::mutex> lock(handover_);
     // The wait is the handover's own, not the event loop's, so a window destroyed mid-search
     // never has to pump events to let the search finish.
-    drained_.wait(lock, [this] { return dropLines_ || queued_.size() < QueueLimit; });
+    drained_.wait(lock, [this] { return dropLines_ || queued_.Count() < QueueLimit; });
     if (dropLines_)
         return int(FindListFull);
-    queued_.push_back({line, path});
+    queued_.Add(ColumnsOf(line, path), path);
     // The first line is shown at once; a full queue is taken without waiting for the timer.
-    const bool now = std::exchange(firstLine_, false) || queued_.size() >= QueueLimit;
+    const bool first = std::exchange(firstLine_, false);
+    const bool now = first || queued_.Count() >= QueueLimit;
     if (now && !drainPosted_) {
         drainPosted_ = true;
         QMetaObject::invokeMethod(
             this, [this] { DrainLines(); }, Qt::QueuedConnection);
     }
+    // The walk goes on once the first line is in the list: a stop or close asked for on it
+    // is seen before the walk has gone further.
+    if (first)
+        drained_.wait(lock, [this] { return dropLines_ || queued_.Empty(); });
     return 0;
 }
 
@@ -446,19 +481,15 @@ int FindWindow::QueueLine(const std::string& line, const std::string& path) {
 void FindWindow::DrainLines() {
     if (draining_)
         return; // a nested event loop inside a drain: the outer one keeps the order
-    std::deque<QueuedLine> batch;
+    LineBlock batch;
     {
         std::lock_guard<std::mutex> g(handover_);
-        batch.swap(queued_);
+        std::swap(batch, queued_);
         drainPosted_ = false;
     }
-    if (!batch.empty()) {
+    if (!batch.Empty()) {
         draining_ = true;
-        QListWidget* list = List();
-        list->setUpdatesEnabled(false);
-        for (const QueuedLine& q : batch)
-            TakeLine(q.line, q.path);
-        list->setUpdatesEnabled(true);
+        List()->Lines()->Append(std::move(batch)); // one insertion for the whole batch
         draining_ = false;
     }
     drained_.notify_all();
@@ -474,7 +505,9 @@ void FindWindow::StartOrStop() {
         return; // a stopped search that has not ended yet
     PrepareFindSearch(record_);
     MenuSetItemText(Menu(), IDM_FINDSTART, "~Stop");
-    List()->clear();
+    List()->DeleteAll();
+    listView_ = record_.FindView;
+    skipped_.clear();
     fileCount_ = 0;
     SetHeaderText(FindHeaderLine(record_.FindView).c_str());
     char text[BoxTextSize];
@@ -483,7 +516,7 @@ void FindWindow::StartOrStop() {
     static_cast<QLabel*>(Control(IDC_FINDSTATUS))->setText(QString::fromUtf8(text));
     {
         std::lock_guard<std::mutex> g(handover_);
-        queued_.clear();
+        queued_ = LineBlock();
         firstLine_ = true;
     }
     drainTimer_.start();
@@ -499,6 +532,7 @@ void FindWindow::SearchDone(int32_t result) {
     stopping_ = false;
     MenuSetItemText(Menu(), IDM_FINDSTART, "~Start");
     fileCount_ = record_.FileCount;
+    skipped_ = record_.SkippedDirs;
     if (closePending_) {
         EndListWindow();
         return;
@@ -521,7 +555,7 @@ bool FindWindow::CheckList(bool needSelection) {
         ShowMessage(Handle(), "No file(s) in list.");
         return false;
     }
-    if (needSelection && List()->selectedItems().isEmpty()) {
+    if (needSelection && List()->QuerySelection(LIT_NONE) == LIT_NONE) {
         ShowMessage(Handle(), "No file(s) selected in list.");
         return false;
     }

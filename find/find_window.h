@@ -8,11 +8,11 @@
 #include <QPointer>
 #include <QTimer>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <thread>
 
 #include "find/find_record.h"
+#include "listwin/lineblock.h"
 #include "listwin/listwindow.h"
 #include "pm/desktop.h"
 
@@ -42,6 +42,8 @@ class FindWindow : public ListWindow {
     QWidget* Control(uint32_t id) const { return controls_.value(id); }
     QMenu* Popup() const { return popup_; }
     QString StatusText() const;
+    // After the rows of an export: the directories the last search could not read.
+    QStringList ExportNotes() const override;
 
   signals:
     // A search has ended and its outcome is shown (after any box has been answered).
@@ -74,11 +76,8 @@ class FindWindow : public ListWindow {
     bool ready_ = false;
     bool stopping_ = false;     // the search was asked to stop and has not ended yet
     bool closePending_ = false; // WM_CLOSE came during a search
-    struct QueuedLine {
-        std::string line, path;
-    };
-    std::mutex handover_;             // guards the four below
-    std::deque<QueuedLine> queued_;   // lines from the search thread not yet in the list
+    std::mutex handover_;             // guards the five below
+    LineBlock queued_;                // lines from the search thread not yet in the list
     bool drainPosted_ = false;        // a drain is on its way to the GUI thread
     bool firstLine_ = false;          // the search's first line is still to come
     bool dropLines_ = false;          // the window is going: lines are refused
@@ -86,6 +85,8 @@ class FindWindow : public ListWindow {
     QTimer drainTimer_;               // drains the queue while a search runs
     bool draining_ = false;           // a drain is adding lines (a nested loop must not)
     uint32_t fileCount_ = 0;          // FileCount of the last search, read when it ended
+    int32_t listView_ = 0;            // the FindView the lines in the list were made with
+    std::vector<std::string> skipped_; // the last search's unreadable directories
     HSWITCH switchEntry_ = 0;
     std::thread thread_;
 };

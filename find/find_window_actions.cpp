@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+#include "find/find_line.h"
+#include "listwin/hosttext_pending.h"
+#include "listwin/listview.h"
 #include "platform/codepage.h"
 #include "platform/dirwalk.h"
 #include "platform/fileinfo.h"
@@ -38,19 +41,19 @@ std::string SuggestedPattern(const std::string& pattern) {
     return "*.exe";
 }
 
-QString FindLineText(const std::string& line) {
-    // The path starts at its drive letter: the columns hold no ":\".
-    size_t at = line.find(":\\");
-    size_t pathStart = (at == std::string::npos || at == 0) ? line.size() : at - 1;
-    return QString::fromStdString(Cp437ToUtf8(std::string_view(line).substr(0, pathStart))) +
-           QString::fromUtf8(line.data() + pathStart, qsizetype(line.size() - pathStart));
+QString FindRowText(std::string_view columns, std::string_view path, int32_t findView) {
+    return QString::fromStdString(Cp437ToUtf8(columns) +
+                                  HostTextForDisplay(FoldedFindPath(path, findView)));
+}
+
+int FindRowWidth(std::string_view columns, std::string_view path) {
+    int n = int(columns.size());
+    for (unsigned char c : path)
+        n += (c & 0xC0) != 0x80;
+    return n;
 }
 
 namespace {
-
-std::string PathOf(const QListWidgetItem* item) {
-    return item->data(FindPathRole).toByteArray().toStdString();
-}
 
 // The file the line names, by its name in its directory, if it is still there under exactly
 // that name: the case-blind fallback of path lookup never picks a look-alike of a file that
@@ -74,36 +77,29 @@ APIRET DeleteFile(const std::string& path) {
 
 } // namespace
 
-uint16_t DeleteSelected(HWND owner, QListWidget* list) {
+uint16_t DeleteSelected(HWND owner, ListView* list) {
     uint16_t deleted = 0;
-    int row = 0;
-    while (row < list->count()) {
-        QListWidgetItem* item = list->item(row);
-        if (!item->isSelected()) {
-            ++row;
-            continue;
-        }
-        const std::string path = PathOf(item);
+    int row = list->QuerySelection(LIT_NONE);
+    while (row != LIT_NONE) {
+        const std::string path(list->Lines()->Key(row));
         APIRET rc = DeleteFile(path);
         if (rc != NO_ERROR) {
             ShowError(owner, rc, "Deleting file %s", HostText(path));
-            ++row;
+            row = list->QuerySelection(row);
             continue;
         }
         // The line that moves up into this row is looked at next.
-        delete list->takeItem(row);
+        list->DeleteItem(row);
         ++deleted;
+        row = list->QuerySelection(row - 1);
     }
     return deleted;
 }
 
-void RunOnSelected(QListWidget* list, const std::string& program) {
-    for (int row = 0; row < list->count(); ++row) {
-        const QListWidgetItem* item = list->item(row);
-        if (!item->isSelected())
-            continue;
-        const std::string parameter = QuoteParameter(PathOf(item));
-        StartProgram(0, nullptr, nullptr, program.c_str(), parameter.c_str(), 0, 0, 0, 0, 0);
+void RunOnSelected(ListView* list, const std::string& program) {
+    const int row = list->QuerySelection(LIT_NONE);
+    if (row == LIT_NONE)
         return;
-    }
+    const std::string parameter = QuoteParameter(std::string(list->Lines()->Key(row)));
+    StartProgram(0, nullptr, nullptr, program.c_str(), parameter.c_str(), 0, 0, 0, 0, 0);
 }

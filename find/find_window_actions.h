@@ -1,15 +1,14 @@
 // What the Find window does with its criteria fields and with the files of selected lines,
 // apart from the window itself.
 #pragma once
-#include <QListWidget>
+#include <QString>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "pm/pmdef.h"
 
-// The role under which each list line keeps its entry's exact OS/2 path (a QByteArray): the
-// line may show it case-folded, and a folded name can name another file or none.
-constexpr int FindPathRole = Qt::UserRole + 1;
+class ListView;
 
 // A number field's value: the absolute value of the leading decimal integer (leading blanks
 // and one sign allowed; no digits = 0), kept in 16 bits.
@@ -19,14 +18,19 @@ uint16_t FieldNumber(const char* text);
 // pattern itself otherwise.
 std::string SuggestedPattern(const std::string& pattern);
 
-// The list text of a line from the engine: its columns (code page 437) as shown, then the path
-// from the drive letter on, in the file system's own encoding.
-QString FindLineText(const std::string& line);
+// Each list row keeps its line's columns (code page 437) as its text and the entry's exact OS/2
+// path as its key: the line may show the path case-folded, and a folded name can name another
+// file or none. What the row shows: the columns, then the path folded as `findView` says and
+// as the locale shows it (undecodable bytes as U+FFFD, control characters visible, so a name
+// with a line feed stays one line).
+QString FindRowText(std::string_view columns, std::string_view path, int32_t findView);
+// The characters FindRowText shows, near enough for the row width.
+int FindRowWidth(std::string_view columns, std::string_view path);
 
 // Deletes the file of every selected line, in list order, clearing a read-only attribute
 // first; a deleted line leaves the list, a line whose file stays keeps its selection and is
 // reported to owner. Returns the count deleted.
-uint16_t DeleteSelected(HWND owner, QListWidget* list);
+uint16_t DeleteSelected(HWND owner, ListView* list);
 
 // Starts `program` on the first selected line's file, the path as one argument.
-void RunOnSelected(QListWidget* list, const std::string& program);
+void RunOnSelected(ListView* list, const std::string& program);

@@ -72,6 +72,7 @@ void PrepareFindSearch(FindRecord& record) {
     record.AllocBytes = 0;
     record.FileBytes = 0;
     record.SlackBytes = 0;
+    record.SkippedDirs.clear();
     record.CurrentName = "\\";
     record.FindFilters = AppState.Settings.FindFilters;
     record.FindView = AppState.Settings.FindView;
@@ -151,6 +152,11 @@ int32_t SearchTree(SearchWalk& walk, const SearchDir& root) {
         if (s == dirwalk::TreeWalk::Skip) {
             if (!SkipsDirectory(w.error()))
                 return static_cast<int32_t>(ApiretFromPathErrno(w.error()));
+            if (w.error() == EACCES || w.error() == EPERM) { // no right to it: named at the end
+                std::string path = dir.path.substr(0, lengths[depth]);
+                AppendBelow(path, w.name());
+                record.SkippedDirs.push_back(std::move(path));
+            }
             continue;
         }
         if (depth == 0) {

@@ -19,7 +19,8 @@ const ListWindowDef DriveInfoDef = {IDD_INFO,
                                     DriveInfoMenu.size(),
                                     "KVNDrive.Dat",
                                     IDM_DRIVEINFOHELP,
-                                    "IDM_HELP_DRVINFO"};
+                                    "IDM_HELP_DRVINFO",
+                                    ListPlaceSlot::DriveInfo};
 
 class DriveInfoWindow : public InfoWindow {
   public:

@@ -12,9 +12,7 @@
 
 namespace {
 
-// What the fixed frame shows at once: the widest rows and a screenful of them.
-constexpr int VisibleColumns = 72;
-constexpr int VisibleRows = 18;
+constexpr int LeastRows = 20;
 
 } // namespace
 
@@ -27,36 +25,39 @@ InfoWindow::~InfoWindow() {
         *resultOut_ = result_;
 }
 
-void InfoWindow::FixSize() {
-    const QFontMetrics fm(List()->font());
-    const int frame = 2 * List()->frameWidth();
-    const int scroll = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    const int width = fm.horizontalAdvance(QLatin1Char('X')) * VisibleColumns + frame + scroll;
-    const int height = MenuBar()->sizeHint().height() + 4 + Header()->sizeHint().height() +
-                       fm.lineSpacing() * VisibleRows + frame + scroll;
-    setFixedSize(width, height);
-    LayoutControls();
-}
-
 uint32_t InfoWindow::RunModal(InfoWindow* window, HWND owner, uint32_t firstView,
                               const char* switchTitle) {
     uint32_t result = DID_CANCEL;
     window->resultOut_ = &result;
+    const Qt::WindowFlags frame = Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                  Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
     if (auto* ownerWidget = qobject_cast<QWidget*>(ObjectOfHandle(owner)))
-        window->setParent(ownerWidget, window->windowFlags() | Qt::Dialog);
+        window->setParent(ownerWidget, Qt::Dialog | frame);
+    else
+        window->setWindowFlags(Qt::Window | frame);
     // Modal to its owner only: the help window it opens and the windows beside it (process
     // status, Fast Find) stay usable meanwhile.
     window->setWindowModality(window->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
 
     window->OpenListWindow();
-    window->FixSize();
-    WinPostMsg(window->Handle(), WM_COMMAND, firstView);
-    window->switchEntry_ = AddSwitchEntry(window->Handle(), switchTitle);
-    PlaceAtPointer(window->Handle());
-
+    // The first view is in before the window is sized to it.
+    QPointer<InfoWindow> alive(window);
+    WinSendMsg(window->Handle(), WM_COMMAND, firstView);
     QEventLoop loop;
+    if (!alive)
+        return result;
     QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
-    window->show();
+    if (!window->Ending()) {
+        const int above =
+            window->MenuBar()->sizeHint().height() + 4 + window->Header()->sizeHint().height();
+        const int rows = std::max(LeastRows, window->List()->ItemCount());
+        window->switchEntry_ = AddSwitchEntry(window->Handle(), switchTitle);
+        const bool placed = window->RestorePlace(window->OpeningSize(rows, above, 0));
+        window->LayoutControls();
+        if (!placed)
+            PlaceAtPointer(window->Handle());
+        window->show();
+    }
     loop.exec();
     return result;
 }
@@ -70,10 +71,6 @@ void InfoWindow::ShowRows(const std::string& title, const std::string& header,
                           const std::vector<std::string>& rows) {
     SetTitleText(title.c_str());
     SetHeaderText(header.c_str());
-    QStringList items;
-    items.reserve(static_cast<qsizetype>(rows.size()));
-    for (const std::string& row : rows)
-        items.append(QString::fromStdString(row));
-    List()->clear();
-    List()->addItems(items);
+    List()->DeleteAll();
+    List()->Lines()->Append(rows);
 }

@@ -1,5 +1,7 @@
-// What the two information windows share beyond the list window: a fixed-size frame, opened
-// at the pointer with a task list entry, and run modally until it ends.
+// What the two information windows share beyond the list window: a frame that opens showing
+// its whole header and every row of its first view (at least twenty, at most the screen),
+// sizes and maximises, and comes back where it was last (at the pointer the first time), with
+// a task list entry, run modally until it ends.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -27,7 +29,6 @@ class InfoWindow : public ListWindow {
                   const std::vector<std::string>& rows);
 
   private:
-    void FixSize();
 
     HSWITCH switchEntry_ = 0;
     uint32_t result_ = DID_CANCEL;

@@ -1,8 +1,10 @@
 #include "info/sysinfo_rows.h"
 
+#include <cstring>
 #include <memory>
 
 #include "info/system_services.h"
+#include "listwin/hosttext_pending.h"
 #include "platform/spooler.h"
 #include "platform/codepage.h"
 #include "platform/sysinfo.h"
@@ -44,22 +46,26 @@ const char* const SysInfoTexts[23] = {
 // What a query could not answer shows in the value column.
 constexpr const char* Unknown = "Unknown";
 
+// "%-15s%s", except that a value that fills the column keeps one blank before the text
+// behind it, so the two never run together.
 void AddText(std::vector<std::string>& rows, const char* value, const char* text) {
     char row[RowSize];
-    FormatText(row, sizeof row, "%-15s%s", value, text);
+    FormatText(row, sizeof row, "%-15s%s%s", value, std::strlen(value) >= 15 ? " " : "", text);
     rows.emplace_back(row);
 }
 
 void AddNumber(std::vector<std::string>& rows, uint64_t value, const char* text) {
-    char row[RowSize];
-    FormatText(row, sizeof row, "%-15lu%s", static_cast<unsigned long>(value), text);
-    rows.emplace_back(row);
+    AddText(rows, std::to_string(value).c_str(), text);
 }
 
 void AddSigned(std::vector<std::string>& rows, int64_t value, const char* text) {
-    char row[RowSize];
-    FormatText(row, sizeof row, "%-15ld%s", static_cast<long>(value), text);
-    rows.emplace_back(row);
+    AddText(rows, std::to_string(value).c_str(), text);
+}
+
+// A row that names the fact first, then what the system has: a host path, shown as the
+// locale shows it.
+void AddNamed(std::vector<std::string>& rows, const char* label, const std::string& hostValue) {
+    AddText(rows, label, HostTextForDisplay(hostValue).c_str());
 }
 
 // Rows of an index table: yes/no entries as "Yes"/"No", the others as signed numbers.
@@ -227,6 +233,18 @@ std::string SysInfoHeader(uint16_t view) {
     return header;
 }
 
+std::string SwapFileText(const SwapFigures& swap) {
+    if (swap.areas.empty())
+        return "none";
+    std::string text;
+    for (const SwapArea& a : swap.areas) {
+        if (!text.empty())
+            text += ", ";
+        text += a.hostPath;
+    }
+    return text;
+}
+
 SystemFacts QuerySystemFacts() {
     SystemFacts f;
     uint32_t values[23] = {};
@@ -240,7 +258,8 @@ SystemFacts QuerySystemFacts() {
         if (f.sysInfoRc == NO_ERROR && QuerySysInfo64(item, wide) == NO_ERROR)
             f.sysInfo[item - 1] = wide;
     }
-    f.swapFile = AppState.SwapFilePath;
+    SwapFigures swap;
+    f.swapFile = QuerySwapFigures(swap) == NO_ERROR ? SwapFileText(swap) : Unknown;
     f.profilesKnown = PrfQueryProfile(f.userProfile, f.systemProfile);
     f.apm = AppState.ApmHandle != 0;
     f.verifyRc = DosQueryVerify(&f.verify);
@@ -275,9 +294,9 @@ std::vector<std::string> SystemRows(const SystemFacts& f) {
         else
             AddText(rows, Unknown, SysInfoTexts[i]);
     }
-    AddText(rows, f.swapFile.c_str(), "Swap file");
-    AddText(rows, f.profilesKnown ? f.userProfile.c_str() : Unknown, "User INI");
-    AddText(rows, f.profilesKnown ? f.systemProfile.c_str() : Unknown, "System INI");
+    AddNamed(rows, "Swap file", f.swapFile);
+    AddNamed(rows, "User INI", f.profilesKnown ? f.userProfile : Unknown);
+    AddNamed(rows, "System INI", f.profilesKnown ? f.systemProfile : Unknown);
     AddText(rows, f.apm ? "Yes" : "No", "Advanced Power Mgmt");
     AddText(rows, f.verifyRc != NO_ERROR ? Unknown : f.verify ? "On" : "Off", "Write verification");
     char country[64];
@@ -293,8 +312,9 @@ std::vector<std::string> SystemRows(const SystemFacts& f) {
         for (const QueueFact& q : f.queues) {
             char row[RowSize];
             FormatText(row, sizeof row, "%-15sName=%s, Port=%s, Phys=%s, Driver=%s (%s)", " ",
-                       q.description.c_str(), q.port.c_str(), q.name.c_str(), q.driver.c_str(),
-                       q.held ? "Held" : "Released");
+                       HostTextForDisplay(q.description).c_str(),
+                       HostTextForDisplay(q.port).c_str(), HostTextForDisplay(q.name).c_str(),
+                       HostTextForDisplay(q.driver).c_str(), q.held ? "Held" : "Released");
             rows.emplace_back(row);
         }
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/sysinfo.h"
 
 // The view commands; SysInfoView holds the last one shown.
 constexpr uint16_t IDM_SYSINFO_SYSTEM = 5500;
@@ -37,7 +38,7 @@ struct QueueFact {
 struct SystemFacts {
     APIRET sysInfoRc = 0;
     uint64_t sysInfo[23] = {}; // items 1..23; counters and memory at full width
-    std::string swapFile;
+    std::string swapFile; // what the system swaps to (SwapFileText)
     bool profilesKnown = false;
     std::string userProfile, systemProfile;
     bool apm = false;
@@ -48,7 +49,11 @@ struct SystemFacts {
     std::vector<QueueFact> queues; // empty when there are none or the spooler did not answer
 };
 
-// The live facts: DosQuerySysInfo, SwapFilePath and ApmHandle of AppState, the profiles,
+// The swap row's value: the system's swap files and partitions (host paths, ", " between
+// them), or "none" when it has no swap at all.
+std::string SwapFileText(const SwapFigures& swap);
+
+// The live facts: DosQuerySysInfo, the swap areas, ApmHandle of AppState, the profiles,
 // verification, country, and the local spooler's queues.
 SystemFacts QuerySystemFacts();
 std::vector<std::string> SystemRows(const SystemFacts& facts);

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QListWidget>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -111,9 +110,11 @@ QString SaveAsStart(const char* defaultName) {
 
 } // namespace
 
+// Every row as shown: a host name's control characters are already visible there, so one
+// row is one line of the text.
 QString ListWindowText(HWND window, uint32_t listId, uint32_t headerId) {
     QWidget* top = TopLevelOf(window);
-    QListWidget* list = ListBoxOf(window, listId);
+    ListView* list = ListBoxOf(window, listId);
     QLabel* header = HeaderLineOf(window, headerId);
     QString text;
     if (top)
@@ -122,17 +123,28 @@ QString ListWindowText(HWND window, uint32_t listId, uint32_t headerId) {
     if (header)
         text += header->text();
     text += "\r\n";
-    if (list)
-        for (int i = 0; i < list->count(); ++i) {
-            text += list->item(i)->text();
+    if (list) {
+        const ListModel* lines = list->Lines();
+        for (int i = 0; i < lines->Count(); ++i) {
+            text += lines->Shown(i);
             text += "\r\n";
         }
+    }
+    if (auto* lw = qobject_cast<ListWindow*>(top)) {
+        const QStringList notes = lw->ExportNotes();
+        if (!notes.isEmpty())
+            text += "\r\n";
+        for (const QString& note : notes) {
+            text += note;
+            text += "\r\n";
+        }
+    }
     return text;
 }
 
 void CopyListToClipboard(HWND window, uint32_t listId, uint32_t headerId, bool append) {
-    QListWidget* list = ListBoxOf(window, listId);
-    if (!list || list->count() == 0) {
+    ListView* list = ListBoxOf(window, listId);
+    if (!list || list->ItemCount() == 0) {
         ShowMessage(window, "No data to copy to Clipboard.");
         return;
     }

@@ -7,6 +7,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <algorithm>
 
 #include "listwin/listservices.h"
 #include "listwin/resource.h"
@@ -34,19 +38,72 @@ ListWindow::ListWindow(const ListWindowDef& def) : PmWindow(nullptr), def_(def) 
     for (QAction* a : menu_->actions())
         menuBar_->addAction(a);
 
-    header_ = new QLabel(this);
+    headerClip_ = new QWidget(this);
+    header_ = new QLabel(headerClip_);
     header_->setObjectName(ControlName(def.headerId));
     header_->setTextFormat(Qt::PlainText);
-    list_ = new QListWidget(this);
+    list_ = new ListView(this);
     list_->setObjectName(ControlName(def.listId));
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setTextElideMode(Qt::ElideNone);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    list_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    connect(list_->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { FollowScroll(); });
+    connect(list_->horizontalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this] { FollowScroll(); });
+}
+
+// The header's text stands over the columns it names: it moves sideways with the list's
+// contents, the list's frame and text margin included.
+void ListWindow::FollowScroll() {
+    const int shift = list_->horizontalScrollBar()->value();
+    const int lead = list_->frameWidth() + 3 - 2; // the rows' text margin, less the clip's 2
+    const int width = std::max(header_->sizeHint().width(), headerClip_->width() + shift);
+    header_->setGeometry(lead - shift, 0, width, headerClip_->height());
+}
+
+void ListWindow::PlaceHeader(const QRect& r) {
+    headerClip_->setGeometry(r);
+    FollowScroll();
+}
+
+QSize ListWindow::OpeningSize(int rows, int above, int below) const {
+    const int frame = 2 * list_->frameWidth();
+    const int scroll = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const QFontMetrics fm(header_->font());
+    const int width = fm.horizontalAdvance(header_->text()) + 2 * 3 + frame + scroll + 4;
+    const int height = above + rows * list_->RowHeight() + frame + scroll + below;
+    QSize size(std::max(width, 320), height);
+    if (const QScreen* s = screen())
+        size = size.boundedTo(s->availableGeometry().size() - QSize(16, 48));
+    return size;
+}
+
+bool ListWindow::RestorePlace(QSize size) {
+    const ListPlace place = StoredListPlace(def_.place);
+    if (!place.Known()) {
+        resize(size);
+        return false;
+    }
+    QRect r(place.x, place.y, place.cx, place.cy);
+    if (const QScreen* s = screen()) {
+        const QRect avail = s->availableGeometry();
+        r.setSize(r.size().boundedTo(avail.size()));
+        r.moveLeft(std::clamp(r.left(), avail.left(), avail.right() - r.width() + 1));
+        r.moveTop(std::clamp(r.top(), avail.top(), avail.bottom() - r.height() + 1));
+    }
+    resize(r.size());
+    move(r.topLeft());
+    return true;
+}
+
+void ListWindow::StorePlace() {
+    if (def_.place == ListPlaceSlot::None || !isVisible() || isMinimized() || isMaximized() ||
+        isFullScreen())
+        return;
+    StoreListPlace(def_.place, ListPlace{x(), y(), width(), height()});
 }
 
 void ListWindow::SetHeaderText(const char* cp437) {
     header_->setText(QString::fromStdString(Cp437ToUtf8(cp437)));
+    FollowScroll();
 }
 
 void ListWindow::SetTitleText(const char* cp437) {
@@ -130,7 +187,7 @@ void ListWindow::LayoutControls() {
     const int top = menuBar_->sizeHint().height();
     menuBar_->setGeometry(0, 0, width(), top);
     const int h = header_->sizeHint().height();
-    header_->setGeometry(2, top + 4, std::max(0, width() - 2), h);
+    PlaceHeader(QRect(2, top + 4, std::max(0, width() - 2), h));
     const int listTop = top + 4 + h;
     list_->setGeometry(0, listTop, width(), std::max(0, height() - listTop));
 }
@@ -147,7 +204,13 @@ bool ListWindow::event(QEvent* e) {
 
 void ListWindow::resizeEvent(QResizeEvent* e) {
     PmWindow::resizeEvent(e);
+    StorePlace();
     WindowProc(WM_CALCVALIDRECTS, 0, 0);
+}
+
+void ListWindow::moveEvent(QMoveEvent* e) {
+    PmWindow::moveEvent(e);
+    StorePlace();
 }
 
 // A close from the title bar or the task list is the window's WM_CLOSE: the window decides.
@@ -197,8 +260,8 @@ QWidget* WindowFromID(HWND window, uint32_t id) {
     return w->findChild<QWidget*>(ControlName(id));
 }
 
-QListWidget* ListBoxOf(HWND window, uint32_t id) {
-    return qobject_cast<QListWidget*>(WindowFromID(window, id));
+ListView* ListBoxOf(HWND window, uint32_t id) {
+    return qobject_cast<ListView*>(WindowFromID(window, id));
 }
 
 QLabel* HeaderLineOf(HWND window, uint32_t id) {

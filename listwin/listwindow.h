@@ -2,12 +2,14 @@
 // menus work alike in every list window. A window of its own on the GUI thread; the controls
 // are reached by their ids as a dialog's are.
 #pragma once
-#include <QListWidget>
+#include <QStringList>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
 
+#include "listwin/listplace.h"
+#include "listwin/listview.h"
 #include "monitors/spool.h"
 #include "pm/menu.h"
 #include "pm/window.h"
@@ -26,6 +28,7 @@ struct ListWindowDef {
     const char* defaultName = ""; // offered by Save As
     uint32_t helpId = 0;          // the menu bar's help item
     const char* helpPanel = "";
+    ListPlaceSlot place = ListPlaceSlot::None; // where its size and place are kept, if anywhere
 };
 
 class ListWindow : public PmWindow {
@@ -35,7 +38,7 @@ class ListWindow : public PmWindow {
 
     const ListWindowDef& Def() const { return def_; }
     QLabel* Header() const { return header_; }
-    QListWidget* List() const { return list_; }
+    ListView* List() const { return list_; }
     // The menu bar as a menu: its items and submenus are found by id.
     QMenu* Menu() const { return menu_; }
     QMenuBar* MenuBar() const { return menuBar_; }
@@ -60,21 +63,38 @@ class ListWindow : public PmWindow {
     // Puts the header line and the list box below the menu bar: the header keeps its own
     // height, the list takes the rest.
     void LayoutControls();
+    // The header line's place; its text scrolls sideways with the list inside it.
+    void PlaceHeader(const QRect& r);
+
+    // The size that shows the whole header line and `rows` rows of the list in the list font,
+    // with `above` and `below` pixels of the window's own beside them, at most the screen's
+    // available area.
+    QSize OpeningSize(int rows, int above, int below) const;
+    // Takes the size and place kept for the window (kept on the screen) and answers true, or
+    // takes `size` and answers false (the caller places the window).
+    bool RestorePlace(QSize size);
+
+    // Lines the exported text (copy, print, save) carries after the rows, after a blank line.
+    virtual QStringList ExportNotes() const { return {}; }
 
   protected:
     bool event(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
   private:
     void FillPrintMenu();
+    void FollowScroll();
+    void StorePlace();
 
     ListWindowDef def_;
     QMenu* menu_ = nullptr;
     QMenuBar* menuBar_ = nullptr;
+    QWidget* headerClip_ = nullptr; // shows the part of the header over the list's view
     QLabel* header_ = nullptr;
-    QListWidget* list_ = nullptr;
+    ListView* list_ = nullptr;
     std::vector<QueueMenuEntry> printEntries_;
     bool ending_ = false;
 };
@@ -88,7 +108,7 @@ std::vector<MenuTemplateItem> ListMenuBar(std::initializer_list<MenuTemplateItem
 
 // The control with an id in a window (the window itself for its own id), or nullptr.
 QWidget* WindowFromID(HWND window, uint32_t id);
-QListWidget* ListBoxOf(HWND window, uint32_t id);
+ListView* ListBoxOf(HWND window, uint32_t id);
 QLabel* HeaderLineOf(HWND window, uint32_t id);
 
 // The wait pointer while the object lives.

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QTimer>
 #include <algorithm>
@@ -65,20 +66,6 @@ bool IsProcessView(uint16_t view) {
     return view == IDM_PSTATLOAD || view == IDM_PSTATSUMMARY;
 }
 
-bool IsNavigationKey(int key) {
-    switch (key) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void SetChecked(QMenu* menu, uint32_t id, bool checked) {
     if (QAction* a = MenuItemById(menu, id)) {
         a->setCheckable(true);
@@ -109,6 +96,12 @@ PStatWindow::PStatWindow() : ListWindow(PStatDef) {
 
     List()->installEventFilter(this);
     List()->viewport()->installEventFilter(this);
+    // The highlight names a process: wherever it moves (pointer, keys, a refresh), Kill and
+    // Threads follow it.
+    connect(List()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { HighlightMoved(); });
+    connect(List()->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { HighlightMoved(); });
     const HWND self = Handle();
     worker_ = std::make_unique<SnapshotWorker>([this, self](PStatResult&& result) {
         {
@@ -120,9 +113,17 @@ PStatWindow::PStatWindow() : ListWindow(PStatDef) {
 
     switchEntry_ = WinAddSwitchEntry(Handle(), "Korvane PStat");
 
+    // A first opening shows the whole header and twenty rows; later ones the size kept.
     const SwpRecord pos = AppState.Settings.PStatPos;
+    SetHeaderText(ViewHeader(IDM_PSTATLOAD).c_str());
+    const bool defaultSize = (pos.cx == 0 || pos.cx == 400) && (pos.cy == 0 || pos.cy == 250);
+    const QSize opening =
+        OpeningSize(20, MenuBar()->sizeHint().height() + 4 + Header()->sizeHint().height(), 0);
     move(pos.x ? pos.x : 35, pos.y ? pos.y : 35);
-    resize(pos.cx ? pos.cx : 400, pos.cy ? pos.cy : 250);
+    if (defaultSize)
+        resize(opening);
+    else
+        resize(pos.cx, pos.cy);
 
     WindowProc(UM_LAYOUT, 0, 0);
     show();
@@ -179,7 +180,7 @@ MRESULT PStatWindow::WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) {
         return 0;
     }
     case WM_TIMER:
-        if (mp1 == TID_PSTAT)
+        if (mp1 == TID_PSTAT && !noticeOpen_)
             PostCommand(view_);
         return 0;
     case WM_ACTIVATE:
@@ -189,7 +190,7 @@ MRESULT PStatWindow::WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) {
             openingActivation_ = false;
             return 0;
         }
-        if (initialised_ && !autoRefresh_ && mp1 && view_ && handledSeq_ == seq_)
+        if (initialised_ && !autoRefresh_ && !noticeOpen_ && mp1 && view_ && handledSeq_ == seq_)
             PostCommand(view_);
         return 0;
     case WM_CLOSE:
@@ -213,10 +214,8 @@ MRESULT PStatWindow::WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) {
         return 0;
     case UM_PSTATRATE:
         if (autoRefresh_ || mp1) {
-            StopTimer(TID_PSTAT);
-            const int32_t seconds = std::clamp<int32_t>(AppState.Settings.PStatRefresh, 5, 300);
-            StartTimer(TID_PSTAT, uint32_t(seconds) * 1000);
             autoRefresh_ = true;
+            ArmTimer();
         }
         return 0;
     case UM_TOGGLEREFRESH:
@@ -256,9 +255,74 @@ void PStatWindow::StorePosition() {
     AppState.Settings.PStatPos = pos;
 }
 
+// The refresh timer runs while the view wants it and no notice box waits for its answer.
+void PStatWindow::ArmTimer() {
+    StopTimer(TID_PSTAT);
+    if (!autoRefresh_ || noticeOpen_)
+        return;
+    const int32_t seconds = std::clamp<int32_t>(AppState.Settings.PStatRefresh, 5, 300);
+    StartTimer(TID_PSTAT, uint32_t(seconds) * 1000);
+}
+
+// One box for one cause: while it waits for its answer the timer is stopped, so no refresh
+// can raise its twin; the box is shown from a posted call, never from inside a handler that a
+// timer or a snapshot drives. `after` runs once it has been answered.
+void PStatWindow::Notice(std::function<void()> box, std::function<void()> after) {
+    if (noticeOpen_)
+        return;
+    noticeOpen_ = true;
+    StopTimer(TID_PSTAT);
+    QTimer::singleShot(0, this, [this, box = std::move(box), after = std::move(after)] {
+        if (Ending())
+            return;
+        box();
+        if (Ending())
+            return;
+        noticeOpen_ = false;
+        if (after)
+            after();
+        ArmTimer();
+    });
+}
+
+PID PStatWindow::SelectedPid() const {
+    if (view_ == IDM_THREADS)
+        return selectedPid_;
+    if (!IsProcessView(view_))
+        return 0;
+    const int row = List()->Highlighted();
+    return row < 0 ? 0 : RowPid(std::string(List()->Lines()->Text(row)).c_str());
+}
+
+int PStatWindow::RowOfPid(PID pid) const {
+    if (pid == 0)
+        return -1;
+    const ListModel* lines = List()->Lines();
+    for (int i = 0; i < lines->Count(); ++i)
+        if (RowPid(std::string(lines->Text(i)).c_str()) == pid)
+            return i;
+    return -1;
+}
+
+// After the rows changed: the highlight goes to the row of the same process, or to none when
+// it has gone.
+void PStatWindow::HighlightPid(PID pid) {
+    const int row = RowOfPid(pid);
+    if (row != List()->Highlighted() || row < 0)
+        List()->Highlight(row);
+    HighlightMoved();
+}
+
+void PStatWindow::HighlightMoved() {
+    if (!IsProcessView(view_))
+        return;
+    const PID pid = SelectedPid();
+    highlightPid_ = pid;
+    MenuEnableItem(Menu(), IDM_KILLPID, pid != 0);
+    MenuEnableItem(Menu(), IDM_THREADS, pid != 0);
+}
+
 void PStatWindow::SetViewMenuItems(uint16_t view) {
-    if (IsProcessView(view))
-        selectedPid_ = 0;
     MenuEnableItem(Menu(), IDM_KILLPID, view == IDM_THREADS);
     MenuEnableItem(Menu(), IDM_THREADS, false);
 }
@@ -276,22 +340,27 @@ void PStatWindow::RunView(uint16_t view) {
         view_ = returnView_ = view;
         if (autoRefresh_)
             WinPostMsg(Handle(), UM_TOGGLEREFRESH);
-        List()->clear();
+        List()->DeleteAll();
         SetViewMenuItems(view);
         ShowViewTexts(view);
     } else if (view == IDM_THREADS) {
-        if (selectedPid_ == 0) {
-            ShowMessage(Handle(), "Unable to monitor PID.\nNo PID Selected!");
-            return;
-        }
         if (view != view_) {
-            List()->clear();
+            // The process is the highlighted row's at this moment, whatever was clicked before.
+            const PID pid = SelectedPid();
+            if (pid == 0) {
+                ShowMessage(Handle(), "Unable to monitor PID.\nNo PID Selected!");
+                return;
+            }
+            selectedPid_ = pid;
+            List()->DeleteAll();
             SetViewMenuItems(view);
         }
         view_ = view; // the view to go back to stays
     } else {
         if (view != view_) {
-            List()->clear();
+            if (view_ == IDM_THREADS)
+                highlightPid_ = selectedPid_; // back in a process view, on the same process
+            List()->DeleteAll();
             SetViewMenuItems(view);
             ShowViewTexts(view);
             if (!autoRefresh_)
@@ -319,60 +388,41 @@ void PStatWindow::ApplyResult(PStatResult& result) {
     handledSeq_ = result.seq;
     busy_.reset();
     if (result.rc != NO_ERROR) {
-        ShowError(Handle(), result.rc, "%s", Cp437Text(ViewErrorText(result.view)));
+        const APIRET rc = result.rc;
+        const char* what = ViewErrorText(result.view);
+        Notice([this, rc, what] { ShowError(Handle(), rc, "%s", Cp437Text(what)); });
         return;
     }
     if (result.view == IDM_THREADS) {
         if (!result.found) {
-            ShowMessage(Handle(), "PID %04llx no longer exists!",
-                        static_cast<unsigned long long>(result.pid));
-            PostCommand(returnView_);
+            // The view goes back at once, so no later refresh asks for the process again;
+            // the box tells why.
+            const auto gone = static_cast<unsigned long long>(result.pid);
+            RunView(returnView_);
+            Notice([this, gone] { ShowMessage(Handle(), "PID %04llx no longer exists!", gone); });
             return;
         }
         ShowViewTexts(IDM_THREADS);
         if (!autoRefresh_)
             WinPostMsg(Handle(), UM_TOGGLEREFRESH);
     }
+    if (!result.header.empty())
+        SetHeaderText(result.header.c_str());
     FillRows(result.rows);
     emit Refreshed(result.view);
 }
 
-// Rows keep their places, so the list keeps its selection and scroll position.
+// Rows keep their places, so the list keeps its scroll position; the highlight stays on its
+// process, wherever that process's row is now.
 void PStatWindow::FillRows(const std::vector<std::string>& rows) {
-    QListWidget* list = List();
-    const int old = list->count();
-    const int count = int(rows.size());
-    for (int i = 0; i < std::min(old, count); ++i) {
-        QString text = QString::fromStdString(rows[size_t(i)]);
-        QListWidgetItem* item = list->item(i);
-        if (item->text() != text)
-            item->setText(text);
-    }
-    if (count > old) {
-        QStringList more;
-        more.reserve(count - old);
-        for (int i = old; i < count; ++i)
-            more.append(QString::fromStdString(rows[size_t(i)]));
-        list->addItems(more);
-    }
-    while (list->count() > count)
-        delete list->takeItem(list->count() - 1);
-}
-
-void PStatWindow::TakeSelectedRow() {
-    if (!IsProcessView(view_))
-        return;
-    PID pid = 0;
-    const QList<QListWidgetItem*> selected = List()->selectedItems();
-    if (!selected.isEmpty())
-        pid = RowPid(selected.front()->text().toUtf8().constData());
-    MenuEnableItem(Menu(), IDM_KILLPID, pid != 0);
-    MenuEnableItem(Menu(), IDM_THREADS, pid != 0);
-    selectedPid_ = pid;
+    const PID pid = highlightPid_;
+    List()->Lines()->Replace(rows);
+    if (IsProcessView(view_))
+        HighlightPid(pid);
 }
 
 void PStatWindow::OpenPopup() {
-    const bool canKill = (IsProcessView(view_) || view_ == IDM_THREADS) && selectedPid_ != 0;
+    const bool canKill = (IsProcessView(view_) || view_ == IDM_THREADS) && SelectedPid() != 0;
     MenuEnableItem(popup_, IDM_KILLPID, canKill);
     WinPopupMenu(this, popup_, mapFromGlobal(QCursor::pos()), 0);
 }
@@ -386,20 +436,12 @@ bool PStatWindow::eventFilter(QObject* watched, QEvent* e) {
                 PostCommand(IDM_THREADS);
             else
                 QApplication::beep();
-        } else if (e->type() == QEvent::MouseButtonRelease) {
-            auto* me = static_cast<QMouseEvent*>(e);
-            if (me->button() == Qt::LeftButton)
-                TakeSelectedRow();
-            else if (me->button() == Qt::RightButton)
-                OpenPopup();
+        } else if (e->type() == QEvent::MouseButtonRelease &&
+                   static_cast<QMouseEvent*>(e)->button() == Qt::RightButton) {
+            OpenPopup();
         }
     } else if (watched == List()) {
-        if (e->type() == QEvent::KeyRelease) {
-            // A row chosen with the keys is chosen as by a click: the id taken is the one shown.
-            auto* ke = static_cast<QKeyEvent*>(e);
-            if (IsNavigationKey(ke->key()))
-                TakeSelectedRow();
-        } else if (e->type() == QEvent::ContextMenu &&
+        if (e->type() == QEvent::ContextMenu &&
                    static_cast<QContextMenuEvent*>(e)->reason() == QContextMenuEvent::Keyboard) {
             OpenPopup();
             return true;
@@ -408,8 +450,9 @@ bool PStatWindow::eventFilter(QObject* watched, QEvent* e) {
     return ListWindow::eventFilter(watched, e);
 }
 
+// The process is read from the highlight when the command comes, not remembered from a click.
 void PStatWindow::KillSelected() {
-    const PID pid = selectedPid_;
+    const PID pid = SelectedPid();
     const auto shown = static_cast<unsigned long long>(pid);
     if (pid == 0) {
         ShowMessage(Handle(), "Unable to kill PID.\nNo PID Selected!");

@@ -5,6 +5,8 @@
 #pragma once
 #include <QMenu>
 #include <QPointer>
+#include <functional>
+#include <string>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,7 +25,11 @@ class PStatWindow : public ListWindow {
 
     uint16_t View() const { return view_; }
     uint16_t ReturnView() const { return returnView_; }
-    PID SelectedPid() const { return selectedPid_; }
+    // The process Kill and Threads act on now: the highlighted row's in the Load and Summary
+    // views (0 when no row is highlighted), the watched one in the Threads view.
+    PID SelectedPid() const;
+    // A notice box is up; refreshes wait for its answer.
+    bool NoticeOpen() const { return noticeOpen_; }
     bool AutoRefresh() const { return autoRefresh_; }
     QMenu* Popup() const { return popup_; }
 
@@ -41,7 +47,11 @@ class PStatWindow : public ListWindow {
     void FillRows(const std::vector<std::string>& rows);
     void SetViewMenuItems(uint16_t view);
     void ShowViewTexts(uint16_t view);
-    void TakeSelectedRow();
+    void HighlightMoved();
+    void HighlightPid(PID pid);
+    int RowOfPid(PID pid) const;
+    void Notice(std::function<void()> box, std::function<void()> after = {});
+    void ArmTimer();
     void OpenPopup();
     void KillSelected();
     void StorePosition();
@@ -50,7 +60,9 @@ class PStatWindow : public ListWindow {
 
     uint16_t view_ = 0;       // PStatView
     uint16_t returnView_ = 0; // PStatReturnView
-    PID selectedPid_ = 0;
+    PID selectedPid_ = 0;  // the Threads view's process
+    PID highlightPid_ = 0; // the process of the highlighted row in the Load and Summary views
+    bool noticeOpen_ = false;
     bool autoRefresh_ = false;
     bool initialised_ = false;
     bool openingActivation_ = true; // the activation that comes with the window's showing

@@ -72,10 +72,13 @@ PStatResult SnapshotWorker::Take(const PStatRequest& request) {
         break;
     case IDM_SHAREDMEM:
         SharedMemoryRows(current_, result.rows);
+        result.header = ViewHeader(request.view, SharedMemoryHandleWidth(current_));
         break;
     default:
         ModuleRows(current_, request.view, o.hidePaths, result.rows);
         break;
     }
+    if (result.header.empty())
+        result.header = ViewHeader(request.view);
     return result;
 }

@@ -27,6 +27,7 @@ struct PStatResult {
     PID pid = 0;
     APIRET rc = NO_ERROR; // the snapshot's return code; no rows when it failed
     bool found = true;    // Threads: the process is in the snapshot
+    std::string header;   // the header line over these rows (code page 437)
     std::vector<std::string> rows;
 };
 

@@ -1,10 +1,12 @@
 #include "pstat/views.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <unordered_map>
 
+#include "listwin/hosttext_pending.h"
 #include "listwin/listtext.h"
 #include "platform/codepage.h"
 #include "pstat/resource.h"
@@ -22,7 +24,7 @@ using ull = unsigned long long;
 void AddRow(std::vector<std::string>& rows, char* columns, const std::string& name = {}) {
     ReplaceChar(columns, ColumnEnd, VerticalLine);
     std::string row = Cp437ToUtf8(columns);
-    row += name;
+    row += HostTextForDisplay(name);
     rows.push_back(std::move(row));
 }
 
@@ -119,7 +121,7 @@ std::string ViewTitle(uint16_t view, PID pid) {
     }
 }
 
-std::string ViewHeader(uint16_t view) {
+std::string ViewHeader(uint16_t view, int handleWidth) {
     const int w = PidWidth();
     char text[160];
     switch (view) {
@@ -140,7 +142,8 @@ std::string ViewHeader(uint16_t view) {
                  "Reqs", "Name");
         break;
     case IDM_SHAREDMEM:
-        snprintf(text, sizeof text, "%-4s %-4s %-4s %s", "HMem", "Sel", "Refs", "Name");
+        snprintf(text, sizeof text, "%-*s %-4s %-4s %s", handleWidth, "HMem", "Sel", "Refs",
+                 "Name");
         break;
     default:
         snprintf(text, sizeof text, "%-4s %-3s %-4s %-4s %s", "HMod", "MMT", "Refs", "Segs",
@@ -362,11 +365,23 @@ void SemaphoreRows(const ProcStatusBlock& current, bool hidePaths, std::vector<s
     }
 }
 
+int SharedMemoryHandleWidth(const ProcStatusBlock& current) {
+    uint32_t widest = 0;
+    for (const QsShrMem* s = QsFirstShrMem(current); s; s = QsNextShrMem(current, s))
+        widest = std::max(widest, s->handle);
+    int digits = 0;
+    for (uint32_t v = widest; v; v >>= 4)
+        ++digits;
+    return std::max(digits, 4);
+}
+
 void SharedMemoryRows(const ProcStatusBlock& current, std::vector<std::string>& rows) {
     rows.clear();
+    const int w = SharedMemoryHandleWidth(current);
     char columns[96];
     for (const QsShrMem* s = QsFirstShrMem(current); s; s = QsNextShrMem(current, s)) {
-        snprintf(columns, sizeof columns, "%04x|%04x|%4u|", s->handle, s->selector, s->refCount);
+        snprintf(columns, sizeof columns, "%0*x|%04x|%4u|", w, s->handle, s->selector,
+                 s->refCount);
         AddRow(rows, columns, ShownName(s->name, false));
     }
 }

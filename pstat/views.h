@@ -1,7 +1,8 @@
 // The six views of the process status window as text: titles, header lines and the rows of
 // one snapshot, with no window. Titles and headers are code page 437; rows are what the list
 // shows, UTF-8: columns separated by the vertical line (0xB3 in the code page), the name from
-// the snapshot last, unchanged but for its case.
+// the snapshot last, unchanged but for its case, as the locale shows it (a host string, never
+// code page 437: undecodable bytes as U+FFFD, control characters visible).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -20,7 +21,8 @@ bool IsModulesView(uint16_t view);
 uint32_t SnapshotFlags(uint16_t view);
 
 std::string ViewTitle(uint16_t view, PID pid);
-std::string ViewHeader(uint16_t view);
+// handleWidth: the hex digits of the Shared Memory view's handle column (SharedMemoryHandleWidth).
+std::string ViewHeader(uint16_t view, int handleWidth = 4);
 // What a failed snapshot was doing, as the error box says it.
 const char* ViewErrorText(uint16_t view);
 
@@ -46,4 +48,7 @@ bool ThreadRows(const ProcStatusBlock& current, PID pid, std::vector<std::string
 void ModuleRows(const ProcStatusBlock& current, uint16_t view, bool hidePaths,
                 std::vector<std::string>& rows);
 void SemaphoreRows(const ProcStatusBlock& current, bool hidePaths, std::vector<std::string>& rows);
+// The hex digits of the widest shared memory handle in the snapshot (at least 4): a POSIX
+// object's handle is its inode number, often six digits or more.
+int SharedMemoryHandleWidth(const ProcStatusBlock& current);
 void SharedMemoryRows(const ProcStatusBlock& current, std::vector<std::string>& rows);

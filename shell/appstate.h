@@ -106,7 +106,7 @@ struct SettingsRecord {
     char Queue2Name[SettingsPathSize];
     int32_t TotalAllQueues;
     char SpoolComputer[SettingsPathSize];
-    unsigned char Reserved[80];
+    unsigned char Reserved[80]; // the first 48: three list windows' places (listwin/listplace.h)
 };
 #pragma pack(pop)
 

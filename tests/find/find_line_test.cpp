@@ -37,7 +37,7 @@ TEST(FindLine, ColumnsInOrderPathAndCase) {
     } cases[] = {
         {"every column, upper case; a size beyond 32 bits; slack 0 when less is allocated",
          0x7F | ViewUpperCase, 42, Entry(all, 123456789012, 4096, 0), "D:\\",
-         "  42\xB3"
+         "    42\xB3"
          "dhsra\xB3"
          "12/31/99 23:59\xB3"
          "02/29/24 08:05\xB3"
@@ -52,9 +52,9 @@ TEST(FindLine, ColumnsInOrderPathAndCase) {
          "....a\xB3"
          "4086\xB3     0\xB3"
          "D:\\Abc.Txt"},
-        {"wide numbers widen their column", ViewLineNumbers | ViewEas, 12345,
-         Entry(0, 0, 0, 1234567), "D:\\",
-         "12345\xB3"
+        {"line numbers up to the list's capacity keep their column; wide EAs widen theirs",
+         ViewLineNumbers | ViewEas, 500000, Entry(0, 0, 0, 1234567), "D:\\",
+         "500000\xB3"
          "1234567\xB3"
          "D:\\Abc.Txt"},
     };
@@ -81,7 +81,7 @@ TEST(FindLine, HeaderTitlesMatchTheColumns) {
         {0, "Name"},
         {0xD6, " Attr   Last Write      Size    EAs  Name"},
         {0x7F | ViewLowerCase,
-         "      Attr   Last Write     Last Access     Size  Slak   EAs  Name"},
+         "        Attr   Last Write     Last Access     Size  Slak   EAs  Name"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FindHeaderLine(c.view), c.expected) << c.view;

@@ -103,12 +103,12 @@ class FindWindowTest : public ::testing::Test {
     }
     std::vector<std::string> Lines() {
         std::vector<std::string> out;
-        for (int i = 0; i < window_->List()->count(); ++i)
-            out.push_back(window_->List()->item(i)->text().toStdString());
+        for (int i = 0; i < window_->List()->ItemCount(); ++i)
+            out.push_back(window_->List()->ItemText(i));
         return out;
     }
     QAction* Item(uint32_t id) { return MenuItemById(window_->Menu(), id); }
-    void Select(int row) { window_->List()->item(row)->setSelected(true); }
+    void Select(int row) { window_->List()->SelectItem(row); }
     // A tree deep and wide enough that a search is still walking after its first lines.
     void MakeDeepTree() {
         std::string dir = tree_.root();
@@ -227,8 +227,8 @@ TEST_F(FindWindowTest, LineNumbersRunWithoutGapsAndTheHeaderMatches) {
     std::vector<std::string> lines = Lines();
     ASSERT_EQ(lines.size(), 3u);
     for (size_t i = 0; i < lines.size(); ++i)
-        EXPECT_EQ(lines[i].substr(0, 7), "   " + std::to_string(i + 1) + "\u2502") << lines[i];
-    EXPECT_EQ(window_->Header()->text(), "      Attr Name");
+        EXPECT_EQ(lines[i].substr(0, 9), "     " + std::to_string(i + 1) + "\u2502") << lines[i];
+    EXPECT_EQ(window_->Header()->text(), "        Attr Name");
 }
 
 TEST_F(FindWindowTest, StopKeepsTheLinesAndPartialTotals) {
@@ -236,8 +236,8 @@ TEST_F(FindWindowTest, StopKeepsTheLinesAndPartialTotals) {
     Open();
     bool stoppedMidWalk = false, stopDisabled = false;
     QObject::connect(window_->List()->model(), &QAbstractItemModel::rowsInserted, window_, [&] {
-        if (window_->List()->count() != 50)
-            return;
+        if (stoppedMidWalk || stopDisabled)
+            return; // the first lines: the walk waits for them to be in
         window_->WindowProc(WM_COMMAND, IDM_FINDSTART, 0);
         stoppedMidWalk = window_->Searching();
         stopDisabled = !Item(IDM_FINDSTART)->isEnabled();
@@ -247,8 +247,8 @@ TEST_F(FindWindowTest, StopKeepsTheLinesAndPartialTotals) {
     EXPECT_TRUE(stopDisabled);
     EXPECT_TRUE(Item(IDM_FINDSTART)->isEnabled());
     EXPECT_EQ(Item(IDM_FINDSTART)->text(), "&Start");
-    const int count = window_->List()->count();
-    EXPECT_GE(count, 50);
+    const int count = window_->List()->ItemCount();
+    EXPECT_GE(count, 1);
     EXPECT_LT(count, 40 * 61);
     EXPECT_EQ(FindRecordOfRun().FileCount, uint32_t(count));
     EXPECT_TRUE(window_->StatusText().startsWith(QString("Files: %1 ").arg(count)));
@@ -268,7 +268,7 @@ TEST_F(FindWindowTest, DeletesTwoSelectedLinesIncludingAReadOnlyFile) {
             Select(row);
     answerer_.Plan(Answer::Ok);
     Post(IDM_DELETESELECTED);
-    ASSERT_TRUE(Until([&] { return window_->List()->count() == 1; }));
+    ASSERT_TRUE(Until([&] { return window_->List()->ItemCount() == 1; }));
     EXPECT_EQ(answerer_.texts.value(0), "OK to delete file(s) ?\n\n");
     EXPECT_FALSE(Exists(tree_ / "a.tmp"));
     EXPECT_FALSE(Exists(tree_ / "b.tmp"));
@@ -319,8 +319,8 @@ TEST_F(FindWindowTest, ADirectoryLineIsRefusedAndStays) {
         << answerer_.texts[1].toStdString();
     ASSERT_TRUE(Until([&] { return window_->StatusText() == "0 files deleted."; }));
     EXPECT_TRUE(Exists(tree_ / "Keep"));
-    EXPECT_EQ(window_->List()->count(), 1);
-    EXPECT_TRUE(window_->List()->item(0)->isSelected());
+    EXPECT_EQ(window_->List()->ItemCount(), 1);
+    EXPECT_TRUE((window_->List()->QuerySelection() == 0));
 }
 
 TEST_F(FindWindowTest, ActionsNeedFilesAndASelection) {
@@ -339,9 +339,9 @@ TEST_F(FindWindowTest, ActionsNeedFilesAndASelection) {
     ASSERT_TRUE(Until([&] { return answerer_.texts.size() == 2; }));
     EXPECT_EQ(answerer_.texts[1], "No file(s) selected in list.");
     Post(IDM_SELECTALL);
-    ASSERT_TRUE(Until([&] { return window_->List()->item(0)->isSelected(); }));
+    ASSERT_TRUE(Until([&] { return (window_->List()->QuerySelection() == 0); }));
     Post(IDM_DESELECTALL);
-    ASSERT_TRUE(Until([&] { return window_->List()->selectedItems().isEmpty(); }));
+    ASSERT_TRUE(Until([&] { return (window_->List()->QuerySelection() == LIT_NONE); }));
 }
 
 TEST_F(FindWindowTest, ViewHandsTheExactPathAsOneArgument) {
@@ -430,7 +430,7 @@ TEST_F(FindWindowTest, EnterStartsASearchAndTheCriteriaLockWhileItRuns) {
     Open();
     bool locked = false;
     QObject::connect(window_->List()->model(), &QAbstractItemModel::rowsInserted, window_, [&] {
-        if (window_->List()->count() == 1)
+        if (window_->List()->ItemCount() == 1)
             locked = !Field(IDC_FINDPATTERN)->isEnabled() && !Item(IDM_LISTVIEW)->isEnabled() &&
                      Item(IDM_FINDSTART)->text() == "&Stop";
     });
@@ -438,7 +438,7 @@ TEST_F(FindWindowTest, EnterStartsASearchAndTheCriteriaLockWhileItRuns) {
     ASSERT_TRUE(Until([&] { return !results_.empty(); }, 20000));
     EXPECT_TRUE(locked);
     EXPECT_TRUE(Field(IDC_FINDPATTERN)->isEnabled());
-    EXPECT_EQ(window_->List()->count(), 40 * 61);
+    EXPECT_EQ(window_->List()->ItemCount(), 40 * 61);
 }
 
 // Closing by WM_CLOSE, or the window destroyed outright (the program ending), while the walk
@@ -449,7 +449,7 @@ TEST_F(FindWindowTest, ClosingDuringASearchStopsIt) {
         SCOPED_TRACE(destroy ? "destroyed" : "closed");
         Open();
         QObject::connect(window_->List()->model(), &QAbstractItemModel::rowsInserted, window_, [&] {
-            if (window_->List()->count() != 20)
+            if (window_->List()->ItemCount() != 1)
                 return;
             if (destroy)
                 window_->deleteLater();

@@ -41,8 +41,8 @@ ListWindow* OpenInfoWindow() {
 
 Shown Capture(ListWindow* w) {
     Shown s{w->windowTitle(), w->Header()->text(), {}};
-    for (int i = 0; i < w->List()->count(); ++i)
-        s.rows.append(w->List()->item(i)->text());
+    for (int i = 0; i < w->List()->ItemCount(); ++i)
+        s.rows.append(QString::fromStdString(w->List()->ItemText(i)));
     return s;
 }
 
@@ -54,7 +54,7 @@ uint32_t WithWindow(const std::function<uint32_t()>& open,
     bool acted = false;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         ListWindow* w = OpenInfoWindow();
-        if (acted || !w || w->List()->count() == 0)
+        if (acted || !w || w->List()->ItemCount() == 0)
             return;
         acted = true;
         act(w);

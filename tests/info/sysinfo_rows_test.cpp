@@ -1,5 +1,6 @@
 // The system information views: row texts and order, the formats of each kind of row, the
 // print queue rows from a private cupsd, and the device counts from a fixture sysfs tree.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -49,6 +50,25 @@ const char* const SystemTexts[] = {"Max path length",
                                    "Write verification",
                                    "Country code, Code page"};
 constexpr size_t SystemRowCount = std::size(SystemTexts);
+// The rows that name their fact first, the host's value behind it ("%-15s%s", label first).
+constexpr size_t NamedFirst[] = {23, 24, 25};
+
+bool IsNamedFirst(size_t row) {
+    return std::find(std::begin(NamedFirst), std::end(NamedFirst), row) != std::end(NamedFirst);
+}
+
+// Each row in its place: the named rows start with their label in the 15-character column,
+// the others end with their text behind the value.
+void ExpectSystemOrder(const std::vector<std::string>& rows) {
+    ASSERT_EQ(rows.size(), SystemRowCount);
+    for (size_t i = 0; i < SystemRowCount; ++i) {
+        const std::string text = SystemTexts[i];
+        if (IsNamedFirst(i))
+            EXPECT_EQ(rows[i].substr(0, 15), text + std::string(15 - text.size(), ' ')) << rows[i];
+        else
+            EXPECT_TRUE(rows[i].ends_with(text)) << rows[i];
+    }
+}
 
 // A file of a fixture tree, its directories made on the way.
 void Put(const TempTree& tree, const std::string& rel, const std::string& content) {
@@ -78,10 +98,7 @@ TEST(SystemView, RowsInOrderFromLiveValues) {
     SystemFacts facts = QuerySystemFacts();
     facts.queues.clear(); // the queue rows have their own test, on a scheduler of its own
     std::vector<std::string> rows = SystemRows(facts);
-    ASSERT_EQ(rows.size(), SystemRowCount);
-    for (size_t i = 0; i < SystemRowCount; ++i)
-        EXPECT_EQ(rows[i].substr(rows[i].size() - std::strlen(SystemTexts[i])), SystemTexts[i])
-            << rows[i];
+    ExpectSystemOrder(rows);
     ASSERT_EQ(facts.sysInfoRc, NO_ERROR);
     EXPECT_EQ(rows[9],
               std::to_string(sysconf(_SC_PAGESIZE)) + std::string(15 - 4, ' ') + "Page size (kb)");
@@ -90,6 +107,32 @@ TEST(SystemView, RowsInOrderFromLiveValues) {
     ASSERT_TRUE(ReadWholeFile("/proc/meminfo", meminfo));
     EXPECT_EQ(Value(rows[16]), std::to_string(MeminfoBytes(meminfo, "MemTotal")));
     EXPECT_EQ(Value(rows[27]), "Off");
+    // The swap row names what the system swaps to, or says it has none.
+    SwapFigures swap;
+    ASSERT_EQ(QuerySwapFigures(swap), NO_ERROR);
+    EXPECT_EQ(rows[23].substr(15), swap.areas.empty() ? "none" : swap.areas[0].hostPath.c_str())
+        << rows[23];
+}
+
+TEST(SystemView, SwapRowSaysWhatTheSystemHas) {
+    EXPECT_EQ(SwapFileText(SwapFigures{}), "none");
+    SwapFigures two = ParseSwapTable("Filename Type Size Used Priority\n"
+                                     "/swap\\040file file 1024 0 -2\n"
+                                     "/dev/sda2 partition 2048 0 -3\n");
+    EXPECT_EQ(SwapFileText(two), "/swap file, /dev/sda2");
+}
+
+TEST(SystemView, AFullValueColumnKeepsABlankBeforeItsText) {
+    SystemFacts facts;
+    facts.sysInfo[16] = 123456789012345678ull; // 18 digits: wider than the column
+    facts.sysInfo[17] = 123456789012345ull;    // 15 digits: exactly the column
+    facts.swapFile = "/var/lib/a-very-long-swap-file-name";
+    const std::vector<std::string> rows = SystemRows(facts);
+    ExpectSystemOrder(rows);
+    EXPECT_EQ(rows[16], "123456789012345678 Total physical memory (bytes)");
+    EXPECT_EQ(rows[17], "123456789012345 Total resident memory (bytes)");
+    EXPECT_EQ(rows[18], "0              Total available memory (bytes)");
+    EXPECT_EQ(rows[23], "Swap file      /var/lib/a-very-long-swap-file-name");
 }
 
 TEST(SystemView, FailedQueriesReadUnknown) {
@@ -97,9 +140,9 @@ TEST(SystemView, FailedQueriesReadUnknown) {
     facts.sysInfoRc = ERROR_INVALID_PARAMETER;
     facts.countryRc = ERROR_NOT_SUPPORTED;
     std::vector<std::string> rows = SystemRows(facts);
-    ASSERT_EQ(rows.size(), SystemRowCount);
+    ExpectSystemOrder(rows);
     EXPECT_EQ(rows[0], "Unknown        Max path length");
-    EXPECT_EQ(rows[24], "Unknown        User INI");
+    EXPECT_EQ(rows[24], "User INI       Unknown");
     EXPECT_EQ(rows[26], "No             Advanced Power Mgmt");
     EXPECT_EQ(rows[28], "Unknown        Country code, Code page");
 }

@@ -64,7 +64,7 @@ class ListWindowTest : public ::testing::Test {
         InstallBoxSeam();
         QApplication::clipboard()->clear();
         window_ = Open();
-        window_->List()->addItems({Row1, Row2});
+        window_->List()->Lines()->Append({Row1.toStdString(), Row2.toStdString()});
     }
     void TearDown() override {
         delete window_;
@@ -118,7 +118,7 @@ TEST_F(ListWindowTest, CopyAndAppendPutTheWholeListOnTheClipboard) {
     }
 
     // An empty list says so and leaves the clipboard alone.
-    window_->List()->clear();
+    window_->List()->DeleteAll();
     QApplication::clipboard()->setText("kept");
     Command(IDM_COPY);
     ASSERT_TRUE(WaitFor([this] { return answerer_.texts.size() == 1; }));
@@ -236,7 +236,7 @@ TEST_F(ListWindowTest, PrintWritesToTheQueuePort) {
     cupsd.UseAsDefault();
     delete window_;
     window_ = Open();
-    window_->List()->addItems({Row1, Row2});
+    window_->List()->Lines()->Append({Row1.toStdString(), Row2.toStdString()});
 
     uint32_t local = 0, remote = 0;
     for (const QueueMenuEntry& e : window_->PrintEntries()) {

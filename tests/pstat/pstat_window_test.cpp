@@ -127,17 +127,26 @@ class PStatWindowTest : public ::testing::Test {
         WinPostMsg(window_->Handle(), WM_COMMAND, command);
         return WaitFor([&] { return refreshes_ > before; });
     }
-    QListWidget* List() const { return window_->List(); }
+    ListView* List() const { return window_->List(); }
+    QString Row(int row) const { return QString::fromStdString(List()->ItemText(row)); }
     int RowOf(PID pid) const {
-        for (int i = 0; i < List()->count(); ++i)
-            if (RowPid(List()->item(i)->text().toUtf8().constData()) == pid)
+        for (int i = 0; i < List()->ItemCount(); ++i)
+            if (RowPid(List()->ItemText(i).c_str()) == pid)
                 return i;
         return -1;
     }
-    QStringList Cols(int row) const { return List()->item(row)->text().split(Bar); }
+    // The rows that end with (or contain) a text.
+    int RowsWith(const QString& text, bool atEnd = true) const {
+        int n = 0;
+        for (int i = 0; i < List()->ItemCount(); ++i)
+            n += atEnd ? Row(i).endsWith(text) : Row(i).contains(text);
+        return n;
+    }
+    QStringList Cols(int row) const { return Row(row).split(Bar); }
     QPoint RowCentre(int row) {
-        List()->scrollToItem(List()->item(row));
-        return List()->visualItemRect(List()->item(row)).center();
+        const QModelIndex index = List()->model()->index(row, 0);
+        List()->scrollTo(index);
+        return List()->visualRect(index).center();
     }
     void ClickRow(int row) {
         QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, RowCentre(row));
@@ -190,7 +199,7 @@ TEST_F(PStatWindowTest, LoadSharesComeFromTwoSnapshots) {
     ASSERT_GT(other_, 0);
     Open();
     // The first refresh compares a snapshot with itself.
-    for (int i = 0; i < List()->count(); ++i)
+    for (int i = 0; i < List()->ItemCount(); ++i)
         ASSERT_TRUE(Cols(i).value(3).endsWith("  0 %")) << Cols(i).join('|').toStdString();
     QTest::qWait(300);
     ASSERT_TRUE(Refresh(IDM_REFRESHNOW));
@@ -206,16 +215,15 @@ TEST_F(PStatWindowTest, RefreshesInPlaceAndModulesKeepTheirRows) {
     ASSERT_GE(row, 0);
     ClickRow(row);
     ASSERT_EQ(window_->SelectedPid(), PID(child_));
-    QListWidgetItem* first = List()->item(0);
+    QString first = Row(0);
     const int scroll = List()->verticalScrollBar()->value();
     // The timer starts by two posted messages, which may come after the first rows.
     EXPECT_TRUE(
         WaitFor([this] { return window_->AutoRefresh() && window_->TimerRunning(TID_PSTAT); }));
 
     ASSERT_TRUE(Refresh(IDM_REFRESHNOW));
-    EXPECT_EQ(List()->item(0), first);
-    EXPECT_EQ(List()->currentRow(), row);
-    EXPECT_TRUE(List()->item(row)->isSelected());
+    EXPECT_EQ(List()->Highlighted(), RowOf(PID(child_)));
+    EXPECT_EQ(window_->SelectedPid(), PID(child_));
     EXPECT_EQ(List()->verticalScrollBar()->value(), scroll);
 
     // A module view stops the timer and keeps its rows until it is taken again.
@@ -223,20 +231,22 @@ TEST_F(PStatWindowTest, RefreshesInPlaceAndModulesKeepTheirRows) {
     EXPECT_EQ(Title(), "Korvane Module Status");
     ASSERT_TRUE(WaitFor([this] { return !window_->AutoRefresh(); }));
     EXPECT_FALSE(window_->TimerRunning(TID_PSTAT));
-    EXPECT_FALSE(List()->findItems("libqt6core", Qt::MatchContains).isEmpty());
-    first = List()->item(0);
+    EXPECT_GT(RowsWith("libqt6core", false), 0);
+    first = Row(0);
+    const int modules = List()->ItemCount();
     WinPostMsg(window_->Handle(), UM_PSTATRATE); // a new rate leaves a stopped timer stopped
     QTest::qWait(100);
     EXPECT_FALSE(window_->AutoRefresh());
-    EXPECT_EQ(List()->item(0), first);
+    EXPECT_EQ(Row(0), first);
+    EXPECT_EQ(List()->ItemCount(), modules);
     QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, RowCentre(0));
     QTest::qWait(50);
     EXPECT_EQ(window_->View(), IDM_MODULEDLLS);
     ASSERT_TRUE(Refresh(IDM_REFRESHNOW));
-    EXPECT_NE(List()->item(0), first);
+    EXPECT_GT(RowsWith("libqt6core", false), 0);
 
     ASSERT_TRUE(Refresh(IDM_MODULEFILESYS));
-    EXPECT_FALSE(List()->findItems("proc", Qt::MatchEndsWith).isEmpty());
+    EXPECT_GT(RowsWith("proc"), 0);
     ASSERT_TRUE(Refresh(IDM_PSTATLOAD));
     EXPECT_TRUE(WaitFor([this] { return window_->TimerRunning(TID_PSTAT); }));
 }
@@ -263,7 +273,7 @@ TEST_F(PStatWindowTest, DoubleClickOpensThreadsAndEscapeWalksBack) {
     EXPECT_EQ(Title(), "Korvane Thread Status (PID: " + Hex4(PID(child_)) + ")");
     EXPECT_EQ(Header().toStdString(), ViewHeader(IDM_THREADS));
     std::set<std::string> shown;
-    for (int i = 0; i < List()->count(); ++i)
+    for (int i = 0; i < List()->ItemCount(); ++i)
         shown.insert(Cols(i)[0].toStdString());
     EXPECT_EQ(shown, TasksOf(child_));
     EXPECT_EQ(window_->ReturnView(), IDM_PSTATSUMMARY);
@@ -343,8 +353,8 @@ TEST_F(PStatWindowTest, CopyGivesTitleBlankLineHeaderAndRows) {
     WinPostMsg(window_->Handle(), WM_COMMAND, IDM_COPY);
     QString expected = "Korvane PStat Load\r\n\r\n" + Header() + "\r\n";
     ASSERT_TRUE(WaitFor([&] { return QApplication::clipboard()->text().startsWith(expected); }));
-    for (int i = 0; i < List()->count(); ++i)
-        expected += List()->item(i)->text() + "\r\n";
+    for (int i = 0; i < List()->ItemCount(); ++i)
+        expected += Row(i) + "\r\n";
     EXPECT_EQ(QApplication::clipboard()->text(), expected);
     EXPECT_TRUE(expected.contains(Bar));
 }
@@ -374,20 +384,22 @@ TEST_F(PStatWindowTest, SemaphoreAndSharedMemoryViewsListTheObjects) {
     ASSERT_TRUE(Refresh(IDM_SEMAPHORES));
     EXPECT_EQ(Title(), "Korvane Semaphores");
     const QString lower = QString::fromStdString("korvane-sem-" + tag);
-    QList<QListWidgetItem*> found = List()->findItems("\\sem\\" + lower, Qt::MatchEndsWith);
-    ASSERT_EQ(found.size(), 1);
+    ASSERT_EQ(RowsWith("\\sem\\" + lower), 1);
+    int found = 0;
+    while (!Row(found).endsWith("\\sem\\" + lower))
+        ++found;
     // This process maps the semaphore: it is its owner, with one reference.
-    QStringList cols = found[0]->text().split(Bar);
+    QStringList cols = Row(found).split(Bar);
     EXPECT_EQ(RowPid(cols[0].toUtf8().constData()), PID(getpid()));
     EXPECT_EQ(cols[3], "   1");
     // Without paths the name stands alone, without the prefix.
     ASSERT_TRUE(Refresh(IDM_HIDEPATHS));
-    EXPECT_EQ(List()->findItems(Bar + lower, Qt::MatchEndsWith).size(), 1);
+    EXPECT_EQ(RowsWith(Bar + lower), 1);
 
     ASSERT_TRUE(Refresh(IDM_SHAREDMEM));
     EXPECT_EQ(Title(), "Korvane Shared Memory");
     const QString shown = QString::fromStdString("\\sharemem\\korvane-shm-" + tag);
-    EXPECT_EQ(List()->findItems(Bar + shown, Qt::MatchEndsWith).size(), 1);
+    EXPECT_EQ(RowsWith(Bar + shown), 1);
 }
 
 TEST_F(PStatWindowTest, HidePathsShowsNamesAlone) {
