@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <algorithm>
+#include <malloc.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,7 +45,12 @@ struct Run {
     int result = -99;
     int lines = 0;
     int ticks = 0;
+    double perLine = 0; // heap bytes a line takes beyond its stored text
 };
+
+size_t HeapInUse() {
+    return mallinfo2().uordblks + mallinfo2().hblkhd;
+}
 
 Run Search(const char* pattern) {
     auto* window = qobject_cast<FindWindow*>(ObjectOfHandle(OpenFindWindow()));
@@ -86,6 +92,7 @@ Run Search(const char* pattern) {
         std::exit(1);
     });
 
+    const size_t heapBefore = HeapInUse();
     const Clock::time_point t0 = Clock::now();
     last = t0;
     tick.start();
@@ -98,6 +105,11 @@ Run Search(const char* pattern) {
     run.ms = Ms(t0, t1);
     run.stall = std::max(run.stall, Ms(last, t1));
     run.lines = window->List()->ItemCount();
+    size_t text = 0;
+    for (int i = 0; i < run.lines; ++i)
+        text += window->List()->Lines()->Text(i).size() + window->List()->Lines()->Key(i).size();
+    const double heap = double(HeapInUse()) - double(heapBefore);
+    run.perLine = run.lines ? (heap - double(text)) / run.lines : 0;
     delete window;
     QCoreApplication::processEvents();
     return run;
@@ -130,8 +142,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i <= runs; ++i) {
         const Run r = Search(pattern);
         std::printf("%-8s %8.1f ms  longest stall %7.1f ms  %6d timer firings  %7d lines  "
-                    "result %d\n",
-                    i == 0 ? "warm-up" : "search", r.ms, r.stall, r.ticks, r.lines, r.result);
+                    "%6.1f bytes a line beyond its text  result %d\n",
+                    i == 0 ? "warm-up" : "search", r.ms, r.stall, r.ticks, r.lines, r.perLine,
+                    r.result);
         std::fflush(stdout);
         if (r.result != 0)
             return 1;

@@ -81,9 +81,9 @@ constexpr int LineCy = 8;
 // The most lines the search thread queues before it waits for the GUI thread to take them:
 // the window paces a runaway search. The queued block becomes the list's own storage, so a
 // larger batch costs no memory, only fewer thread switches and layouts.
-constexpr size_t QueueLimit = 8192;
+constexpr size_t QueueLimit = 32768;
 // How often the GUI thread takes the queued lines while a search runs.
-constexpr int DrainIntervalMs = 40;
+constexpr int DrainIntervalMs = 100;
 
 // The criteria above the list, as the dialog template places them. The drive box (1907) is
 // made apart: the templates know no combo box.

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QTest>
 #include <cstdlib>
 #include <fstream>
@@ -310,3 +311,86 @@ TEST_F(ListWindowTest, ANewListFontReachesOtherWindowsOnNotice) {
 }
 
 } // namespace
+
+namespace {
+
+// The model alone: a batch goes in as one insertion, in its order, behind what is there; a
+// single row goes where it is put; a replacement keeps the rows that stay in their places.
+TEST(ListModelTest, BulkInsertOrderAndReplacementInPlace) {
+    ListModel model;
+    model.Append(std::vector<std::string>{"a", "b"});
+    std::vector<std::pair<int, int>> inserted, removed;
+    int changed = 0;
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int first, int last) {
+                         inserted.emplace_back(first, last);
+                     });
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved,
+                     [&](const QModelIndex&, int first, int last) {
+                         removed.emplace_back(first, last);
+                     });
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, [&] { ++changed; });
+
+    LineBlock block;
+    for (int i = 0; i < 20000; ++i)
+        block.Add("row " + std::to_string(i), "key " + std::to_string(i));
+    block.Add("", ""); // an empty line is a row too
+    model.Append(std::move(block));
+    ASSERT_EQ(inserted, (std::vector<std::pair<int, int>>{{2, 20002}}));
+    ASSERT_EQ(model.Count(), 20003);
+    EXPECT_EQ(model.Text(1), "b");
+    for (int i : {0, 1, 9999, 19999})
+        EXPECT_EQ(model.Text(2 + i), "row " + std::to_string(i));
+    EXPECT_EQ(model.Key(2 + 19999), "key 19999");
+    EXPECT_EQ(model.Text(20002), "");
+    EXPECT_EQ(model.data(model.index(2), Qt::DisplayRole).toString(), "row 0");
+    EXPECT_EQ(model.Widest(), 9); // "row 19999"
+
+    model.Insert(0, "first");
+    model.Insert(LIT_END, "last");
+    EXPECT_EQ(model.Text(0), "first");
+    EXPECT_EQ(model.Text(1), "a");
+    EXPECT_EQ(model.Text(model.Count() - 1), "last");
+
+    inserted.clear();
+    model.Replace({"x", "y", "z"});
+    EXPECT_EQ(removed, (std::vector<std::pair<int, int>>{{3, 20004}}));
+    EXPECT_TRUE(inserted.empty());
+    EXPECT_EQ(changed, 1);
+    ASSERT_EQ(model.Count(), 3);
+    EXPECT_EQ(model.Text(2), "z");
+    model.Replace({"x", "y", "z", "w"});
+    EXPECT_EQ(inserted, (std::vector<std::pair<int, int>>{{3, 3}}));
+    EXPECT_EQ(model.Text(3), "w");
+    EXPECT_EQ(model.Key(3), "");
+    model.Remove(0);
+    EXPECT_EQ(model.Text(0), "y");
+}
+
+} // namespace
+
+// The header's titles stay over their columns when the list scrolls sideways, and the list
+// is as wide as its widest row.
+TEST_F(ListWindowTest, HeaderScrollsSidewaysWithTheList) {
+    const std::string wide = "0003\u2502Detach \u2502/" + std::string(300, 'w');
+    window_->List()->Lines()->Append(std::vector<std::string>{wide});
+    window_->SetHeaderText(("HMod MMT Name" + std::string(300, ' ') + "End").c_str());
+    QScrollBar* bar = window_->List()->horizontalScrollBar();
+    ASSERT_TRUE(WaitFor([&] { return bar->maximum() > 0; }));
+    const QFontMetrics fm(window_->List()->font());
+    EXPECT_GE(bar->maximum() + window_->List()->viewport()->width(),
+              fm.horizontalAdvance(QString::fromStdString(wide)));
+    // Where the header's text and the rows' text start, in the window.
+    auto offset = [&] {
+        const QModelIndex first = window_->List()->model()->index(0, 0);
+        const int row = window_->List()->viewport()->mapTo(window_, QPoint(0, 0)).x() +
+                        window_->List()->visualRect(first).x();
+        return window_->Header()->mapTo(window_, QPoint(0, 0)).x() - row;
+    };
+    const int before = offset();
+    for (int value : {40, bar->maximum(), 0}) {
+        bar->setValue(value);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(offset(), before) << "scrolled to " << value;
+    }
+}

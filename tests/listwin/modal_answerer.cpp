@@ -1,6 +1,8 @@
 #include "modal_answerer.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <algorithm>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMessageBox>
@@ -18,8 +20,20 @@ ModalAnswerer::ModalAnswerer() {
 
 void ModalAnswerer::Respond() {
     QWidget* modal = QApplication::activeModalWidget();
+    int boxes = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        boxes += w->isVisible() && qobject_cast<QMessageBox*>(w) != nullptr;
+    mostBoxes = std::max(mostBoxes, boxes);
     if (!modal)
         return;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (modal != seen_) {
+        seen_ = modal;
+        seenAt_ = now;
+    }
+    if (now - seenAt_ < delayMs)
+        return;
+    seen_ = nullptr;
     Answer answer = Answer::Ok;
     bool planned = !plan_.empty();
     if (planned) {

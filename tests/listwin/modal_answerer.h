@@ -24,10 +24,16 @@ class ModalAnswerer : public QObject {
     QStringList titles;
     // What each file dialog offered before it was answered.
     QStringList offered;
+    // How long a box stays up before it is answered (a user slow to answer), and the most
+    // message boxes seen up at once.
+    int delayMs = 0;
+    int mostBoxes = 0;
 
   private:
     void Respond();
     QTimer timer_;
+    QWidget* seen_ = nullptr; // the modal widget up now, and since when
+    qint64 seenAt_ = 0;
     std::deque<Answer> plan_;
     QString file_;
     QFont font_;

@@ -348,6 +348,78 @@ TEST_F(PStatWindowTest, ThreadsOfAProcessThatEndedGoesBack) {
     ASSERT_TRUE(WaitFor([this] { return window_->View() == IDM_PSTATLOAD; }));
 }
 
+// A process above the highlighted one ends, so the rows shift up under the highlight: it stays
+// on its process, and Kill asks about that process, read at the command. When the process
+// itself has gone no row is highlighted and Kill and Threads are off.
+TEST_F(PStatWindowTest, HighlightAndKillFollowThePidWhenRowsShift) {
+    other_ = StartChild(1);
+    ASSERT_GT(other_, 0);
+    Open();
+    const PID above = PID(child_), watched = PID(other_);
+    ASSERT_GE(RowOf(above), 0);
+    ASSERT_LT(RowOf(above), RowOf(watched)) << "the later process is listed further down";
+    const int before = RowOf(watched);
+    ClickRow(before);
+    ASSERT_EQ(window_->SelectedPid(), watched);
+
+    StopChild(child_);
+    ASSERT_TRUE(Refresh(IDM_REFRESHNOW));
+    ASSERT_EQ(RowOf(above), -1);
+    EXPECT_LT(RowOf(watched), before); // other processes may end too; new ones come below
+    EXPECT_EQ(List()->Highlighted(), RowOf(watched));
+    EXPECT_EQ(window_->SelectedPid(), watched);
+    EXPECT_TRUE(Enabled(window_->Menu(), IDM_KILLPID));
+    answerer_.Plan(Answer::Cancel);
+    WinPostMsg(window_->Handle(), WM_COMMAND, IDM_KILLPID);
+    ASSERT_TRUE(WaitFor([this] { return answerer_.texts.size() == 1; }));
+    EXPECT_EQ(answerer_.texts[0], "OK to kill PID: " + Hex4(watched) + " ?\n");
+
+    // Threads opens for the highlighted process too.
+    ASSERT_TRUE(Refresh(IDM_THREADS));
+    EXPECT_EQ(Title(), "Korvane Thread Status (PID: " + Hex4(watched) + ")");
+    Escape();
+    ASSERT_TRUE(WaitFor([&] { return lastView_ == IDM_PSTATLOAD && RowOf(watched) >= 0; }));
+    ASSERT_TRUE(Refresh(IDM_REFRESHNOW));
+    EXPECT_EQ(window_->SelectedPid(), watched) << "back in Load, on the same process";
+
+    StopChild(other_);
+    ASSERT_TRUE(Refresh(IDM_REFRESHNOW));
+    EXPECT_EQ(List()->Highlighted(), LIT_NONE);
+    EXPECT_EQ(window_->SelectedPid(), 0u);
+    EXPECT_FALSE(Enabled(window_->Menu(), IDM_KILLPID));
+    EXPECT_FALSE(Enabled(window_->Menu(), IDM_THREADS));
+}
+
+// The Threads view of a process that ends: one box for it however many refreshes come while
+// the box waits, the view already back on its parent, the timer stopped until the answer.
+TEST_F(PStatWindowTest, OneBoxForAVanishedProcess) {
+    Open();
+    ClickRow(RowOf(PID(child_)));
+    ASSERT_TRUE(Refresh(IDM_THREADS));
+    ASSERT_TRUE(WaitFor([this] { return window_->TimerRunning(TID_PSTAT); }));
+    const PID gone = PID(child_);
+    StopChild(child_);
+    // The box stays up for a while; meanwhile timer ticks and Threads commands arrive.
+    answerer_.delayMs = 400;
+    WinPostMsg(window_->Handle(), WM_TIMER, TID_PSTAT);
+    for (int i = 0; i < 5; ++i) {
+        WinPostMsg(window_->Handle(), WM_TIMER, TID_PSTAT);
+        WinPostMsg(window_->Handle(), WM_COMMAND, IDM_THREADS);
+    }
+    QTimer::singleShot(200, window_, [this] {
+        EXPECT_TRUE(window_->NoticeOpen());
+        EXPECT_EQ(window_->View(), IDM_PSTATLOAD);
+        EXPECT_FALSE(window_->TimerRunning(TID_PSTAT));
+    });
+    ASSERT_TRUE(WaitFor([this] { return !answerer_.texts.isEmpty() && !window_->NoticeOpen(); }));
+    QTest::qWait(200);
+    ASSERT_EQ(answerer_.texts.size(), 1);
+    EXPECT_EQ(answerer_.texts[0], "PID " + Hex4(gone) + " no longer exists!");
+    EXPECT_EQ(answerer_.mostBoxes, 1);
+    EXPECT_TRUE(WaitFor([this] { return window_->TimerRunning(TID_PSTAT); }));
+    EXPECT_EQ(window_->View(), IDM_PSTATLOAD);
+}
+
 TEST_F(PStatWindowTest, CopyGivesTitleBlankLineHeaderAndRows) {
     Open();
     WinPostMsg(window_->Handle(), WM_COMMAND, IDM_COPY);
