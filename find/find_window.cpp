@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QThread>
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -533,6 +534,7 @@ void FindWindow::SearchDone(int32_t result) {
     MenuSetItemText(Menu(), IDM_FINDSTART, "~Start");
     fileCount_ = record_.FileCount;
     skipped_ = record_.SkippedDirs;
+    std::sort(skipped_.begin(), skipped_.end()); // named in path order, not the walk's
     if (closePending_) {
         EndListWindow();
         return;

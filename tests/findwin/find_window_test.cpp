@@ -2,6 +2,7 @@
 // window's controls, stop and close during a walk, delete, view, the criteria notifications
 // and the record kept across openings.
 #include <QAction>
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
@@ -16,7 +17,11 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QClipboard>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "../find/search_fixture.h"
@@ -52,6 +57,30 @@ bool Exists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
 }
+
+// A root test run may read any directory: this sets aside, while it lives, the rights that
+// override file modes (on the thread that makes it and the threads it starts), so that a
+// directory without rights for anyone cannot be read, as for any user.
+class PlainRights {
+  public:
+    PlainRights() {
+        header_.version = _LINUX_CAPABILITY_VERSION_3;
+        if (syscall(SYS_capget, &header_, saved_) != 0)
+            return;
+        __user_cap_data_struct plain[2] = {saved_[0], saved_[1]};
+        plain[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        held_ = syscall(SYS_capset, &header_, plain) == 0;
+    }
+    ~PlainRights() {
+        if (held_)
+            syscall(SYS_capset, &header_, saved_);
+    }
+
+  private:
+    __user_cap_header_struct header_{};
+    __user_cap_data_struct saved_[2]{};
+    bool held_ = false;
+};
 
 class FindWindowTest : public ::testing::Test {
   protected:
@@ -229,6 +258,73 @@ TEST_F(FindWindowTest, LineNumbersRunWithoutGapsAndTheHeaderMatches) {
     for (size_t i = 0; i < lines.size(); ++i)
         EXPECT_EQ(lines[i].substr(0, 9), "     " + std::to_string(i + 1) + "\u2502") << lines[i];
     EXPECT_EQ(window_->Header()->text(), "        Attr Name");
+}
+
+// Names the locale cannot show whole: a line feed is shown visibly, so the entry is one line
+// in the list and in its copy; an undecodable byte shows as U+FFFD; the file is still acted on
+// by its exact bytes.
+TEST_F(FindWindowTest, HostNamesShowAsOneReadableLineAndKeepTheirBytes) {
+    MakeFile(tree_ / "two\nlines.txt");
+    MakeFile(tree_ / "b\xff.txt");
+    MakeFile(tree_ / "Gr\xc3\xb6\xc3\x9f" "e.txt");
+    Open();
+    ASSERT_EQ(Search(), 0);
+    std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    int feed = -1;
+    for (int i = 0; i < 3; ++i) {
+        const std::string& l = lines[size_t(i)];
+        EXPECT_EQ(l.find('\n'), std::string::npos) << l;
+        EXPECT_TRUE(QString::fromStdString(l).toUtf8().toStdString() == l) << "valid UTF-8";
+        if (l.find("lines.txt") != std::string::npos)
+            feed = i;
+    }
+    ASSERT_GE(feed, 0);
+    const auto has = [&](const std::string& part) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    };
+    EXPECT_TRUE(has("X:\\b\uFFFD.txt"));
+    EXPECT_TRUE(has("X:\\Gr\u00f6\u00dfe.txt"));
+
+    Post(IDM_COPY);
+    ASSERT_TRUE(Until([] { return QApplication::clipboard()->text().contains("lines.txt"); }));
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_EQ(copied.count('\n'), copied.count("\r\n"));
+    EXPECT_EQ(copied.count("\r\n"), 3 + 3) << copied.toStdString();
+
+    Select(feed);
+    answerer_.Plan(Answer::Ok);
+    Post(IDM_DELETESELECTED);
+    ASSERT_TRUE(Until([&] { return window_->StatusText() == "1 files deleted."; }));
+    EXPECT_FALSE(Exists(tree_ / "two\nlines.txt"));
+    EXPECT_EQ(window_->List()->ItemCount(), 2);
+}
+
+// Directories the search may not enter: counted in the status line at the end and named in
+// the exported list after the rows.
+TEST_F(FindWindowTest, UnreadableDirectoriesAreCountedAndNamed) {
+    MakeFile(tree_ / "a.txt");
+    MakeDir(tree_ / "Locked", 0);
+    MakeDir(tree_ / "Sub");
+    MakeDir(tree_ / "Sub/Also", 0);
+    MakeFile(tree_ / "Sub/b.txt");
+    PlainRights plain;
+    Open();
+    ASSERT_EQ(Search(), 0);
+    EXPECT_TRUE(window_->StatusText().endsWith("   2 directories could not be read"))
+        << window_->StatusText().toStdString();
+    Post(IDM_COPY);
+    ASSERT_TRUE(Until([] { return QApplication::clipboard()->text().contains("could not"); }));
+    EXPECT_TRUE(QApplication::clipboard()->text().endsWith(
+        "\r\n\r\nDirectories that could not be read:\r\nX:\\Locked\r\nX:\\Sub\\Also\r\n"))
+        << QApplication::clipboard()->text().toStdString();
+
+    // A search that reads everything says nothing of the kind.
+    chmod((tree_ / "Locked").c_str(), 0755);
+    chmod((tree_ / "Sub/Also").c_str(), 0755);
+    ASSERT_EQ(Search(), 0);
+    EXPECT_FALSE(window_->StatusText().contains("could not")) << window_->StatusText().toStdString();
 }
 
 TEST_F(FindWindowTest, StopKeepsTheLinesAndPartialTotals) {
