@@ -17,17 +17,17 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <algorithm>
-#include <malloc.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
 #include "find/find_window.h"
 #include "find/find_window_ids.h"
-#include "pm/window.h"
 #include "platform/drives.h"
+#include "pm/window.h"
 #include "shell/appstate.h"
 #include "shell/statuswindow.h"
 

@@ -20,7 +20,6 @@
 #include "find/find_window_actions.h"
 #include "find/find_window_ids.h"
 #include "find/search_engine.h"
-#include "listwin/hosttext_pending.h"
 #include "listwin/listservices.h"
 #include "listwin/resource.h"
 #include "monitors/drivemon.h"
@@ -70,8 +69,8 @@ const MenuTemplateItem PopupItems[] = {
 };
 
 const ListWindowDef FindDef = {
-    IDD_FIND,      IDC_FINDHEADER, IDC_FINDLIST,   MenuBarItems.data(), MenuBarItems.size(),
-    "KVNFind.Dat", IDM_FINDHELP,   "IDM_HELP_FIND",   ListPlaceSlot::Find};
+    IDD_FIND,      IDC_FINDHEADER, IDC_FINDLIST,    MenuBarItems.data(), MenuBarItems.size(),
+    "KVNFind.Dat", IDM_FINDHELP,   "IDM_HELP_FIND", ListPlaceSlot::Find};
 
 // The dialog's area in dialog units; the criteria sit above the header line (y 85).
 constexpr int DialogCx = 271;
@@ -237,8 +236,8 @@ FindWindow::FindWindow() : ListWindow(FindDef), record_(FindRecordOfRun()) {
     switchEntry_ = AddSwitchEntry(Handle(), "Korvane Find");
     // The criteria, the header of every column, twenty rows and the status line.
     SetHeaderText(FindHeaderLine(0x7F).c_str());
-    const int above = MenuBar()->sizeHint().height() +
-                      int((DialogCy - HeaderY) * unitY_ + 0.5) + Header()->sizeHint().height();
+    const int above = MenuBar()->sizeHint().height() + int((DialogCy - HeaderY) * unitY_ + 0.5) +
+                      Header()->sizeHint().height();
     const int below = std::max(Control(IDC_FINDSTATUS)->sizeHint().height(), int(LineCy * unitY_));
     QSize size = OpeningSize(20, above, below);
     size.setWidth(std::max(size.width(), int(DialogCx * unitX_ + 0.5)));
@@ -365,7 +364,7 @@ QStringList FindWindow::ExportNotes() const {
     if (skipped_.empty())
         return notes;
     notes << QString::fromLatin1(skipped_.size() == 1 ? "Directory that could not be read:"
-                                                       : "Directories that could not be read:");
+                                                      : "Directories that could not be read:");
     for (const std::string& dir : skipped_)
         notes << QString::fromStdString(HostTextForDisplay(dir));
     return notes;
@@ -590,8 +589,7 @@ bool FindWindow::Command(uint32_t id) {
         }
         return true;
     case IDM_DELETESELECTED:
-        if (CheckList(true) &&
-            ConfirmBox(Handle(), "OK to delete file(s) ?\n\n") == MBID_OK) {
+        if (CheckList(true) && ConfirmBox(Handle(), "OK to delete file(s) ?\n\n") == MBID_OK) {
             const uint16_t deleted = DeleteSelected(Handle(), List());
             char text[64];
             std::snprintf(text, sizeof text, "%hu files deleted.", deleted);

@@ -74,18 +74,18 @@ class FindWindow : public ListWindow {
     QPointer<QMenu> popup_;
     double unitX_ = 1, unitY_ = 1; // one dialog unit in pixels
     bool ready_ = false;
-    bool stopping_ = false;     // the search was asked to stop and has not ended yet
-    bool closePending_ = false; // WM_CLOSE came during a search
-    std::mutex handover_;             // guards the five below
-    LineBlock queued_;                // lines from the search thread not yet in the list
-    bool drainPosted_ = false;        // a drain is on its way to the GUI thread
-    bool firstLine_ = false;          // the search's first line is still to come
-    bool dropLines_ = false;          // the window is going: lines are refused
-    std::condition_variable drained_; // the queue has room again, or the window is going
-    QTimer drainTimer_;               // drains the queue while a search runs
-    bool draining_ = false;           // a drain is adding lines (a nested loop must not)
-    uint32_t fileCount_ = 0;          // FileCount of the last search, read when it ended
-    int32_t listView_ = 0;            // the FindView the lines in the list were made with
+    bool stopping_ = false;            // the search was asked to stop and has not ended yet
+    bool closePending_ = false;        // WM_CLOSE came during a search
+    std::mutex handover_;              // guards the five below
+    LineBlock queued_;                 // lines from the search thread not yet in the list
+    bool drainPosted_ = false;         // a drain is on its way to the GUI thread
+    bool firstLine_ = false;           // the search's first line is still to come
+    bool dropLines_ = false;           // the window is going: lines are refused
+    std::condition_variable drained_;  // the queue has room again, or the window is going
+    QTimer drainTimer_;                // drains the queue while a search runs
+    bool draining_ = false;            // a drain is adding lines (a nested loop must not)
+    uint32_t fileCount_ = 0;           // FileCount of the last search, read when it ended
+    int32_t listView_ = 0;             // the FindView the lines in the list were made with
     std::vector<std::string> skipped_; // the last search's unreadable directories
     HSWITCH switchEntry_ = 0;
     std::thread thread_;

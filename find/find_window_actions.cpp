@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 
 #include "find/find_line.h"
-#include "listwin/hosttext_pending.h"
 #include "listwin/listview.h"
 #include "platform/codepage.h"
 #include "platform/dirwalk.h"

@@ -29,7 +29,6 @@ class InfoWindow : public ListWindow {
                   const std::vector<std::string>& rows);
 
   private:
-
     HSWITCH switchEntry_ = 0;
     uint32_t result_ = DID_CANCEL;
     uint32_t* resultOut_ = nullptr; // the waiting RunModal's result, written when the window goes

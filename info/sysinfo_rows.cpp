@@ -4,9 +4,8 @@
 #include <memory>
 
 #include "info/system_services.h"
-#include "listwin/hosttext_pending.h"
-#include "platform/spooler.h"
 #include "platform/codepage.h"
+#include "platform/spooler.h"
 #include "platform/sysinfo.h"
 #include "shell/appstate.h"
 
@@ -312,9 +311,8 @@ std::vector<std::string> SystemRows(const SystemFacts& f) {
         for (const QueueFact& q : f.queues) {
             char row[RowSize];
             FormatText(row, sizeof row, "%-15sName=%s, Port=%s, Phys=%s, Driver=%s (%s)", " ",
-                       HostTextForDisplay(q.description).c_str(),
-                       HostTextForDisplay(q.port).c_str(), HostTextForDisplay(q.name).c_str(),
-                       HostTextForDisplay(q.driver).c_str(), q.held ? "Held" : "Released");
+                       q.description.c_str(), q.port.c_str(), q.name.c_str(), q.driver.c_str(),
+                       q.held ? "Held" : "Released");
             rows.emplace_back(row);
         }
     }

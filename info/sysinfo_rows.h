@@ -38,7 +38,7 @@ struct QueueFact {
 struct SystemFacts {
     APIRET sysInfoRc = 0;
     uint64_t sysInfo[23] = {}; // items 1..23; counters and memory at full width
-    std::string swapFile; // what the system swaps to (SwapFileText)
+    std::string swapFile;      // what the system swaps to (SwapFileText)
     bool profilesKnown = false;
     std::string userProfile, systemProfile;
     bool apm = false;

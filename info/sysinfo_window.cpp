@@ -19,8 +19,7 @@ const std::vector<MenuTemplateItem> SysInfoMenu = ListMenuBar(
 
 const ListWindowDef SysInfoDef = {IDD_INFO,           IDC_INFOHEADER,     IDC_INFOLIST,
                                   SysInfoMenu.data(), SysInfoMenu.size(), "KVNSys.Dat",
-                                  IDM_SYSINFOHELP,    "IDM_HELP_SYSINFO",
-                                  ListPlaceSlot::SysInfo};
+                                  IDM_SYSINFOHELP,    "IDM_HELP_SYSINFO", ListPlaceSlot::SysInfo};
 
 class SysInfoWindow : public InfoWindow {
   public:

@@ -61,8 +61,8 @@ std::string ListView::ItemText(int row) const {
 void ListView::SelectItem(int row, bool select) {
     if (row < 0 || row >= ItemCount())
         return;
-    selectionModel()->select(model_->index(row), select ? QItemSelectionModel::Select
-                                                        : QItemSelectionModel::Deselect);
+    selectionModel()->select(model_->index(row),
+                             select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
 }
 
 int ListView::QuerySelection(int after) const {

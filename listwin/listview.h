@@ -9,7 +9,6 @@
 #include "listwin/listmodel.h"
 #include "pm/dialog.h" // LIT_END (insert at the end), LIT_NONE (no row)
 
-
 class ListView : public QListView {
     Q_OBJECT
   public:

@@ -442,7 +442,7 @@ bool PStatWindow::eventFilter(QObject* watched, QEvent* e) {
         }
     } else if (watched == List()) {
         if (e->type() == QEvent::ContextMenu &&
-                   static_cast<QContextMenuEvent*>(e)->reason() == QContextMenuEvent::Keyboard) {
+            static_cast<QContextMenuEvent*>(e)->reason() == QContextMenuEvent::Keyboard) {
             OpenPopup();
             return true;
         }

@@ -6,10 +6,10 @@
 #include <QMenu>
 #include <QPointer>
 #include <functional>
-#include <string>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "listwin/listwindow.h"
 #include "pm/desktop.h"
@@ -60,8 +60,8 @@ class PStatWindow : public ListWindow {
 
     uint16_t view_ = 0;       // PStatView
     uint16_t returnView_ = 0; // PStatReturnView
-    PID selectedPid_ = 0;  // the Threads view's process
-    PID highlightPid_ = 0; // the process of the highlighted row in the Load and Summary views
+    PID selectedPid_ = 0;     // the Threads view's process
+    PID highlightPid_ = 0;    // the process of the highlighted row in the Load and Summary views
     bool noticeOpen_ = false;
     bool autoRefresh_ = false;
     bool initialised_ = false;

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <unordered_map>
 
-#include "listwin/hosttext_pending.h"
 #include "listwin/listtext.h"
 #include "platform/codepage.h"
 #include "pstat/resource.h"
@@ -380,8 +379,7 @@ void SharedMemoryRows(const ProcStatusBlock& current, std::vector<std::string>& 
     const int w = SharedMemoryHandleWidth(current);
     char columns[96];
     for (const QsShrMem* s = QsFirstShrMem(current); s; s = QsNextShrMem(current, s)) {
-        snprintf(columns, sizeof columns, "%0*x|%04x|%4u|", w, s->handle, s->selector,
-                 s->refCount);
+        snprintf(columns, sizeof columns, "%0*x|%04x|%4u|", w, s->handle, s->selector, s->refCount);
         AddRow(rows, columns, ShownName(s->name, false));
     }
 }

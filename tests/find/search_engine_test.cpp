@@ -191,8 +191,8 @@ TEST_F(SearchTreeTest, LineNumbersCountListedEntriesOnly) {
     ASSERT_EQ(out.lines.size(), 3u);
     for (size_t i = 0; i < out.lines.size(); ++i) {
         char number[32];
-        std::snprintf(number, sizeof number, "%4zu\xB3", i + 1);
-        EXPECT_EQ(out.lines[i].substr(0, 5), number) << out.lines[i];
+        std::snprintf(number, sizeof number, "%*zu\xB3", LineNumberWidth, i + 1);
+        EXPECT_EQ(out.lines[i].substr(0, LineNumberWidth + 1), number) << out.lines[i];
     }
 }
 

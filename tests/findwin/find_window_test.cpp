@@ -2,8 +2,9 @@
 // window's controls, stop and close during a walk, delete, view, the criteria notifications
 // and the record kept across openings.
 #include <QAction>
-#include <algorithm>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QGroupBox>
@@ -14,11 +15,10 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <QApplication>
-#include <QClipboard>
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -266,7 +266,8 @@ TEST_F(FindWindowTest, LineNumbersRunWithoutGapsAndTheHeaderMatches) {
 TEST_F(FindWindowTest, HostNamesShowAsOneReadableLineAndKeepTheirBytes) {
     MakeFile(tree_ / "two\nlines.txt");
     MakeFile(tree_ / "b\xff.txt");
-    MakeFile(tree_ / "Gr\xc3\xb6\xc3\x9f" "e.txt");
+    MakeFile(tree_ / "Gr\xc3\xb6\xc3\x9f"
+                     "e.txt");
     Open();
     ASSERT_EQ(Search(), 0);
     std::vector<std::string> lines = Lines();
@@ -324,7 +325,8 @@ TEST_F(FindWindowTest, UnreadableDirectoriesAreCountedAndNamed) {
     chmod((tree_ / "Locked").c_str(), 0755);
     chmod((tree_ / "Sub/Also").c_str(), 0755);
     ASSERT_EQ(Search(), 0);
-    EXPECT_FALSE(window_->StatusText().contains("could not")) << window_->StatusText().toStdString();
+    EXPECT_FALSE(window_->StatusText().contains("could not"))
+        << window_->StatusText().toStdString();
 }
 
 TEST_F(FindWindowTest, StopKeepsTheLinesAndPartialTotals) {

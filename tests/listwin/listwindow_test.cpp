@@ -321,14 +321,12 @@ TEST(ListModelTest, BulkInsertOrderAndReplacementInPlace) {
     model.Append(std::vector<std::string>{"a", "b"});
     std::vector<std::pair<int, int>> inserted, removed;
     int changed = 0;
-    QObject::connect(&model, &QAbstractItemModel::rowsInserted,
-                     [&](const QModelIndex&, int first, int last) {
-                         inserted.emplace_back(first, last);
-                     });
-    QObject::connect(&model, &QAbstractItemModel::rowsRemoved,
-                     [&](const QModelIndex&, int first, int last) {
-                         removed.emplace_back(first, last);
-                     });
+    QObject::connect(
+        &model, &QAbstractItemModel::rowsInserted,
+        [&](const QModelIndex&, int first, int last) { inserted.emplace_back(first, last); });
+    QObject::connect(
+        &model, &QAbstractItemModel::rowsRemoved,
+        [&](const QModelIndex&, int first, int last) { removed.emplace_back(first, last); });
     QObject::connect(&model, &QAbstractItemModel::dataChanged, [&] { ++changed; });
 
     LineBlock block;

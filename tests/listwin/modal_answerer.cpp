@@ -2,12 +2,12 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <algorithm>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 
 #include "pm/msgbox.h"
 #include "pm/window.h"
