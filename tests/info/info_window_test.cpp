@@ -16,6 +16,7 @@
 #include "info/drive_rows.h"
 #include "info/info.h"
 #include "info/sysinfo_rows.h"
+#include "listwin/listplace.h"
 #include "listwin/listwindow.h"
 #include "listwin/resource.h"
 #include "pm/desktop.h"
@@ -190,6 +191,41 @@ TEST_F(InfoWindowTest, DriveSummaryOfAMappedDirectoryEndsOnEscape) {
     EXPECT_TRUE(summary.rows[0].endsWith("Volume label"));
     EXPECT_EQ(summary.rows[5], "512            Bytes per sector");
     EXPECT_EQ(summary.rows[21], "Local drive    Location");
+}
+
+// The drive window opens showing every row of its Summary (Location last), sizes and
+// maximises, and comes back at the size and place it was left at.
+TEST_F(InfoWindowTest, DriveWindowShowsEveryRowAndKeepsItsPlace) {
+    TempTree tree;
+    DriveScope scope(("T=" + tree.Root()).c_str());
+    StoreListPlace(ListPlaceSlot::DriveInfo, ListPlace{});
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    bool allShown = false, sizable = false, maximises = false;
+    QRect left;
+    WithWindow([] { return ShowDriveInfoWindow(0, 'T'); }, [&](ListWindow* w) {
+        WaitFor([&] { return w->isVisible(); });
+        const int rows = w->List()->ItemCount();
+        const int fits = w->List()->viewport()->height() / w->List()->RowHeight();
+        allShown = fits >= rows || w->height() >= avail.height() - 48;
+        sizable = w->minimumSize() != w->maximumSize();
+        maximises = w->windowFlags().testFlag(Qt::WindowMaximizeButtonHint);
+        w->resize(w->width() + 30, w->height() - 20);
+        w->move(avail.left() + 20, avail.top() + 30);
+        QCoreApplication::processEvents();
+        left = w->geometry();
+    });
+    EXPECT_TRUE(allShown);
+    EXPECT_TRUE(sizable);
+    EXPECT_TRUE(maximises);
+    const ListPlace kept = StoredListPlace(ListPlaceSlot::DriveInfo);
+    EXPECT_EQ(QSize(kept.cx, kept.cy), left.size());
+    QRect again;
+    WithWindow([] { return ShowDriveInfoWindow(0, 'T'); }, [&](ListWindow* w) {
+        WaitFor([&] { return w->isVisible(); });
+        again = w->geometry();
+    });
+    EXPECT_EQ(again.size(), left.size());
+    EXPECT_EQ(QPoint(kept.x, kept.y), QPoint(avail.left() + 20, avail.top() + 30));
 }
 
 TEST_F(InfoWindowTest, DriveWithoutAllocationFiguresClosesAtOnceWithoutAMessage) {
