@@ -14,8 +14,7 @@ namespace cmdline_output {
 inline const char* g_program = "";
 
 [[noreturn]] inline void WriteFailed(int err) {
-    std::fprintf(stderr, "%s: cannot write standard output: %s\n", g_program,
-                 std::strerror(err));
+    std::fprintf(stderr, "%s: cannot write standard output: %s\n", g_program, std::strerror(err));
     _exit(1);
 }
 

@@ -160,8 +160,8 @@ TEST_F(CommandLine, WriteErrorsEndTheToolWithAMessage) {
         for (const std::string& a : k.args)
             label += " " + a;
         ToolResult r = Run(k.program, k.args, "y\n", "/dev/full");
-        EXPECT_EQ(r.err, std::string(k.name) +
-                             ": cannot write standard output: No space left on device\n")
+        EXPECT_EQ(r.err,
+                  std::string(k.name) + ": cannot write standard output: No space left on device\n")
             << label;
         EXPECT_EQ(r.exitCode, 1) << label;
         ExpectUntouched(label);
