@@ -23,8 +23,11 @@ bool MayActOnAll(SpoolAction action, uint32_t queues) {
                  static_cast<unsigned long>(queues));
     std::fflush(stderr);
     int answer = std::fgetc(stdin);
-    for (int c = answer; c != EOF && c != '\n';)
+    int c = answer;
+    while (c != EOF && c != '\n')
         c = std::fgetc(stdin);
+    if (c == EOF)
+        std::fputc('\n', stderr); // Ctrl+D: the line was not ended by the answer
     return answer == 'y' || answer == 'Y';
 }
 
