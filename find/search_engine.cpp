@@ -50,7 +50,7 @@ void AppendBelow(std::string& path, const std::string& name) {
 // (or replaced) since the listing, or not ours to look at.
 bool Examine(const dirwalk::TreeWalk& w, const dirwalk::Listed& e, FileFindBuf& entry) {
     struct statx sx {};
-    if (!dirwalk::StatListed(w.fd(), w.id(), e.name, e.ino, kFileStatusStatxMask, sx))
+    if (!dirwalk::StatListed(w.fd(), w.id(), e.name, e.ino, STATX_BASIC_STATS, sx))
         return false;
     StatusFromStatx(sx, entry);
     entry.cbList = 4;
