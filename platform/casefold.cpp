@@ -35,14 +35,12 @@ uint32_t FoldCodePoint(uint32_t cp) {
 
 } // namespace
 
-uint32_t NextFolded(std::string_view s, size_t& i) {
+size_t Utf8SequenceAt(std::string_view s, size_t i) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-        ++i;
-        return FoldAscii(c);
-    }
     size_t len;
     uint32_t min;
+    if (c < 0x80)
+        return 1;
     if ((c & 0xE0) == 0xC0) {
         len = 2;
         min = 0x80;
@@ -53,26 +51,36 @@ uint32_t NextFolded(std::string_view s, size_t& i) {
         len = 4;
         min = 0x10000;
     } else {
-        ++i;
-        return kRawByte | c;
+        return 0;
     }
-    if (i + len > s.size()) {
+    if (i + len > s.size())
+        return 0;
+    uint32_t cp = c & (0x7F >> len);
+    for (size_t k = 1; k < len; ++k) {
+        const unsigned char t = static_cast<unsigned char>(s[i + k]);
+        if ((t & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (t & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+
+uint32_t NextFolded(std::string_view s, size_t& i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+        ++i;
+        return FoldAscii(c);
+    }
+    const size_t len = Utf8SequenceAt(s, i);
+    if (len == 0) {
         ++i;
         return kRawByte | c;
     }
     uint32_t cp = c & (0x7F >> len);
-    for (size_t k = 1; k < len; ++k) {
-        const unsigned char t = static_cast<unsigned char>(s[i + k]);
-        if ((t & 0xC0) != 0x80) {
-            ++i;
-            return kRawByte | c;
-        }
-        cp = (cp << 6) | (t & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return kRawByte | c;
-    }
+    for (size_t k = 1; k < len; ++k)
+        cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
     i += len;
     return FoldCodePoint(cp);
 }

@@ -20,6 +20,10 @@ inline unsigned char FoldAscii(unsigned char c) {
 // A byte that begins no valid UTF-8 sequence, as a folded unit: above every code point.
 constexpr uint32_t kRawByte = 0x80000000u;
 
+// The length of the valid UTF-8 sequence at s[i] (shortest form, no surrogate, at most
+// U+10FFFF), or 0 when the byte there begins none.
+size_t Utf8SequenceAt(std::string_view s, size_t i);
+
 // The folded unit of the character at s[i], and i moved past it.
 uint32_t NextFolded(std::string_view s, size_t& i);
 

@@ -1,13 +1,8 @@
 #include "tools/quibb/quibb_main.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <sys/stat.h>
-#include <utility>
-#include <vector>
 
 #include "platform/datetime.h"
-#include "platform/drives.h"
 #include "platform/fileio.h"
 #include "platform/paths.h"
 #include "tools/common/walk.h"
@@ -21,17 +16,8 @@ namespace {
 // Every drive in letter order; one whose root is that of an earlier drive is not walked
 // again. Drives that cannot be walked print nothing.
 void WalkAllDrives(QuibbRun& run) {
-    std::vector<std::pair<dev_t, ino_t>> walked;
-    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    for (char letter : tools::DistinctDrives()) {
         run.files = run.bytes = run.slack = 0;
-        const DriveInfo* d = DriveOf(letter);
-        struct stat st {};
-        if (!d || d->realRoot.empty() || stat(d->realRoot.c_str(), &st) != 0)
-            continue;
-        if (std::find(walked.begin(), walked.end(), std::pair{st.st_dev, st.st_ino}) !=
-            walked.end())
-            continue;
-        walked.emplace_back(st.st_dev, st.st_ino);
         run.drive = letter;
         if (WalkDrive(run) == NO_ERROR && run.files != 0) {
             PrintTotals(run);

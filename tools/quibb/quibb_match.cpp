@@ -1,44 +1,12 @@
 #include "tools/quibb/quibb_match.h"
 
+#include "platform/casefold.h"
 #include "platform/datetime.h"
 #include "platform/fileio.h"
 
 namespace quibb {
 
 namespace {
-
-// Length of the valid UTF-8 sequence at s[i], or 0.
-size_t Utf8SequenceAt(std::string_view s, size_t i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t len;
-    uint32_t min;
-    if (c < 0x80)
-        return 1;
-    if ((c & 0xE0) == 0xC0) {
-        len = 2;
-        min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-        len = 3;
-        min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-        len = 4;
-        min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + len > s.size())
-        return 0;
-    uint32_t cp = c & (0x7F >> len);
-    for (size_t k = 1; k < len; ++k) {
-        unsigned char t = static_cast<unsigned char>(s[i + k]);
-        if ((t & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (t & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return len;
-}
 
 // Days between a file date and today, as a signed value of the 16-bit count: a date in the
 // future gives a negative age and never passes.
@@ -61,7 +29,7 @@ bool OpenElsewhere(int dirFd, const FileFindBuf& entry) {
 size_t NameLength(std::string_view name) {
     size_t count = 0;
     for (size_t i = 0; i < name.size(); ++count) {
-        size_t len = Utf8SequenceAt(name, i);
+        size_t len = casefold::Utf8SequenceAt(name, i);
         i += len ? len : 1;
     }
     return count;

@@ -1,14 +1,9 @@
 #include "tools/twindle/twindle_main.h"
 
-#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <new>
-#include <sys/stat.h>
-#include <utility>
-#include <vector>
 
-#include "platform/drives.h"
 #include "platform/paths.h"
 #include "tools/common/walk.h"
 #include "tools/twindle/twindle_options.h"
@@ -23,18 +18,8 @@ namespace {
 // whose root is that of an earlier one is not read again (its files are no copies of
 // themselves). Drives that cannot be read are left out.
 void ScanAllDrives(Tree& tree, const TwindleOptions& options) {
-    std::vector<std::pair<dev_t, ino_t>> scanned;
-    for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        const DriveInfo* d = DriveOf(letter);
-        struct stat st {};
-        if (!d || d->realRoot.empty() || stat(d->realRoot.c_str(), &st) != 0)
-            continue;
-        if (std::find(scanned.begin(), scanned.end(), std::pair{st.st_dev, st.st_ino}) !=
-            scanned.end())
-            continue;
-        scanned.emplace_back(st.st_dev, st.st_ino);
+    for (char letter : tools::DistinctDrives())
         ScanDrive(tree, letter, options.pattern);
-    }
 }
 
 int Run(int argc, char** argv) {
