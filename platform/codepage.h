@@ -54,10 +54,12 @@ std::string Utf8ToLocale(std::string_view utf8);
 
 struct Cp437Text {
     explicit Cp437Text(std::string_view text) : bytes(text) {}
+    explicit Cp437Text(const char* text) : bytes(text ? text : "") {} // nullptr: empty
     std::string_view bytes;
 };
 struct HostText {
     explicit HostText(std::string_view text) : bytes(text) {}
+    explicit HostText(const char* text) : bytes(text ? text : "") {} // nullptr: empty
     std::string_view bytes;
 };
 struct ScreenText {

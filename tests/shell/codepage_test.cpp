@@ -82,3 +82,8 @@ TEST(CodePage, MixedTextConvertsEachPartByItsKind) {
     // past the arguments.
     EXPECT_EQ(FormatScreenText("%s %d %s", 5, HostText("x")).utf8, "? ? ?");
 }
+
+TEST(CodePage, ANullTextIsEmpty) {
+    const char* none = nullptr;
+    EXPECT_EQ(FormatScreenText("[%s%s]", HostText(none), Cp437Text(none)).utf8, "[]");
+}
