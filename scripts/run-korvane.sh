@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds korvane and starts it. Korvane keeps its settings
+# Installs what is missing, builds the five programs and starts korvane. Korvane keeps its settings
 # (korvane.ini, korvane.pgm) and its log in the directory it is started from: this one is
 # started from the directory you run the script in. Arguments go to korvane (/C25, /D).
 set -euo pipefail
@@ -21,7 +21,7 @@ if [ -n "${DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ] && ! xprop -root >/dev
 fi
 
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build --target korvane -j "$(nproc)"
+cmake --build build -j "$(nproc)"
 
 cd "$here"
 echo "starting korvane in $here"
