@@ -34,7 +34,7 @@ class DriveListDlg : public PmDialog {
         ApplyStatusColors(Handle(), IDL_DRIVELIST);
         DriveList drives = FillDriveList(true);
         for (const std::string& line : drives.lines)
-            ListInsert(IDL_DRIVELIST, Cp437Text(line));
+            ListInsert(IDL_DRIVELIST, HostText(line)); // the file system type is the mount table's
         if (!drives.lines.empty())
             ListSelect(IDL_DRIVELIST, int(drives.selected), true);
         PlaceAtPointer(Handle());
