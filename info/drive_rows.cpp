@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "listwin/listtext.h"
+#include "platform/codepage.h"
 #include "shell/appstate.h"
 
 namespace {
@@ -16,8 +18,9 @@ void Add(std::vector<std::string>& rows, const char* format, Args... args) {
     rows.emplace_back(row);
 }
 
+// A value in the 15-character column (a filled column keeps one blank before the text).
 void AddText(std::vector<std::string>& rows, const std::string& value, const char* text) {
-    Add(rows, "%-15s%s", value.c_str(), text);
+    rows.push_back(ValueColumnRow(value, 15, text));
 }
 
 // A device figure in its row's format, or an empty value column when nothing answered it.
@@ -120,12 +123,13 @@ APIRET QueryDriveSummary(char letter, DriveSummary& out) {
 
 std::vector<std::string> DriveSummaryRows(const DriveSummary& s) {
     std::vector<std::string> rows;
-    AddText(rows, s.label.value_or(""), "Volume label");
+    // The label and the file system's name are the host's: shown as the locale shows them.
+    AddText(rows, HostTextForDisplay(s.label.value_or("")), "Volume label");
     if (s.serial)
         Add(rows, "%04x:%04x      %s", *s.serial >> 16, *s.serial & 0xFFFFu, "Volume serial");
     else
         AddText(rows, Unknown, "Volume serial");
-    AddText(rows, s.attach ? s.attach->fsdName : Unknown, "File system type");
+    AddText(rows, s.attach ? HostTextForDisplay(s.attach->fsdName) : Unknown, "File system type");
 
     const FSALLOCATE& a = s.alloc;
     Add(rows, "%-15lu%s", static_cast<unsigned long>(a.cUnit), "Allocation units");

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "info/system_services.h"
+#include "listwin/listtext.h"
 #include "platform/codepage.h"
 #include "platform/spooler.h"
 #include "platform/sysinfo.h"
@@ -45,12 +46,12 @@ const char* const SysInfoTexts[23] = {
 // What a query could not answer shows in the value column.
 constexpr const char* Unknown = "Unknown";
 
-// "%-15s%s", except that a value that fills the column keeps one blank before the text
-// behind it, so the two never run together.
+// "%-15s%s" by characters, except that a value that fills the column keeps one blank before
+// the text behind it, so the two never run together.
 void AddText(std::vector<std::string>& rows, const char* value, const char* text) {
-    char row[RowSize];
-    FormatText(row, sizeof row, "%-15s%s%s", value, std::strlen(value) >= 15 ? " " : "", text);
-    rows.emplace_back(row);
+    std::string row = ValueColumnRow(value, 15, text);
+    CutScreenText(row, RowSize - 1);
+    rows.push_back(std::move(row));
 }
 
 void AddNumber(std::vector<std::string>& rows, uint64_t value, const char* text) {

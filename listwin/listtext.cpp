@@ -14,3 +14,13 @@ const char* FileNamePart(const char* path) {
             name = p + 1;
     return name;
 }
+
+std::string ValueColumnRow(std::string_view utf8Value, size_t width, std::string_view text) {
+    size_t characters = 0;
+    for (unsigned char c : utf8Value)
+        characters += (c & 0xC0) != 0x80;
+    std::string row(utf8Value);
+    row.append(characters < width ? width - characters : 1, ' ');
+    row.append(text);
+    return row;
+}

@@ -100,6 +100,34 @@ TEST(DriveSummaryRows, FormatsEachFigureInItsColumn) {
     EXPECT_EQ(rows[21], "Local drive    Location");
 }
 
+// A label is the host's: shown as the locale shows it (a line feed visible, the row one line),
+// in a column counted by characters; one that fills the column keeps a blank before its text.
+TEST(DriveSummaryRows, LabelsAreHostTextInACharacterColumn) {
+    const struct {
+        std::string label;
+        std::string row;
+    } cases[] = {
+        {"Gr\xc3\xb6\xc3\x9f"
+         "e",
+         "Gr\xc3\xb6\xc3\x9f"
+         "e          Volume label"},
+        {"BACKUP-2024-DISK", "BACKUP-2024-DISK Volume label"},
+    };
+    for (const auto& c : cases) {
+        DriveSummary s;
+        s.letter = 'N';
+        s.label = c.label;
+        EXPECT_EQ(DriveSummaryRows(s)[0], c.row) << c.label;
+    }
+    DriveSummary s;
+    s.letter = 'N';
+    s.label = "two\nlines";
+    const std::string row = DriveSummaryRows(s)[0];
+    EXPECT_EQ(row.find('\n'), std::string::npos) << row;
+    EXPECT_TRUE(row.starts_with("two")) << row;
+    EXPECT_TRUE(row.ends_with(" Volume label")) << row;
+}
+
 TEST(DriveSummaryRows, UnansweredQueriesReadUnknown) {
     DriveSummary s;
     s.letter = 'N';

@@ -27,3 +27,22 @@ TEST(ReplaceChar, EveryOccurrenceInPlace) {
     EXPECT_EQ(std::string(row), "0001\xB3"
                                 "Detach \xB3  3\xB3");
 }
+
+// The value column counts characters, not bytes, and a full column keeps one blank.
+TEST(ValueColumnRow, PadsByCharactersAndKeepsABlank) {
+    const struct {
+        const char* value;
+        const char* row;
+    } cases[] = {
+        {"On", "On   Verify"},
+        {"Gr\xc3\xb6\xc3\x9f"
+         "e",
+         "Gr\xc3\xb6\xc3\x9f"
+         "e Verify"},
+        {"12345", "12345 Verify"},
+        {"123456789", "123456789 Verify"},
+        {"", "     Verify"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ValueColumnRow(c.value, 5, "Verify"), c.row) << c.value;
+}
