@@ -8,12 +8,12 @@
 # Usage: bench/korvane_bench.sh [build/bin/korvane [other-korvane]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-KORVANE=$(realpath "${1:-build/bin/korvane}")
-KORVANE_OTHER=${2:+$(realpath "$2")}
-export KORVANE KORVANE_OTHER
 export BENCH_SECONDS=${BENCH_SECONDS:-120}
 export STRACE_SECONDS=${STRACE_SECONDS:-30}
 if [ -z "${KORVANE_BENCH_INSIDE:-}" ]; then
+    KORVANE=$(realpath "${1:-build/bin/korvane}")
+    KORVANE_OTHER=${2:+$(realpath "$2")}
+    export KORVANE KORVANE_OTHER
     source bench/korvane_common.sh
     apt_need xvfb xauth openbox x11-utils conky-std i3status fonts-dejavu-core strace
     export KORVANE_BENCH_INSIDE=1
@@ -78,7 +78,7 @@ echo "| program        | CPU ms/min | X server ms/min | wake-ups/s | syscalls/s 
 echo "|----------------|-----------:|----------------:|-----------:|-----------:|----:|----:|--------------:|"
 
 run_korvane korvane "$KORVANE"
-[ -n "$KORVANE_OTHER" ] && run_korvane korvane-other "$KORVANE_OTHER"
+if [ -n "$KORVANE_OTHER" ]; then run_korvane korvane-other "$KORVANE_OTHER"; fi
 
 cat >"$work/conky.conf" <<'CONF'
 conky.config = {

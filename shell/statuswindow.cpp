@@ -1,12 +1,15 @@
 #include "shell/statuswindow.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 
@@ -134,10 +137,29 @@ MRESULT StatusWindow::WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) {
         p.setPen(ColorFromRgb(paintedFg_));
         p.setFont(font());
         // The blanks that pad the line to its 256 characters draw nothing: leave them out of
-        // the layout. The painter keeps to the region asked for.
-        p.drawText(contentsRect(),
-                   Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine | Qt::TextDontClip,
-                   LineText(paintedLine_));
+        // the layout, and in a fixed-pitch face lay out only the cells the region touches
+        // (one more on each side for a glyph's overhang). The painter keeps to the region.
+        int from = 0, to = int(paintedLine_.size());
+        QRectF box = contentsRect();
+        if (fixedPitch_ && advanceFont_ == font() && paintedLine_.size() == 256) {
+            double x = 0;
+            int cell = 0;
+            while (cell < to && x + advance_[uint8_t(paintedLine_[cell])] < paintRect_.left()) {
+                x += advance_[uint8_t(paintedLine_[cell])];
+                ++cell;
+            }
+            if (cell > 0) {
+                --cell;
+                x -= advance_[uint8_t(paintedLine_[cell])];
+            }
+            from = cell;
+            box.setLeft(box.left() + x);
+            for (; cell < to && x <= paintRect_.right(); ++cell)
+                x += advance_[uint8_t(paintedLine_[cell])];
+            to = std::min(to, cell + 1);
+        }
+        p.drawText(box, Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine | Qt::TextDontClip,
+                   LineText(paintedLine_.mid(from, to - from)));
         return 0;
     }
     case WM_TIMER: {
@@ -407,15 +429,27 @@ void StatusWindow::LineComposed() {
     while (last > first && line[last] == paintedLine_[last])
         --last;
     // Only the changed cells: from the left edge of the first to the right edge of the last,
-    // or to the line's end when the change moved the text behind it.
-    const QByteArray now(line, 256);
-    QFontMetrics fm(font());
-    auto edge = [&fm](const QByteArray& text, int cells) {
-        return fm.horizontalAdvance(LineText(text.left(cells)));
+    // or to the line's end when the change moved the text behind it. The edges add up each
+    // character's advance (kept per font) instead of laying the text out: a fixed-pitch face
+    // has no kerning, so that is where the layout puts them; for another face the left edge
+    // keeps a cell's margin and the rest of the line is painted.
+    if (advanceFont_ != font()) {
+        QFontMetricsF fm(font());
+        for (int b = 0; b < 256; ++b)
+            advance_[b] = fm.horizontalAdvance(QChar(char16_t(Cp437ToUnicode(uint8_t(b)))));
+        advanceFont_ = font();
+        fixedPitch_ = QFontInfo(font()).fixedPitch();
+    }
+    // Advances are whole 64ths of a pixel: their sums are exact.
+    auto edge = [this](const char* text, int cells) {
+        double x = 0;
+        for (int i = 0; i < cells; ++i)
+            x += advance_[uint8_t(text[i])];
+        return x;
     };
-    const int left = edge(now, first);
-    const int rightNow = edge(now, last + 1), rightWas = edge(paintedLine_, last + 1);
-    const int right = rightNow == rightWas ? rightNow : width();
+    const double rightNow = edge(line, last + 1), rightWas = edge(paintedLine_.constData(), last + 1);
+    const int left = int(std::floor(edge(line, first))) - (fixedPitch_ ? 0 : int(advance_['M']));
+    const int right = fixedPitch_ && rightNow == rightWas ? int(std::ceil(rightNow)) : width();
     // A glyph may reach a pixel or two beyond its advance.
     update(QRect(left - 2, 0, right - left + 4, height()));
 }

@@ -42,6 +42,10 @@ class StatusWindow : public PmWindow {
     QFont paintedFont_;
     int paints_ = 0;
     QRect paintRect_;
+    // The advance of each character of the code page in advanceFont_.
+    double advance_[256] = {};
+    QFont advanceFont_;
+    bool fixedPitch_ = false;
 };
 
 // Creates the frame and its client (WM_CREATE runs inside) and shows it; sets HwndFrame and

@@ -325,10 +325,20 @@ TEST_F(StatusWindowTest, OneChangedCellRepaintsOnlyItsRectangle) {
     PaintStatusLine(client_->Handle());
     QTRY_COMPARE(client_->Paints(), painted + 1);
     const QRect r = client_->LastPaintRect();
-    const int cell = QFontMetrics(client_->font()).horizontalAdvance(QChar('M'));
+    const double cell = QFontMetricsF(client_->font()).horizontalAdvance(QChar('M'));
     EXPECT_NEAR(r.left(), 7 * cell, 3) << r.left();
-    EXPECT_LE(r.width(), cell + 5) << r.width();
+    EXPECT_LE(r.width(), cell + 6) << r.width();
     EXPECT_EQ(r.height(), client_->height());
+    // What the partial paint draws there is what a paint of the whole line draws.
+    QImage whole(client_->size(), QImage::Format_ARGB32_Premultiplied);
+    client_->render(&whole);
+    QImage part(whole.size(), whole.format());
+    part.fill(Qt::magenta);
+    client_->render(&part, r.topLeft(), QRegion(r)); // the region lands at the given offset
+    const QRect inside = r.intersected(part.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ASSERT_EQ(part.pixel(x, y), whole.pixel(x, y)) << x << "," << y;
 }
 
 TEST_F(StatusWindowTest, DroppedColourAndFontBecomeTheSettings) {
