@@ -547,7 +547,8 @@ std::mutex gCountLock;
 int gCountProcFd = -1;
 KeptFile gLoadavg{"/proc/loadavg"};
 
-bool KernelThreadCount(uint32_t& threads) {
+// The kernel's thread count and the pid it handed out last ("running/total last-pid").
+bool ReadLoadavg(uint32_t& threads, uint64_t& lastPid) {
     char buf[128];
     if (ReadKept(gLoadavg, buf, sizeof buf) <= 0)
         return false;
@@ -558,8 +559,20 @@ bool KernelThreadCount(uint32_t& threads) {
     if (*p < '0' || *p > '9')
         return false;
     threads = static_cast<uint32_t>(ParseU64(p));
+    while (*p == ' ')
+        ++p;
+    if (*p < '0' || *p > '9')
+        return false;
+    lastPid = ParseU64(p);
     return true;
 }
+
+// The last count made by listing /proc, with the kernel's figures at that time.
+struct LastCount {
+    bool valid = false;
+    uint32_t processes = 0, threads = 0;
+    uint64_t lastPid = 0;
+} gLast;
 
 } // namespace
 
@@ -567,6 +580,19 @@ bool CountProcesses(uint32_t& processes, uint32_t& threads) {
     processes = threads = 0;
     static const bool kernelCount = LoadavgCountsAll();
     std::lock_guard<std::mutex> g(gCountLock);
+    uint32_t kernelThreads = 0;
+    uint64_t lastPid = 0;
+    if (kernelCount) {
+        if (!ReadLoadavg(kernelThreads, lastPid))
+            return false;
+        // No task made since the last listing (the last pid is the same) and as many tasks
+        // as then: none ended either, so the processes are the same ones. No listing needed.
+        if (gLast.valid && gLast.lastPid == lastPid && gLast.threads == kernelThreads) {
+            processes = gLast.processes;
+            threads = kernelThreads;
+            return true;
+        }
+    }
     // The /proc descriptor is kept and rewound: a new listing starts at offset 0.
     if (gCountProcFd < 0)
         gCountProcFd = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -602,8 +628,19 @@ bool CountProcesses(uint32_t& processes, uint32_t& threads) {
             nt += st.st_nlink > 3 ? static_cast<uint32_t>(st.st_nlink - 2) : 1;
         }
     }
-    if (kernelCount && !KernelThreadCount(nt))
-        return false;
+    if (kernelCount) {
+        // Read again after the listing: the figures must hold for the whole of it to be
+        // reused; otherwise the next count lists afresh.
+        uint32_t afterThreads = 0;
+        uint64_t afterPid = 0;
+        if (!ReadLoadavg(afterThreads, afterPid))
+            return false;
+        nt = afterThreads;
+        gLast.valid = afterPid == lastPid && afterThreads == kernelThreads;
+        gLast.processes = np;
+        gLast.threads = afterThreads;
+        gLast.lastPid = afterPid;
+    }
     processes = np;
     threads = nt;
     return true;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 #include <spawn.h>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <filesystem>
@@ -102,6 +103,43 @@ TEST(ProcessSummary, CountsEqualPs) {
     EXPECT_EQ(tail, 't');
     EXPECT_EQ(processes, before) << AppState.ProcessText;
     EXPECT_EQ(threads, beforeThreads) << AppState.ProcessText;
+}
+
+void CountNow(unsigned long& processes, unsigned long& threads) {
+    UpdateProcessSummary();
+    ASSERT_EQ(std::sscanf(AppState.ProcessText, "%lup %lut", &processes, &threads), 2);
+}
+
+// A count repeated while nothing changed may keep the last listing's figure; a process started
+// or ended in between must be seen all the same.
+TEST(ProcessSummary, ProcessStartedAndEndedBetweenCountsIsSeen) {
+    FreshState();
+    AppState.Settings.MonitorOn[MonProcess] = 1;
+    bool still = false, seen = false;
+    unsigned long p0 = 0, t0 = 0, p1 = 0, t1 = 0, p2 = 0, t2 = 0, p3 = 0, t3 = 0;
+    for (int attempt = 0; attempt < 100 && !seen; ++attempt) {
+        CountNow(p0, t0);
+        CountNow(p1, t1); // nothing made in between: the same figures
+        const long first = LastPid();
+        pid_t child = fork();
+        if (child == 0) {
+            pause();
+            _exit(0);
+        }
+        ASSERT_GT(child, 0);
+        CountNow(p2, t2);
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        CountNow(p3, t3);
+        if (LastPid() != first + 1)
+            continue; // other tasks were made meanwhile
+        still = true;
+        seen = p1 == p0 && t1 == t0 && p2 == p0 + 1 && t2 == t0 + 1 && p3 == p0 && t3 == t0;
+    }
+    if (!still)
+        GTEST_SKIP() << "the process table never stood still";
+    EXPECT_TRUE(seen) << p0 << "p " << t0 << "t, again " << p1 << "p " << t1 << "t, with the child "
+                      << p2 << "p " << t2 << "t, after it " << p3 << "p " << t3 << "t";
 }
 
 TEST(FreeRam, ShowsMemoryAvailable) {
