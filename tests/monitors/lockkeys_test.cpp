@@ -7,6 +7,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +50,23 @@ pid_t StartXvfb() {
     if (n > 0)
         TestDisplay = ":" + std::string(buf, strcspn(buf, "\n"));
     return pid;
+}
+
+// True once the server takes connections on its socket: Qt would abort on a refused one.
+bool ServerAnswers() {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    snprintf(addr.sun_path, sizeof addr.sun_path, "/tmp/.X11-unix/X%s", TestDisplay.c_str() + 1);
+    for (int i = 0; i < 100; ++i) {
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        bool ok = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        if (fd >= 0)
+            close(fd);
+        if (ok)
+            return true;
+        usleep(50000);
+    }
+    return false;
 }
 
 int Xdotool(const char* key) {
@@ -92,7 +111,7 @@ int main(int argc, char** argv) {
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
     pid_t server = StartXvfb();
-    if (!TestDisplay.empty()) {
+    if (!TestDisplay.empty() && ServerAnswers()) {
         setenv("DISPLAY", TestDisplay.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
     } else {
