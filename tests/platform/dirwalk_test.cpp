@@ -61,7 +61,8 @@ TEST(DirChain, RefusesLinksOtherDirectoriesAndExcludedRoots) {
     ASSERT_EQ(mkdir((t.Root() + "/a").c_str(), 0755), 0);
     ASSERT_EQ(mkdir((t.Root() + "/b").c_str(), 0755), 0);
     ASSERT_EQ(symlink("a", (t.Root() + "/link").c_str()), 0);
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     ASSERT_EQ(stat((t.Root() + "/a").c_str(), &a), 0);
     ASSERT_EQ(stat((t.Root() + "/b").c_str(), &b), 0);
     DirChain chain;
@@ -101,9 +102,9 @@ TEST(TreeWalk, OrderOfVisitsAndLeaves) {
         }
     }
     // The root's two subdirectories come in the file system's order.
-    const std::vector<std::string> l0First = {"visit ",       "visit l0", "file f.txt", "visit l1",
-                                              "leave l1",     "leave l0", "visit z",    "leave z"};
-    const std::vector<std::string> zFirst = {"visit ",   "visit z",    "leave z",  "visit l0",
+    const std::vector<std::string> l0First = {"visit ",   "visit l0", "file f.txt", "visit l1",
+                                              "leave l1", "leave l0", "visit z",    "leave z"};
+    const std::vector<std::string> zFirst = {"visit ",     "visit z",  "leave z",  "visit l0",
                                              "file f.txt", "visit l1", "leave l1", "leave l0"};
     EXPECT_TRUE(seen == l0First || seen == zFirst);
 }

@@ -48,12 +48,16 @@ const MatchCase kMatchCases[] = {
     // Bytes that are no UTF-8 match only themselves.
     {"\xe9*", "\xc9t\xe9", false},
     {"\xe9*", "\xe9t\xe9", true},
-    {"a?b", "a\xff" "b", true},
+    {"a?b",
+     "a\xff"
+     "b",
+     true},
     // Case beyond ASCII, as the locale has it; '?' is one character, not one byte.
-    {"\xc3\x84PFEL.*", "\xc3\xa4pfel.txt", true},       // ÄPFEL.* ~ äpfel.txt
+    {"\xc3\x84PFEL.*", "\xc3\xa4pfel.txt", true}, // ÄPFEL.* ~ äpfel.txt
     {"*.TXT", "\xc3\xa4pfel.txt", true},
-    {"gr\xc3\x96\xc3\x9f?", "GR\xc3\xb6\xc3\x9f", true},  // GRÖß? ~ GRöß
-    {"\xce\xa3\xce\x9f\xce\xa6\xce\x99\xce\x91", "\xcf\x83\xce\xbf\xcf\x86\xce\xb9\xce\xb1", true}, // ΣΟΦΙΑ ~ σοφια
+    {"gr\xc3\x96\xc3\x9f?", "GR\xc3\xb6\xc3\x9f", true}, // GRÖß? ~ GRöß
+    {"\xce\xa3\xce\x9f\xce\xa6\xce\x99\xce\x91", "\xcf\x83\xce\xbf\xcf\x86\xce\xb9\xce\xb1",
+     true}, // ΣΟΦΙΑ ~ σοφια
     {"caf?", "caf\xc3\xa9", true},
     {"caf??", "caf\xc3\xa9x", true},
     {"caf?", "caf\xc3\xa9x", false},

@@ -160,7 +160,7 @@ TEST_F(QuibbTest, PatternFoldsCaseBeyondAscii) {
     MakeFile(c / "\xc3\xa4pfel.txt"); // äpfel.txt
     MakeFile(c / "\xc3\x84PFEL.DAT"); // ÄPFEL.DAT
     MakeFile(c / "apfel.txt");
-    MakeFile(c / "caf\xc3\xa9");      // café
+    MakeFile(c / "caf\xc3\xa9"); // café
     MakeFile(c / "caf\xff");
     using V = std::vector<std::string>;
     EXPECT_EQ(Listed({"\xc3\x84PFEL.*"}), (V{"C:\\\xc3\x84PFEL.DAT", "C:\\\xc3\xa4pfel.txt"}));

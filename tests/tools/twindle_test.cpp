@@ -244,18 +244,19 @@ TEST_F(TwindleTest, PatternChoosesTheCollectedFiles) {
 // byte that is no UTF-8 only ever matches itself.
 TEST_F(TwindleTest, NamesFoldBeyondAscii) {
     Chain();
-    MakeFile(c / "\xc3\x84pfel.txt");      // Äpfel.txt
-    MakeFile(c / "a/\xc3\xa4pfel.TXT");    // äpfel.TXT
-    MakeFile(c / "a/b/apfel.txt");         // another name
+    MakeFile(c / "\xc3\x84pfel.txt");   // Äpfel.txt
+    MakeFile(c / "a/\xc3\xa4pfel.TXT"); // äpfel.TXT
+    MakeFile(c / "a/b/apfel.txt");      // another name
     MakeFile(c / "raw\xff.x");
     MakeFile(c / "a/RAW\xff.X");
     MakeFile(c / "a/b/raw\xfe.x");
     ToolResult r = Twindle({});
-    const std::string apfel = Twin("....", 0, "C:\\a\\\xc3\xa4pfel.TXT") +
-                              Twin("....", 0, "C:\\\xc3\x84pfel.txt") + "\n";
+    const std::string apfel =
+        Twin("....", 0, "C:\\a\\\xc3\xa4pfel.TXT") + Twin("....", 0, "C:\\\xc3\x84pfel.txt") + "\n";
     const std::string raw =
         Twin("....", 0, "C:\\a\\RAW\xff.X") + Twin("....", 0, "C:\\raw\xff.x") + "\n";
-    EXPECT_TRUE(r.out == kBanner + apfel + raw + Count(4) || r.out == kBanner + raw + apfel + Count(4))
+    EXPECT_TRUE(r.out == kBanner + apfel + raw + Count(4) ||
+                r.out == kBanner + raw + apfel + Count(4))
         << r.out;
 }
 

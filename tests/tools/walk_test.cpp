@@ -119,7 +119,8 @@ TEST(WalkSwap, DirectorySwappedAsItIsEnteredIsNotEntered) {
         EXPECT_TRUE(Exists(asLink ? top / "precious/precious.bak" : c + "/d/precious.bak"))
             << asLink;
         EXPECT_EQ(r.out.find("precious"), std::string::npos) << r.out;
-        EXPECT_EQ(r.out, kQuibbBanner + kPrompt + "..... 03/04/21 01:05p        1  C:\\a\\one.bak\n" +
+        EXPECT_EQ(r.out, kQuibbBanner + kPrompt +
+                             "..... 03/04/21 01:05p        1  C:\\a\\one.bak\n" +
                              QuibbTotals(1, 1, 0))
             << asLink;
         EXPECT_EQ(r.err, "QUIBB: cannot enter C:\\d: The system cannot find the path specified.\n");

@@ -120,7 +120,8 @@ APIRET WalkDrive(QuibbRun& run) {
             // A directory that may be entered but not read is named as unreadable.
             if (err == EACCES && faccessat(walk.fd(), walk.name().c_str(), X_OK, AT_EACCESS) == 0)
                 what = "read";
-            ReportSkipped(run, what, Below(run.path, walk.name().c_str()), ApiretFromPathErrno(err));
+            ReportSkipped(run, what, Below(run.path, walk.name().c_str()),
+                          ApiretFromPathErrno(err));
             continue;
         }
         if (depth == 0) {
