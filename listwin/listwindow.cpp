@@ -16,6 +16,7 @@
 #include "listwin/resource.h"
 #include "platform/codepage.h"
 #include "pm/help.h"
+#include "pm/pointers.h"
 #include "shell/appstate.h"
 #include "shell/resource.h"
 
@@ -269,7 +270,7 @@ QLabel* HeaderLineOf(HWND window, uint32_t id) {
 }
 
 WaitPointer::WaitPointer() {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    QGuiApplication::setOverrideCursor(WinQuerySysPointer(SPTR_WAIT));
 }
 WaitPointer::~WaitPointer() {
     QGuiApplication::restoreOverrideCursor();

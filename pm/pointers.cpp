@@ -1,11 +1,15 @@
 #include "pm/pointers.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QImageReader>
 #include <QPixmap>
 #include <QWidget>
 #include <optional>
+#include <vector>
+
+#include "pm/pointerfile.h"
+#include "pm/pointertheme.h"
+#include "pm/x11desktop.h"
+#include "pm/x11pointer.h"
 
 namespace {
 
@@ -18,18 +22,6 @@ Replaced Arrow, Wait;
 
 Replaced* Slot(uint32_t pointer) {
     return pointer == SPTR_ARROW ? &Arrow : pointer == SPTR_WAIT ? &Wait : nullptr;
-}
-
-// A .cur file names its hot spot in its first directory entry; -1 when it has none.
-QPoint CurHotSpot(const QString& file) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return QPoint(-1, -1);
-    QByteArray head = f.read(14);
-    if (head.size() < 14 || head[0] != 0 || head[1] != 0 || head[2] != 2 || head[3] != 0)
-        return QPoint(-1, -1);
-    auto word = [&](int at) { return int(uint8_t(head[at])) | int(uint8_t(head[at + 1])) << 8; };
-    return QPoint(word(10), word(12));
 }
 
 // New windows take the replaced arrow when they first show.
@@ -73,21 +65,38 @@ bool WinSetSysPointerData(HWND, uint32_t pointer, const char* file) {
     if (!slot)
         return false;
     std::optional<QCursor> previous = slot->set ? slot->cursor : std::nullopt;
+    ThemePointer which = pointer == SPTR_ARROW ? ThemePointer::Arrow : ThemePointer::Wait;
+    void* display = QtXDisplay();
     if (!file) {
         slot->set = false;
         slot->cursor.reset();
+        RemoveThemePointer(which, nullptr);
+        // The desktop takes the theme's own arrow again (the earlier default theme's).
+        if (pointer == SPTR_ARROW)
+            X11SetRootThemePointer(display, "left_ptr");
     } else {
-        QString path = QString::fromLocal8Bit(file);
-        QImageReader reader(path);
-        QImage image = reader.read();
-        if (image.isNull())
+        std::optional<PointerPicture> picture = ReadPointerFile(
+            QString::fromLocal8Bit(file),
+            pointer == SPTR_ARROW ? HotSpotFallback::TopLeft : HotSpotFallback::Centre);
+        if (!picture)
             return false;
-        QPoint hot = CurHotSpot(path);
-        if (hot.x() < 0 || hot.x() >= image.width() || hot.y() < 0 || hot.y() >= image.height())
-            hot = pointer == SPTR_ARROW ? QPoint(0, 0)
-                                        : QPoint(image.width() / 2, image.height() / 2);
-        slot->cursor = QCursor(QPixmap::fromImage(image), hot.x(), hot.y());
+        slot->cursor =
+            QCursor(QPixmap::fromImage(picture->image), picture->hot.x(), picture->hot.y());
         slot->set = true;
+        // The desktop's own pointer at once, and the theme for what starts from now on.
+        if (pointer == SPTR_ARROW) {
+            QImage argb = picture->image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            std::vector<uint32_t> pels;
+            pels.reserve(size_t(argb.width()) * argb.height());
+            for (int y = 0; y < argb.height(); ++y)
+                for (int x = 0; x < argb.width(); ++x)
+                    pels.push_back(argb.pixel(x, y));
+            X11SetRootPointer(display, pels.data(), argb.width(), argb.height(), picture->hot.x(),
+                              picture->hot.y());
+        }
+        std::string why;
+        if (!SaveThemePointer(which, XcursorFileBytes(*picture), &why))
+            qWarning("korvane: the pointer is not kept for the session: %s", why.c_str());
     }
     if (pointer == SPTR_ARROW && qApp)
         ApplyArrow(previous);

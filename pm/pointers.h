@@ -1,6 +1,11 @@
 // The system pointers: the mouse pointer (arrow) and the wait pointer, replaceable by a
-// pointer file (any picture the platform reads: .cur, .ico, .png, .xpm, .bmp; the hot spot of
-// a .cur file is kept, other pictures take their centre).
+// pointer file: an OS/2 pointer (.ptr: monochrome or 16-colour, or a bitmap array of them), an
+// Xcursor file, or a picture (.png, .cur, .ico, .xpm, .bmp). A pointer file's hot spot is
+// kept; a picture's is the top left for the arrow, the centre for the wait pointer.
+//
+// A replaced pointer takes effect at once in every window of the program and, for the arrow,
+// on the desktop (the X root window); it is kept for the user's X session in a cursor theme
+// (pm/pointertheme.h), which the programs started from then on use. Resetting undoes both.
 #pragma once
 #include <QCursor>
 #include <cstdint>

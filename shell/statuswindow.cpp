@@ -21,6 +21,7 @@
 #include "pm/help.h"
 #include "pm/menu.h"
 #include "pm/msgbox.h"
+#include "pm/pointers.h"
 #include "pm/presparam.h"
 #include "shell/appstate.h"
 #include "shell/commands.h"
@@ -83,7 +84,7 @@ MRESULT StatusWindow::WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) {
         setCursor(StatusPointer());
         bool wait = QGuiApplication::primaryScreen() != nullptr;
         if (wait)
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            QGuiApplication::setOverrideCursor(WinQuerySysPointer(SPTR_WAIT));
         Create();
         if (wait)
             QGuiApplication::restoreOverrideCursor();
@@ -477,7 +478,7 @@ void MonitorError(GuiHandle owner, APIRET rc, const char* text) {
 
 void Busy(bool busy) {
     if (busy)
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        QGuiApplication::setOverrideCursor(WinQuerySysPointer(SPTR_WAIT));
     else
         QGuiApplication::restoreOverrideCursor();
 }
