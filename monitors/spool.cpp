@@ -1,18 +1,15 @@
 #include "monitors/spool.h"
 
 #include <cstring>
-#include <memory>
+#include <mutex>
 #include <strings.h>
 
 #include "monitors/seams.h"
+#include "monitors/spool_worker.h"
 #include "platform/codepage.h"
 #include "platform/spooler.h"
 
 namespace {
-
-uint32_t RecordsFor(uint32_t bytes) {
-    return static_cast<uint32_t>((bytes + sizeof(PRQINFO6) - 1) / sizeof(PRQINFO6));
-}
 
 bool IsTooSmall(APIRET rc) {
     return rc == ERROR_MORE_DATA || rc == NERR_BufTooSmall;
@@ -23,39 +20,29 @@ struct SizedBuffer {
     std::unique_ptr<PRQINFO6[]> records;
     uint32_t size = 0;
     void Reserve(uint32_t bytes) {
-        records.reset(new PRQINFO6[RecordsFor(bytes ? bytes : 1)]);
+        records.reset(new PRQINFO6[(bytes + sizeof(PRQINFO6) - 1) / sizeof(PRQINFO6) + 1]);
         size = bytes;
     }
 };
 
-// The spool monitor's buffer, kept for the whole run: 4096 bytes at first, grown (never
-// shrunk) when the queue list outgrows it.
-SizedBuffer g_spoolBuffer;
-constexpr uint32_t SpoolBufferStart = 4096;
+// The pass's enumeration buffer, kept between passes: 4096 bytes at first, grown (never
+// shrunk) when the queue list outgrows it. Only the pass's thread uses it.
+thread_local SizedBuffer t_queueBuffer;
+constexpr uint32_t QueueBufferStart = 4096;
 
-APIRET EnumSpoolQueues(const char* computer, uint32_t& count) {
-    if (!g_spoolBuffer.records)
-        g_spoolBuffer.Reserve(SpoolBufferStart);
+APIRET EnumQueues(const char* computer, uint32_t& count) {
+    if (!t_queueBuffer.records)
+        t_queueBuffer.Reserve(QueueBufferStart);
     uint32_t total = 0, needed = 0;
     count = 0;
-    APIRET rc = SplEnumQueue(computer, 6, g_spoolBuffer.records.get(), g_spoolBuffer.size, &count,
-                             &total, &needed, nullptr);
-    if (IsTooSmall(rc) && needed > g_spoolBuffer.size) {
-        g_spoolBuffer.Reserve(needed);
-        rc = SplEnumQueue(computer, 6, g_spoolBuffer.records.get(), g_spoolBuffer.size, &count,
+    APIRET rc = SplEnumQueue(computer, 6, t_queueBuffer.records.get(), t_queueBuffer.size,
+                             &count, &total, &needed, nullptr);
+    if (IsTooSmall(rc) && needed > t_queueBuffer.size) {
+        t_queueBuffer.Reserve(needed);
+        rc = SplEnumQueue(computer, 6, t_queueBuffer.records.get(), t_queueBuffer.size, &count,
                           &total, &needed, nullptr);
     }
     return rc;
-}
-
-// Two-call sizing: the size reported by the first call, whatever it returns.
-APIRET EnumLocalQueues(SizedBuffer& buffer, uint32_t& count) {
-    uint32_t total = 0, needed = 0;
-    count = 0;
-    SplEnumQueue(nullptr, 6, nullptr, 0, &count, &total, &needed, nullptr);
-    buffer.Reserve(needed);
-    return SplEnumQueue(nullptr, 6, buffer.records.get(), buffer.size, &count, &total, &needed,
-                        nullptr);
 }
 
 // The queue's port: the logical address of its (first) printer, empty when it has none.
@@ -73,7 +60,59 @@ std::string QueuePort(const PRQINFO6& queue) {
     return device->pszLogAddr ? device->pszLogAddr : "";
 }
 
+std::mutex g_latestMutex;
+std::shared_ptr<const SpoolSnapshot> g_latest = std::make_shared<SpoolSnapshot>();
+
 } // namespace
+
+SpoolSnapshot TakeSpoolSnapshot(const std::string& watched) {
+    SpoolSnapshot s;
+    s.taken = true;
+    s.watched = watched;
+    uint32_t count = 0;
+    s.localRc = EnumQueues(nullptr, count);
+    if (s.localRc == NO_ERROR) {
+        for (uint32_t i = 0; i < count; ++i) {
+            const PRQINFO6& q = t_queueBuffer.records[i];
+            SpoolQueueView v;
+            v.name = q.pszName ? q.pszName : "";
+            v.description = q.pszComment ? q.pszComment : "";
+            s.local.push_back(std::move(v));
+            if (watched.empty())
+                s.jobs.push_back(q.cJobs);
+        }
+        // The menus show no more entries than this: their ports only.
+        for (size_t i = 0; i < s.local.size() && i < QueueMenuEntries; ++i)
+            s.local[i].port = QueuePort(t_queueBuffer.records[i]);
+    }
+    if (watched.empty()) {
+        s.watchedRc = s.localRc;
+    } else {
+        s.watchedRc = EnumQueues(watched.c_str(), count);
+        if (s.watchedRc == NO_ERROR)
+            for (uint32_t i = 0; i < count; ++i)
+                s.jobs.push_back(t_queueBuffer.records[i].cJobs);
+    }
+    return s;
+}
+
+std::shared_ptr<const SpoolSnapshot> LatestSpoolSnapshot() {
+    std::lock_guard<std::mutex> lock(g_latestMutex);
+    return g_latest;
+}
+
+void PublishSpoolSnapshot(SpoolSnapshot snapshot) {
+    auto next = std::make_shared<const SpoolSnapshot>(std::move(snapshot));
+    std::lock_guard<std::mutex> lock(g_latestMutex);
+    g_latest = std::move(next);
+}
+
+std::string WatchedSpoolComputer() {
+    const std::string configured = SettingText(AppState.Settings.SpoolComputer);
+    if (configured.empty() || strcasecmp(configured.c_str(), "Local") == 0)
+        return "";
+    return configured;
+}
 
 void FormatSpoolText(char* out, size_t size, const uint16_t* jobs, size_t count, bool total) {
     char all[512] = "Spl: ";
@@ -99,43 +138,47 @@ void FormatSpoolText(char* out, size_t size, const uint16_t* jobs, size_t count,
     CopyText(out, size, all);
 }
 
-void UpdateSpoolMonitor() {
+void ShowSpoolSnapshot() {
     if (!MonitorIsOn(MonSpool))
         return;
-    const std::string configured = SettingText(AppState.Settings.SpoolComputer);
-    const char* computer = nullptr;
-    if (!configured.empty() && strcasecmp(configured.c_str(), "Local") != 0)
-        computer = configured.c_str();
-
-    uint32_t count = 0;
-    static std::vector<uint16_t> jobs; // kept: a refresh reuses its storage
-    jobs.clear();
-    if (EnumSpoolQueues(computer, count) == 0)
-        for (uint32_t i = 0; i < count; ++i)
-            jobs.push_back(g_spoolBuffer.records[i].cJobs);
+    std::shared_ptr<const SpoolSnapshot> s = LatestSpoolSnapshot();
+    const bool answered = s->taken && s->watched == WatchedSpoolComputer() && s->watchedRc == 0;
+    static const std::vector<uint16_t> none;
+    const std::vector<uint16_t>& jobs = answered ? s->jobs : none;
     FormatSpoolText(AppState.SpoolText, sizeof AppState.SpoolText, jobs.data(), jobs.size(),
                     AppState.Settings.TotalAllQueues != 0);
 }
 
+void UpdateSpoolMonitor() {
+    const std::string watched = MonitorIsOn(MonSpool) ? WatchedSpoolComputer() : "";
+    if (SpoolWorkerRunning()) {
+        WatchSpool(watched, AppState.Settings.SpoolRefresh);
+    } else if (MonitorIsOn(MonSpool)) {
+        PublishSpoolSnapshot(TakeSpoolSnapshot(watched));
+    }
+    ShowSpoolSnapshot();
+}
+
 APIRET FillQueueMenu(uint32_t itemId, uint32_t firstId, std::vector<QueueMenuEntry>& entries) {
     entries.clear();
-    SizedBuffer buffer;
-    uint32_t count = 0;
-    APIRET rc = EnumLocalQueues(buffer, count);
-    if (rc != 0)
-        return rc;
+    if (!SpoolWorkerRunning()) // no worker to ask: the pass is taken here
+        PublishSpoolSnapshot(TakeSpoolSnapshot(LatestSpoolSnapshot()->watched));
+    std::shared_ptr<const SpoolSnapshot> s = LatestSpoolSnapshot();
+    if (!s->taken)
+        return NERR_SpoolerNotLoaded;
+    if (s->localRc != 0)
+        return s->localRc;
     const bool queueCommand =
         itemId == IDM_PURGEQUEUE || itemId == IDM_RELEASEQUEUE || itemId == IDM_HOLDQUEUE;
-    const PRQINFO6* queues = buffer.records.get();
-    for (uint32_t i = 0; i < count && i < QueueMenuEntries; ++i) {
+    for (size_t i = 0; i < s->local.size() && i < QueueMenuEntries; ++i) {
+        const SpoolQueueView& q = s->local[i];
         QueueMenuEntry entry;
-        std::string port = QueuePort(queues[i]);
-        entry.id = firstId + i;
-        entry.disabled = queueCommand && port.empty();
-        // Shown in menus: the server's texts without control characters.
-        entry.label = (port.empty() ? std::string("LAN") : VisibleUtf8(port)) + ": " +
-                      VisibleUtf8(queues[i].pszComment ? queues[i].pszComment : "");
-        entry.queueName = queues[i].pszName ? queues[i].pszName : "";
+        entry.id = firstId + static_cast<uint32_t>(i);
+        entry.disabled = queueCommand && q.port.empty();
+        // The server's texts, shown: control characters made visible.
+        entry.label = (q.port.empty() ? std::string("LAN") : VisibleUtf8(q.port)) + ": " +
+                      VisibleUtf8(q.description);
+        entry.queueName = q.name;
         entries.push_back(std::move(entry));
     }
     return 0;
@@ -146,23 +189,27 @@ APIRET ActOnQueue(GuiHandle window, const std::vector<QueueMenuEntry>& entries, 
     for (const QueueMenuEntry& entry : entries) {
         if (entry.id != id)
             continue;
-        const char* name = entry.queueName.c_str();
-        APIRET rc;
-        const char* what;
-        if (action == IDM_PURGEQUEUE) {
-            rc = SplPurgeQueue(nullptr, name);
-            what = "Purging";
-        } else if (action == IDM_RELEASEQUEUE) {
-            rc = SplReleaseQueue(nullptr, name);
-            what = "Releasing";
-        } else {
-            rc = SplHoldQueue(nullptr, name);
-            what = "Holding";
-        }
-        if (rc != 0)
-            MonitorShowError(window, rc, "%s Queue: %s", Cp437Text(what),
-                             ScreenText{VisibleUtf8(name)});
-        return rc;
+        const std::string name = entry.queueName;
+        const char* what = action == IDM_PURGEQUEUE     ? "Purging"
+                           : action == IDM_RELEASEQUEUE ? "Releasing"
+                                                        : "Holding";
+        APIRET result = 0;
+        RunOnSpoolWorker(
+            [name, action] {
+                if (action == IDM_PURGEQUEUE)
+                    return SplPurgeQueue(nullptr, name.c_str());
+                if (action == IDM_RELEASEQUEUE)
+                    return SplReleaseQueue(nullptr, name.c_str());
+                return SplHoldQueue(nullptr, name.c_str());
+            },
+            [window, what, name, &result, running = SpoolWorkerRunning()](APIRET rc) {
+                if (!running)
+                    result = rc; // made at once: the caller still waits for it
+                if (rc != 0)
+                    MonitorShowError(window, rc, "%s Queue: %s", Cp437Text(what),
+                                     ScreenText{VisibleUtf8(name)});
+            });
+        return result;
     }
     return 0;
 }

@@ -2,10 +2,12 @@
 // list windows' Print submenu), free of any window so that the menus only show it.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/spooler.h"
 #include "shell/appstate.h"
 
 // Menu items whose submenus list the print queues, and the first id of each submenu's entries.
@@ -20,8 +22,40 @@ constexpr uint32_t IDM_PRINTLIST_FIRST = 5410;
 // Entries per submenu: the commands act on the first six ids of each range.
 constexpr size_t QueueMenuEntries = 6;
 
-// Job counts of the watched computer's print queues into SpoolText.
+// One local print queue as the menus and the print command see it (texts as the server sent
+// them).
+struct SpoolQueueView {
+    std::string name;        // the key of every action on it
+    std::string description; // what users see
+    std::string port;        // the local port; "" for a network queue (shown as "LAN")
+};
+
+// What the spooler said in one pass: the job counts of the watched computer for the spool
+// field, and the local queues (ports for the first QueueMenuEntries) for the menus.
+struct SpoolSnapshot {
+    bool taken = false;  // false until a first pass has ended
+    std::string watched; // the spool field's computer, "" for the local one
+    APIRET watchedRc = NERR_SpoolerNotLoaded;
+    std::vector<uint16_t> jobs;
+    APIRET localRc = NERR_SpoolerNotLoaded;
+    std::vector<SpoolQueueView> local;
+};
+
+// Asks the spooler: up to 5 s for each computer, so never on the GUI thread while a window
+// is shown (the spool worker does it).
+SpoolSnapshot TakeSpoolSnapshot(const std::string& watched);
+// The latest pass, for the field and the menus; a new pass replaces it.
+std::shared_ptr<const SpoolSnapshot> LatestSpoolSnapshot();
+void PublishSpoolSnapshot(SpoolSnapshot snapshot);
+
+// The spool field's computer by the settings: "" for the local one.
+std::string WatchedSpoolComputer();
+
+// The spool field from the latest pass, and the worker told what to watch. Without a spool
+// worker (tools, tests) it takes the pass itself first.
 void UpdateSpoolMonitor();
+// SpoolText from the latest pass: "Spl: ?" until one has answered for the watched computer.
+void ShowSpoolSnapshot();
 
 // SpoolText's form: "Spl: " then the counts joined by "/" (whole counts only, ending in "/+"
 // when more do not fit), or their sum with total; "?" when count is 0.
@@ -34,12 +68,14 @@ struct QueueMenuEntry {
     bool disabled = false; // no port, in the Purge, Release and Hold submenus
 };
 
-// One entry per local print queue, in the spooler's order, ids from firstId; at most
-// QueueMenuEntries. Returns the enumeration's return code (entries stay empty on failure).
+// One entry per local print queue of the latest pass, in the spooler's order, ids from
+// firstId; at most QueueMenuEntries. Returns the enumeration's return code (entries stay
+// empty on failure). Labels are shown texts: control characters made visible.
 APIRET FillQueueMenu(uint32_t itemId, uint32_t firstId, std::vector<QueueMenuEntry>& entries);
 
-// Purges (action 5315), releases (5316) or holds (any other) the queue of entry id; an id
-// that names no entry does nothing. A spooler error is shown, owned by window, with the
-// queue's name. Returns the spooler's return code.
+// Purges (action 5315), releases (5316) or holds (any other) the queue of entry id on the
+// spool worker; an id that names no entry does nothing. A spooler error is shown afterwards
+// from the GUI thread, owned by window, with the queue's name. Returns the spooler's return
+// code when no worker runs (the call is made at once), else 0 (the call is on its way).
 APIRET ActOnQueue(GuiHandle window, const std::vector<QueueMenuEntry>& entries, uint32_t id,
                   uint32_t action);

@@ -12,6 +12,7 @@
 #include "listwin/listservices.h"
 #include "listwin/resource.h"
 #include "monitors/spool.h"
+#include "monitors/spool_worker.h"
 #include "platform/fileinfo.h"
 #include "platform/paths.h"
 #include "platform/session.h"
@@ -82,26 +83,30 @@ void StartPlain(HWND window, const char* title, const char* program, const char*
     StartProgram(window, nullptr, title, program, parameters, 0, 0, 0, 0, 0);
 }
 
-// Purge (5318), release (5319) or hold (5320) every local print queue, in the spooler's order;
-// the first failure stops the walk and is shown.
+// Purge (5318), release (5319) or hold (5320) every local print queue, in the spooler's order,
+// on the spool worker; the first failure stops the walk and is shown afterwards.
 void ActOnAllQueues(HWND window, uint32_t id) {
-    uint32_t returned = 0, total = 0, needed = 0;
-    APIRET rc = SplEnumQueue(nullptr, 6, nullptr, 0, &returned, &total, &needed, nullptr);
-    if (rc == ERROR_MORE_DATA || rc == NERR_BufTooSmall) {
-        std::vector<unsigned char> buffer(needed);
-        rc = SplEnumQueue(nullptr, 6, buffer.data(), needed, &returned, &total, &needed, nullptr);
-        if (rc == NO_ERROR) {
-            const auto* queues = reinterpret_cast<const PRQINFO6*>(buffer.data());
+    RunOnSpoolWorker(
+        [id] {
+            uint32_t returned = 0, total = 0, needed = 0;
+            APIRET rc = SplEnumQueue(nullptr, 6, nullptr, 0, &returned, &total, &needed, nullptr);
+            if (rc != ERROR_MORE_DATA && rc != NERR_BufTooSmall)
+                return rc;
+            std::vector<PRQINFO6> buffer(needed / sizeof(PRQINFO6) + 1);
+            rc = SplEnumQueue(nullptr, 6, buffer.data(), needed, &returned, &total, &needed,
+                              nullptr);
             for (uint32_t i = 0; i < returned && rc == NO_ERROR; ++i) {
-                const char* name = queues[i].pszName;
+                const char* name = buffer[i].pszName;
                 rc = id == IDM_PURGEALL     ? SplPurgeQueue(nullptr, name)
                      : id == IDM_RELEASEALL ? SplReleaseQueue(nullptr, name)
                                             : SplHoldQueue(nullptr, name);
             }
-        }
-    }
-    if (rc != NO_ERROR)
-        ShowError(window, rc, "Accessing print queues.");
+            return rc;
+        },
+        [window](APIRET rc) {
+            if (rc != NO_ERROR)
+                ShowError(window, rc, "Accessing print queues.");
+        });
 }
 
 void RunColorDialog(HWND dialog, const char* title, RgbRef target, int32_t presParam) {

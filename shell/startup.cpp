@@ -12,6 +12,7 @@
 
 #include "monitors/configline.h"
 #include "monitors/cpu_sampler.h"
+#include "monitors/spool_worker.h"
 #include "monitors/theseus.h"
 #include "platform/devices.h"
 #include "platform/process.h"
@@ -33,6 +34,11 @@ namespace {
 constexpr const char* StatusTitle = "Korvane Status";
 
 int SignalPipe[2] = {-1, -1};
+
+// The spool worker's outcomes reach the GUI thread as queued calls of the event loop.
+void PostToGui(std::function<void()> fn) {
+    QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
+}
 bool ShutDownDone = false;
 bool SettingsLoaded = false;
 
@@ -99,6 +105,7 @@ int StartUp(QApplication& app) {
     DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 0, 0);
     InstallGuiSeam();
     InstallProgramStartHooks();
+    StartSpoolWorker(PostToGui); // before the window's first refresh reads its pass
     PmFrame* frame = CreateStatusWindow();
     SettingsLoaded = true;
     atexit(SaveAtExit);
@@ -107,6 +114,7 @@ int StartUp(QApplication& app) {
 }
 
 int ShutDown() {
+    StopSpoolWorker(); // at once, whatever the print server does
     PostToWindows(WM_QUIT);
     StopCpuSampler();
     if (AppState.Settings.AutoSave)

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# KORVANE with a print server that drips its replies (one byte every 50 ms) as its default
+# spooler: the status log still gets a line every second, and SIGTERM ends the program within
+# one second, whatever the server does.
+# korvane_spool_test.sh KORVANE_BINARY HOSTILE_SERVER_SCRIPT
+set -u
+korvane=$1
+hostile=$2
+fail() { echo "FAIL: $*"; exit 1; }
+
+work=$(mktemp -d /tmp/korvane-spool-XXXXXX)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work/run KORVANE_DRIVES="C=$work"
+mkdir -p "$work/run" && chmod 700 "$work/run"
+
+wait_for() {  # wait_for SECONDS COMMAND...: until the command succeeds
+    local end=$((SECONDS + $1)); shift
+    until "$@"; do
+        ((SECONDS < end)) || return 1
+        sleep 0.1
+    done
+}
+lines() { [ -f "$work/korvane.log" ] && wc -l <"$work/korvane.log" || echo 0; }
+logged() { [ "$(lines)" -ge 1 ]; }
+
+python3 "$hostile" drip >"$work/port" &
+pids+=($!)
+wait_for 10 test -s "$work/port" || fail "the dripping server did not start"
+export CUPS_SERVER=127.0.0.1:$(cat "$work/port")
+
+# A first run writes the settings; then the spool field on, logging from the start, every
+# second, for an hour.
+(cd "$work" && exec "$korvane") >"$work/first.log" 2>&1 &
+first=$!
+pids+=("$first")
+wait_for 20 test -s "$work/korvane.pgm" || fail "no settings written: $(cat "$work/first.log")"
+kill -TERM "$first"
+wait "$first"
+python3 - "$work/korvane.ini" <<'PY' || fail "settings record not found"
+import re, struct, sys
+path = sys.argv[1]
+text = open(path, encoding="latin-1").read()
+m = re.search(r"^MainProf=([0-9A-Fa-f ]+)$", text, re.M)
+record = bytearray.fromhex(m.group(1).replace(" ", ""))
+for offset, value in ((3 * 4, 1), (0x40, 1), (0x12B, 1), (0x12F, 60)):  # spool on, logging
+    record[offset:offset + 4] = struct.pack("<i", value)
+text = text[:m.start(1)] + record.hex().upper() + text[m.end(1):]
+open(path, "w", encoding="latin-1").write(text)
+PY
+
+(cd "$work" && exec "$korvane") >"$work/second.log" 2>&1 &
+pid=$!
+pids+=("$pid")
+wait_for 15 logged || fail "no status log line: $(cat "$work/second.log")"
+before=$(lines)
+sleep 4
+after=$(lines)
+# Four seconds, one line a second: at least three new ones while the server drips.
+[ $((after - before)) -ge 3 ] || fail "the status log stalled: $before then $after lines in 4 s"
+
+start=$(date +%s%N)
+kill -TERM "$pid"
+rc=0
+wait "$pid" || rc=$?
+took=$((($(date +%s%N) - start) / 1000000))
+[ "$rc" -eq 0 ] || fail "SIGTERM: exit code $rc: $(cat "$work/second.log")"
+[ "$took" -lt 1000 ] || fail "SIGTERM took $took ms"
+echo "ok: $((after - before)) log lines in 4 s, SIGTERM ended korvane in $took ms"
