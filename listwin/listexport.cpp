@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -15,11 +16,13 @@
 
 #include "listwin/listservices.h"
 #include "listwin/listwindow.h"
+#include "monitors/spool_worker.h"
 #include "platform/codepage.h"
 #include "platform/fileinfo.h"
 #include "platform/fileio.h"
 #include "platform/paths.h"
 #include "platform/safefile.h"
+#include "platform/spooler.h"
 #include "shell/appstate.h"
 #include "shell/messages.h"
 
@@ -185,18 +188,31 @@ void PrintList(HWND window, uint32_t listId, uint32_t headerId,
             chosen = &e;
     if (!chosen)
         return;
-    // The port is the text before the first colon; the whole port is read, however long its
-    // path, so that the list never goes to a cut name.
-    size_t colon = chosen->label.find(':');
-    std::string port = colon == std::string::npos ? std::string() : chosen->label.substr(0, colon);
-    if (port.empty() || port == "LAN") {
-        // A network queue has no device of its own to write to.
-        ShowError(window, ERROR_NOT_SUPPORTED, "While accessing: %s",
-                  ScreenText{port.empty() ? chosen->label : port});
+    if (!chosen->port.empty()) {
+        // A queue with a port of this machine: the list goes straight to the device, whole
+        // path however long.
+        if (WriteListText(window, chosen->port.c_str(), listId, headerId) == NO_ERROR)
+            ShowMessage(window, "Print complete for:\n%s", ScreenText{VisibleUtf8(chosen->port)});
         return;
     }
-    if (WriteListText(window, port.c_str(), listId, headerId) == NO_ERROR)
-        ShowMessage(window, "Print complete for:\n%s", ScreenText{port});
+    // A network queue ("LAN") has no device here: the same bytes go to it as a plain-text job
+    // named after the window, submitted on the spool worker; the box follows its answer.
+    QWidget* top = TopLevelOf(window);
+    const std::string bytes = TextToLocale(ListWindowText(window, listId, headerId));
+    const std::string title = top ? top->windowTitle().toStdString() : std::string();
+    const std::string queue = chosen->queueName;
+    QPointer<QWidget> alive(top);
+    RunOnSpoolWorker(
+        [queue, title, bytes] {
+            return SplPrintText(nullptr, queue.c_str(), title.c_str(), bytes);
+        },
+        [window, queue, alive](APIRET rc) {
+            HWND owner = alive ? window : HWND_DESKTOP;
+            if (rc != NO_ERROR)
+                ShowError(owner, rc, "While accessing: %s", ScreenText{VisibleUtf8(queue)});
+            else
+                ShowMessage(owner, "Print complete for:\n%s", ScreenText{VisibleUtf8(queue)});
+        });
 }
 
 void SaveListAs(HWND window, uint32_t listId, uint32_t headerId, const char* defaultName) {

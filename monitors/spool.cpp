@@ -35,8 +35,8 @@ APIRET EnumQueues(const char* computer, uint32_t& count) {
         t_queueBuffer.Reserve(QueueBufferStart);
     uint32_t total = 0, needed = 0;
     count = 0;
-    APIRET rc = SplEnumQueue(computer, 6, t_queueBuffer.records.get(), t_queueBuffer.size,
-                             &count, &total, &needed, nullptr);
+    APIRET rc = SplEnumQueue(computer, 6, t_queueBuffer.records.get(), t_queueBuffer.size, &count,
+                             &total, &needed, nullptr);
     if (IsTooSmall(rc) && needed > t_queueBuffer.size) {
         t_queueBuffer.Reserve(needed);
         rc = SplEnumQueue(computer, 6, t_queueBuffer.records.get(), t_queueBuffer.size, &count,
@@ -179,6 +179,7 @@ APIRET FillQueueMenu(uint32_t itemId, uint32_t firstId, std::vector<QueueMenuEnt
         entry.label = (q.port.empty() ? std::string("LAN") : VisibleUtf8(q.port)) + ": " +
                       VisibleUtf8(q.description);
         entry.queueName = q.name;
+        entry.port = q.port;
         entries.push_back(std::move(entry));
     }
     return 0;

@@ -65,6 +65,7 @@ struct QueueMenuEntry {
     uint32_t id = 0;
     std::string label;     // "%s: %s": the port (or "LAN"), then the queue's description
     std::string queueName; // the queue this entry acts on
+    std::string port;      // the queue's local port as the spooler gave it; "" for "LAN"
     bool disabled = false; // no port, in the Purge, Release and Hold submenus
 };
 

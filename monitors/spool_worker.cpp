@@ -81,7 +81,8 @@ void Loop() {
             failed = down ? failed + 1 : 0;
             // A watch changed during the pass asks for the next one at once.
             if (w.next != Clock::time_point{} || w.watched == watched)
-                w.next = Clock::now() + std::chrono::seconds(SpoolBackoffSeconds(w.refresh, failed));
+                w.next =
+                    Clock::now() + std::chrono::seconds(SpoolBackoffSeconds(w.refresh, failed));
             continue;
         }
         w.wake.wait_until(lock, w.next);

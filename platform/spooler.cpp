@@ -191,9 +191,8 @@ APIRET SplQueryDevice(const char* computer, const char* printerName, uint32_t le
             Connection connection;
             rc = connection.Open(computer);
             if (rc == NO_ERROR)
-                rc = spl::ValidQueueName(printerName)
-                         ? spl::FetchDevice(connection, printerName, d)
-                         : NERR_DestNotFound;
+                rc = spl::ValidQueueName(printerName) ? spl::FetchDevice(connection, printerName, d)
+                                                      : NERR_DestNotFound;
         }
         if (cbBuf == 0)
             t_deviceSizing.Keep(key, rc, d);
@@ -274,8 +273,7 @@ APIRET SplPrintText(const char* computer, const char* queueName, const char* job
         std::string title = jobName ? jobName : "";
         if (title.size() > 255) // a name value's limit
             title.resize(255);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
-                     title.c_str());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
                      CUPS_FORMAT_TEXT);
         std::string reply;

@@ -228,7 +228,7 @@ struct Response {
     bool keepAlive = false;
     std::string contentType, location, authenticate;
     std::string body;
-    size_t received = 0; // bytes read from the socket, headers included
+    size_t received = 0;   // bytes read from the socket, headers included
     bool leftover = false; // bytes behind the reply: the connection cannot be trusted again
 };
 
@@ -402,7 +402,8 @@ class ReplyReader {
                 return f;
             size_t digits = 0;
             unsigned long long size = 0;
-            while (digits < line.size() && std::isxdigit(static_cast<unsigned char>(line[digits]))) {
+            while (digits < line.size() &&
+                   std::isxdigit(static_cast<unsigned char>(line[digits]))) {
                 if (digits == 8)
                     return Failure::TooBig;
                 char c = static_cast<char>(std::tolower(static_cast<unsigned char>(line[digits])));
@@ -461,8 +462,8 @@ bool FollowLocation(const std::string& location, Server& server, std::string& re
     char scheme[32], user[256], host[256], path[1024];
     int port = 0;
     if (httpSeparateURI(HTTP_URI_CODING_NONE, location.c_str(), scheme, sizeof scheme, user,
-                        sizeof user, host, sizeof host, &port, path, sizeof path) <
-            HTTP_URI_STATUS_OK ||
+                        sizeof user, host, sizeof host, &port, path,
+                        sizeof path) < HTTP_URI_STATUS_OK ||
         !host[0])
         return false;
     std::string s = Lower(scheme);

@@ -136,6 +136,7 @@ APIRET FromIpp(int code, const Server& server) {
         return ERROR_NOT_SUPPORTED;
     case IPP_STATUS_ERROR_BUSY:
     case IPP_STATUS_ERROR_PRINTER_IS_DEACTIVATED:
+    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS: // cupsreject: it takes no job now
         return ERROR_BUSY;
     default:
         return NERR_InternalError;

@@ -15,15 +15,15 @@ struct IppValue {
 };
 
 struct IppAttribute {
-    uint8_t group = 0; // delimiter tag of its group: 0x01 operation, 0x02 job, 0x04 printer
+    uint8_t group = 0;       // delimiter tag of its group: 0x01 operation, 0x02 job, 0x04 printer
     uint32_t groupIndex = 0; // counts the groups of the message: one per printer or job
     std::string_view name;
     std::vector<IppValue> values; // never empty
 };
 
 struct IppHead {
-    int version = 0;       // major * 256 + minor
-    int code = 0;          // status code of a reply, operation of a request
+    int version = 0; // major * 256 + minor
+    int code = 0;    // status code of a reply, operation of a request
     uint32_t requestId = 0;
 };
 
@@ -57,7 +57,7 @@ class IppReader {
     uint8_t group_ = 0;
     uint32_t groupIndex_ = 0;
     bool ok_ = true;
-    bool done_ = false; // the end tag was read
+    bool done_ = false;    // the end tag was read
     bool pending_ = false; // a value tag already read (the start of the next attribute)
     uint8_t pendingTag_ = 0;
     std::string_view pendingName_, pendingValue_;

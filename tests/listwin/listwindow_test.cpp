@@ -13,9 +13,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+
+#include <map>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cups/cups.h>
 
 #include "cupsd_harness.h"
 #include "listwin/listservices.h"
@@ -254,14 +258,62 @@ TEST_F(ListWindowTest, PrintWritesToTheQueuePort) {
     EXPECT_EQ(answerer_.texts[0].toStdString(), "Print complete for:\n" + port);
     EXPECT_EQ(ReadFile(port), ExpectedBytes());
 
-    // A network queue has no port here: an error, and no file named after it.
+    // A network queue has no port here: the list goes to it as a job, no file is named after
+    // it (the queue's device answers nobody: the job waits there).
     Command(remote);
     ASSERT_TRUE(WaitFor([this] { return answerer_.texts.size() == 2; }));
-    char expected[BoxTextSize];
-    ComposeErrorText(expected, sizeof expected, ERROR_NOT_SUPPORTED, "While accessing: LAN");
-    EXPECT_EQ(answerer_.texts[1].toStdString(), expected);
+    EXPECT_EQ(answerer_.texts[1].toStdString(), "Print complete for:\nremote");
+    EXPECT_EQ(cupsd.ActiveJobs("remote"), 1);
     struct stat st {};
     EXPECT_NE(stat("LAN", &st), 0);
+}
+
+// A queue of a server on another machine has no port here, whatever its device: the list
+// reaches it as a plain-text job named after the window, and a queue that takes no jobs shows
+// the spooler's code.
+TEST_F(ListWindowTest, PrintOnANetworkQueueSubmitsAJob) {
+    const std::string address = cupsd_harness::NonLoopbackAddress();
+    if (address.empty())
+        GTEST_SKIP() << "this machine has no address but loopback";
+    cupsd_harness::Cupsd cupsd;
+    cupsd.ListenOn(address);
+    if (!cupsd.Start(true))
+        GTEST_SKIP() << "no CUPS scheduler: " << cupsd.Error();
+    const std::string out = dir_ + "/spooled";
+    ASSERT_EQ(mkdir(out.c_str(), 0777), 0);
+    chmod(out.c_str(), 0777);        // the scheduler writes as its own user
+    WriteFile(out + "/job.txt", ""); // a file: device is opened, not created
+    chmod((out + "/job.txt").c_str(), 0666);
+    cupsd_harness::QueueSpec office{"office", "file:" + out + "/job.txt", "Office", {}, false, 0};
+    office.textDriver = true;
+    cupsd_harness::QueueSpec closed{"closed", "file:/dev/null", "Closed", {}, false, 0};
+    ASSERT_TRUE(cupsd.AddQueue(office)) << cupsd.Error();
+    ASSERT_TRUE(cupsd.AddQueue(closed)) << cupsd.Error();
+    ASSERT_EQ(cupsd.Client({"cupsreject", "closed"}).exitCode, 0);
+    setenv("CUPS_SERVER", cupsd.TcpServer().c_str(), 1);
+    cupsSetServer(nullptr); // this thread reads it afresh
+    delete window_;
+    window_ = Open();
+    window_->List()->Lines()->Append({Row1.toStdString(), Row2.toStdString()});
+    std::map<std::string, uint32_t> ids;
+    for (const QueueMenuEntry& e : window_->PrintEntries())
+        ids[e.label] = e.id;
+    ASSERT_EQ(ids.count("LAN: Office"), 1u);
+    ASSERT_EQ(ids.count("LAN: Closed"), 1u);
+
+    Command(ids["LAN: Office"]);
+    ASSERT_TRUE(WaitFor([this] { return answerer_.texts.size() == 1; }));
+    EXPECT_EQ(answerer_.texts[0].toStdString(), "Print complete for:\noffice");
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(out + "/job.txt") == ExpectedBytes(); }))
+        << ReadFile(out + "/job.txt");
+
+    Command(ids["LAN: Closed"]);
+    ASSERT_TRUE(WaitFor([this] { return answerer_.texts.size() == 2; }));
+    char expected[BoxTextSize];
+    ComposeErrorText(expected, sizeof expected, ERROR_BUSY, "While accessing: closed");
+    EXPECT_EQ(answerer_.texts[1].toStdString(), expected);
+    unsetenv("CUPS_SERVER");
+    cupsSetServer(nullptr);
 }
 
 TEST_F(ListWindowTest, StatusColoursReachListBoxesOnlyWhenPropagated) {

@@ -1,5 +1,6 @@
 #include "cupsd_harness.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -10,9 +11,8 @@
 #include <fstream>
 #include <grp.h>
 #include <ifaddrs.h>
-#include <net/if.h>
-#include <arpa/inet.h>
 #include <map>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
@@ -219,6 +219,17 @@ bool Cupsd::WriteConfig(bool tcp) {
     WriteFile(d + "/share/banners/standard", "standard banner\n");
     WriteFile(d + "/share/banners/confidential", "confidential banner\n");
     WriteFile(d + "/job.txt", "a job that goes nowhere\n");
+    // The scheduler's programs, plus the one filter a raw queue passes every job through
+    // (gziptoany, which the daemon package lacks): without it a job "completes" with no
+    // output. These jobs are never compressed, so it copies the document as it is.
+    fs::create_directories(d + "/bin/filter");
+    chmod((d + "/bin").c_str(), 0755);
+    chmod((d + "/bin/filter").c_str(), 0755);
+    for (const auto& entry : fs::directory_iterator("/usr/lib/cups", ec))
+        if (entry.path().filename() != "filter")
+            fs::create_symlink(entry.path(), d + "/bin/" + entry.path().filename().string(), ec);
+    WriteFile(d + "/bin/filter/gziptoany", "#!/bin/sh\nexec cat \"${6:-/dev/stdin}\"\n");
+    chmod((d + "/bin/filter/gziptoany").c_str(), 0755);
 
     // As root the scheduler runs its helpers as lp; as anyone else, as that user.
     std::string user = "lp", groupName = "lp", systemGroup = "root";
@@ -235,7 +246,7 @@ bool Cupsd::WriteConfig(bool tcp) {
                                      {"TempDir", d + "/spool/tmp"},
                                      {"CacheDir", d + "/cache"},
                                      {"StateDir", d + "/run"},
-                                     {"ServerBin", "/usr/lib/cups"},
+                                     {"ServerBin", d + "/bin"},
                                      {"DataDir", d + "/share"},
                                      {"ErrorLog", d + "/log/error_log"},
                                      {"AccessLog", d + "/log/access_log"},
@@ -249,18 +260,25 @@ bool Cupsd::WriteConfig(bool tcp) {
         files += std::string(key) + " " + value + "\n";
     std::string conf = "LogLevel debug\nMaxLogSize 0\nListen " + Socket() + "\n";
     if (tcp)
-        conf += "Listen 127.0.0.1:" + std::to_string(port_) + "\n";
+        conf += "Listen " + tcpAddress_ + ":" + std::to_string(port_) + "\n";
+    const bool remote = tcp && tcpAddress_.rfind("127.", 0) != 0;
+    // Reached by this machine's own address: the Host field and source it gives, and queues
+    // shared, as a remote client sees only those.
+    if (remote)
+        conf += "ServerAlias *\nDefaultShared Yes\n";
     conf += "ServerName 127.0.0.1\n"
             "Browsing No\n"
-            "BrowseLocalProtocols none\n"
-            "DefaultShared No\n"
+            "BrowseLocalProtocols none\n" +
+            std::string(remote ? "" : "DefaultShared No\n") +
             "WebInterface No\n"
             "DefaultAuthType None\n"
             "DefaultEncryption Never\n"
             "IdleExitTimeout 0\n"
             "ErrorPolicy stop-printer\n"
             "PreserveJobHistory No\n"
-            "<Location />\n  Order allow,deny\n  Allow localhost\n</Location>\n"
+            "<Location />\n  Order allow,deny\n  Allow localhost\n" +
+            std::string(remote ? "  Allow @LOCAL\n" : "") +
+            "</Location>\n"
             "<Policy default>\n"
             "  JobPrivateAccess default\n  JobPrivateValues default\n"
             "  SubscriptionPrivateAccess default\n  SubscriptionPrivateValues default\n"
@@ -408,6 +426,22 @@ bool Cupsd::AddQueue(const QueueSpec& q) {
     for (const std::string& o : q.options) {
         args.push_back("-o");
         args.push_back(o);
+    }
+    if (q.textDriver) {
+        const std::string ppd = dir_ + "/text.ppd";
+        WriteFile(ppd, "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
+                       "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n"
+                       "*PCFileName: \"KVTEXT.PPD\"\n*Manufacturer: \"Test\"\n"
+                       "*Product: \"(Text)\"\n*ModelName: \"Text Printer\"\n"
+                       "*ShortNickName: \"Text Printer\"\n*NickName: \"Text Printer\"\n"
+                       "*PSVersion: \"(3010.000) 0\"\n*cupsFilter: \"text/plain 0 gziptoany\"\n"
+                       "*OpenUI *PageSize: PickOne\n*DefaultPageSize: A4\n"
+                       "*PageSize A4: \"\"\n*CloseUI: *PageSize\n"
+                       "*DefaultPageRegion: A4\n*DefaultImageableArea: A4\n"
+                       "*ImageableArea A4: \"0 0 595 842\"\n*DefaultPaperDimension: A4\n"
+                       "*PaperDimension A4: \"595 842\"\n");
+        args.push_back("-P");
+        args.push_back(ppd);
     }
     ProgramResult r = Client(args);
     if (r.exitCode != 0) {

@@ -28,6 +28,9 @@ struct QueueSpec {
     std::vector<std::string> options; // lpadmin -o values, e.g. "job-priority-default=70"
     bool held = true;                 // stopped, so that submitted jobs stay queued
     int jobs = 0;                     // single-document jobs submitted after set-up
+    // A driver that copies plain text to the device as it is. A raw queue with a file: device
+    // writes nothing of a single document (the scheduler starts no program for it).
+    bool textDriver = false;
 };
 
 class Cupsd {
@@ -40,6 +43,9 @@ class Cupsd {
     // Starts the scheduler and waits until it answers; with tcp it also listens on
     // 127.0.0.1:Port(). False, with the reason in Error(), when it does not come up.
     bool Start(bool tcp = false);
+    // The TCP listener's address (before Start): another address of this machine makes the
+    // scheduler a server that its own clients reach as a remote one.
+    void ListenOn(const std::string& address) { tcpAddress_ = address; }
     // SIGTERM to its process group (SIGKILL when it lingers), then removes its directory.
     void Stop();
     bool Running() const { return pid_ > 0; }
@@ -51,7 +57,7 @@ class Cupsd {
     const std::string& Dir() const { return dir_; }
     std::string Socket() const { return dir_ + "/run/cups.sock"; } // a CUPS_SERVER value
     int Port() const { return port_; }                             // 0 without tcp
-    std::string TcpServer() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::string TcpServer() const { return tcpAddress_ + ":" + std::to_string(port_); }
     std::string ServerEnv() const { return "CUPS_SERVER=" + Socket(); }
     // Makes this server the default one of the process (CUPS_SERVER), also for the calling
     // thread, whose libcups may have read the old default already.
@@ -79,6 +85,7 @@ class Cupsd {
     std::string error_;
     pid_t pid_ = -1;
     int port_ = 0;
+    std::string tcpAddress_ = "127.0.0.1";
 };
 
 // A print server that misbehaves on purpose (tests/spooler/hostile_ipp.py): one mode for all

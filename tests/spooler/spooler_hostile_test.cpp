@@ -26,7 +26,8 @@ bool HasControls(const std::string& text) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         if ((c < 0x20 && c != '\n') || c == 0x7f)
             return true;
-        if (c == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80)
+        if (c == 0xC2 && i + 1 < text.size() &&
+            (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80)
             return true;
     }
     return false;
@@ -91,10 +92,10 @@ TEST(HostileServers, ControlCharactersAreReplaced) {
     const std::string& out = run.result.out;
     EXPECT_FALSE(HasControls(out)) << out;
     EXPECT_NE(out.find("Queue Name:     Evil\\e]0;pwned\\x07Q\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("  Print Desc:   Desc \\e[2J\\x9B31m\\x7F end\n"), std::string::npos)
-        << out;
+    EXPECT_NE(out.find("  Print Desc:   Desc \\e[2J\\x9B31m\\x7F end\n"), std::string::npos) << out;
     EXPECT_NE(out.find("  Print Driver: Driver\\x07\\e[31m\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("  Print Desc:   B\xC3\xBCro \xE2\x80\x94 Caf\xC3\xA9\n"), std::string::npos);
+    EXPECT_NE(out.find("  Print Desc:   B\xC3\xBCro \xE2\x80\x94 Caf\xC3\xA9\n"),
+              std::string::npos);
     // On this machine's own address the file: device is a local port.
     EXPECT_NE(out.find("  Print Port:   /etc/shadow\n"), std::string::npos) << out;
     EXPECT_NE(out.find("\n2 print queues configured.\n"), std::string::npos);
