@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -26,9 +27,11 @@
 
 #include "../find/search_fixture.h"
 #include "../listwin/modal_answerer.h"
+#include "find/find_line.h"
 #include "find/find_window.h"
 #include "find/find_window_actions.h"
 #include "find/find_window_ids.h"
+#include "listwin/listplace.h"
 #include "listwin/resource.h"
 #include "pm/menu.h"
 #include "pm/window.h"
@@ -244,6 +247,30 @@ TEST_F(FindWindowTest, LabelsStandBesideTheirFieldsUnderTheMenuBar) {
     EXPECT_LT(label("File Pattern:")->geometry().top(), label("File Size")->geometry().top());
     for (QGroupBox* g : window_->findChildren<QGroupBox*>())
         EXPECT_GT(g->geometry().top(), menuBottom);
+}
+
+// The first opening shows the header of every column and twenty rows (or fills the screen's
+// height), and the window keeps the size and place it is left at for the next opening.
+TEST_F(FindWindowTest, OpensShowingTheWholeHeaderAndTwentyRowsAndKeepsItsPlace) {
+    StoreListPlace(ListPlaceSlot::Find, ListPlace{});
+    AppState.Settings.FindView = 0x7F;
+    Open();
+    const QRect avail = window_->screen()->availableGeometry();
+    const int rows = window_->List()->viewport()->height() / window_->List()->RowHeight();
+    EXPECT_TRUE(rows >= 20 || window_->height() >= avail.height() - 48) << rows;
+    const QFontMetrics fm(window_->Header()->font());
+    const int header = fm.horizontalAdvance(QString::fromStdString(FindHeaderLine(0x7F)));
+    EXPECT_TRUE(window_->List()->viewport()->width() >= header ||
+                window_->width() >= avail.width() - 16)
+        << window_->List()->viewport()->width() << " < " << header;
+    window_->resize(window_->width() - 10, window_->height() - 30);
+    window_->move(avail.left() + 12, avail.top() + 14);
+    QCoreApplication::processEvents();
+    const QSize left = window_->size();
+    delete window_.data();
+    Open();
+    EXPECT_EQ(window_->size(), left);
+    EXPECT_EQ(window_->pos(), QPoint(avail.left() + 12, avail.top() + 14));
 }
 
 TEST_F(FindWindowTest, LineNumbersRunWithoutGapsAndTheHeaderMatches) {
