@@ -41,7 +41,6 @@ PmFrame::PmFrame(const QString& title, uint32_t flags, PmWindow* client)
     sysButton_ = new QToolButton(titleRow_);
     sysButton_->setObjectName("FID_SYSMENU");
     sysButton_->setAutoRaise(true);
-    sysButton_->setIcon(windowIcon());
     sysButton_->setFocusPolicy(Qt::NoFocus);
     titleBar_ = new QLabel(title, titleRow_);
     titleBar_->setObjectName("FID_TITLEBAR");
@@ -90,6 +89,7 @@ PmFrame::PmFrame(const QString& title, uint32_t flags, PmWindow* client)
     });
     connect(minButton_, &QToolButton::clicked, this, [this] { showMinimized(); });
 
+    ShowSystemMenuIcon();
     client_->setParent(this);
     client_->show();
     Layout();
@@ -170,9 +170,21 @@ void PmFrame::moveEvent(QMoveEvent*) {
 void PmFrame::changeEvent(QEvent* e) {
     if (e->type() == QEvent::WindowStateChange)
         WinSendMsg(client_->Handle(), WM_MOVE, 0, 0);
-    if (e->type() == QEvent::WindowIconChange)
-        sysButton_->setIcon(windowIcon());
     QWidget::changeEvent(e);
+}
+
+// A new icon reaches the frame as an event of its own, not as a change event: the system
+// menu's button shows it (the style's menu button while there is none).
+bool PmFrame::event(QEvent* e) {
+    if (e->type() == QEvent::WindowIconChange)
+        ShowSystemMenuIcon();
+    return QWidget::event(e);
+}
+
+void PmFrame::ShowSystemMenuIcon() {
+    QIcon icon = windowIcon();
+    sysButton_->setIcon(icon.isNull() ? style()->standardIcon(QStyle::SP_TitleBarMenuButton)
+                                      : icon);
 }
 
 // A close asked for from outside (the task list, the window manager) is the client's

@@ -60,10 +60,12 @@ class PmFrame : public QWidget {
     void moveEvent(QMoveEvent*) override;
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
+    bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
   private:
     void Layout();
+    void ShowSystemMenuIcon();
     int TitleHeight() const;
 
     HWND handle_ = 0;

@@ -148,7 +148,8 @@ QImage PopupBitmapPicture() {
     p.fillRect(0, 27, 32, 1, QColor::fromRgb(Cyan));
     p.fillRect(1, 10, 30, 12, QColor::fromRgb(Black));
     const QRgb fields[5] = {Cyan, Green, Yellow, Green, Red};
-    const int widths[5] = {8, 5, 4, 5, 4};
+    // 24 pels of fields and 4 bars from x 2 end at x 29: inside the black frame (1 to 30).
+    const int widths[5] = {7, 5, 4, 5, 3};
     int x = 2;
     for (int i = 0; i < 5; ++i) {
         p.fillRect(x, 12, widths[i], 8, QColor::fromRgb(fields[i]));

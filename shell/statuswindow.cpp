@@ -57,6 +57,27 @@ void LockKeysChanged() {
         RecomposeStatusLine(AppState.HwndStatus);
 }
 
+// The bar graphs' full blocks, a run at a time, as one solid rectangle over their cells:
+// glyphs set at fractional cell positions leave faint seams between them.
+void FillBlockRuns(QPainter& p, const QRectF& box, const QString& text) {
+    const QChar block(0x2588);
+    QFontMetricsF fm(p.font());
+    const qreal top = box.bottom() - fm.descent() - fm.ascent();
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i] != block) {
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < text.size() && text[j] == block)
+            ++j;
+        qreal x0 = fm.horizontalAdvance(text.left(i)), x1 = fm.horizontalAdvance(text.left(j));
+        p.fillRect(QRectF(box.left() + x0, top, x1 - x0, fm.ascent() + fm.descent()),
+                   p.pen().color());
+        i = j;
+    }
+}
+
 PmFrame* FrameOf(PmWindow* w) {
     return w ? qobject_cast<PmFrame*>(w->parentWidget()) : nullptr;
 }
@@ -159,8 +180,10 @@ MRESULT StatusWindow::WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) {
                 x += advance_[uint8_t(paintedLine_[cell])];
             to = std::min(to, cell + 1);
         }
+        QString drawn = LineText(paintedLine_.mid(from, to - from));
         p.drawText(box, Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine | Qt::TextDontClip,
-                   LineText(paintedLine_.mid(from, to - from)));
+                   drawn);
+        FillBlockRuns(p, box, drawn);
         return 0;
     }
     case WM_TIMER: {
@@ -448,7 +471,8 @@ void StatusWindow::LineComposed() {
             x += advance_[uint8_t(text[i])];
         return x;
     };
-    const double rightNow = edge(line, last + 1), rightWas = edge(paintedLine_.constData(), last + 1);
+    const double rightNow = edge(line, last + 1),
+                 rightWas = edge(paintedLine_.constData(), last + 1);
     const int left = int(std::floor(edge(line, first))) - (fixedPitch_ ? 0 : int(advance_['M']));
     const int right = fixedPitch_ && rightNow == rightWas ? int(std::ceil(rightNow)) : width();
     // A glyph may reach a pixel or two beyond its advance.

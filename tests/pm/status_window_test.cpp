@@ -10,9 +10,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -30,6 +32,7 @@
 #include "pm/window.h"
 #include "shell/appstate.h"
 #include "shell/commands.h"
+#include "shell/pictures.h"
 #include "shell/resource.h"
 #include "shell/seam.h"
 #include "shell/startpaths.h"
@@ -188,6 +191,51 @@ TEST_F(StatusWindowTest, LineHeightHoldsTheWholeGlyphs) {
                   QFontMetrics(client_->font()).ascent() + QFontMetrics(client_->font()).descent())
             << font;
     }
+}
+
+// A bar graph's cells join without seams: the middle row of a run of full blocks is solid.
+TEST_F(StatusWindowTest, BarGraphCellsJoinWithoutSeams) {
+    AppState.Settings.StatusFg = 0x000000;
+    AppState.Settings.StatusBg = 0xFFFFFF;
+    for (const char* font : {"10.System VIO", "12.System VIO", "14.System VIO"}) {
+        QMimeData drop;
+        drop.setText(font);
+        ASSERT_TRUE(client_->TakeDropped(&drop, Qt::NoModifier));
+        const std::string line = "CPU \xDB\xDB\xDB\xDB\xDB\xDB\xDB\xB1\xB1 ";
+        memset(AppState.StatusLine, ' ', 256);
+        memcpy(AppState.StatusLine, line.data(), line.size());
+        QImage image = client_->grab().toImage();
+        QFontMetricsF fm(client_->font());
+        int x0 = int(std::ceil(fm.horizontalAdvance("CPU "))) + 1;
+        int x1 = int(fm.horizontalAdvance(QString("CPU ") + QString(7, QChar(0x2588)))) - 1;
+        int y = client_->contentsRect().bottom() - int(fm.descent()) - int(fm.ascent() / 2);
+        int light = 0;
+        for (int x = x0; x < x1; ++x)
+            light += qGray(image.pixel(x, y)) > 64;
+        EXPECT_EQ(light, 0) << font;
+    }
+}
+
+// The pop-up menu's picture keeps its coloured fields inside their black frame, and the
+// system menu's button shows the frame's icon.
+TEST_F(StatusWindowTest, PicturesKeepToTheirFrames) {
+    QImage picture = LoadPicture(ID_POPUPBITMAP);
+    ASSERT_EQ(picture.width(), 32);
+    for (int y = 10; y < 22; ++y) {
+        EXPECT_EQ(picture.pixel(1, y), qRgb(0, 0, 0)) << y;
+        EXPECT_EQ(picture.pixel(30, y), qRgb(0, 0, 0)) << y;
+    }
+    Chord();
+    auto* sys = qobject_cast<QToolButton*>(Control("FID_SYSMENU"));
+    ASSERT_NE(sys, nullptr);
+    EXPECT_FALSE(sys->icon().isNull());
+    QImage shown = sys->grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            colours.insert(shown.pixel(x, y));
+    EXPECT_GT(colours.size(), 3) << "a blank button";
+    Chord();
 }
 
 TEST_F(StatusWindowTest, ChordShowsAndHidesTheFrameControls) {
