@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <random>
 #include <sys/stat.h>
 
 #include "../scoped_env.h"
@@ -287,6 +288,29 @@ TEST_F(PointerTest, ABrokenFileChangesNothing) {
         EXPECT_EQ(shown.argb, kept.argb) << name;
     }
     EXPECT_FALSE(WinSetSysPointerData(HWND_DESKTOP, SPTR_ARROW, (dir_ + "/missing.ptr").c_str()));
+}
+
+// Damaged pointer files (bytes changed, cut short) are read without reading outside them
+// (ASan watches this case) and give a picture of a sane size or none.
+TEST(PointerFileTest, DamagedFilesAreReadSafely) {
+    std::mt19937 random(20);
+    for (std::string (*make)() : {MonochromePointer, ColourPointerArray, XcursorFile}) {
+        const std::string good = make();
+        for (int round = 0; round < 3000; ++round) {
+            std::string bytes = good;
+            int changes = 1 + int(random() % 4);
+            for (int i = 0; i < changes; ++i)
+                bytes[random() % bytes.size()] = char(random());
+            if (random() % 4 == 0)
+                bytes.resize(random() % bytes.size());
+            auto p = ParsePointerBytes(bytes, HotSpotFallback::TopLeft);
+            if (p) {
+                EXPECT_GT(p->image.width(), 0);
+                EXPECT_LE(p->image.width(), 0x7FFF);
+                EXPECT_TRUE(QRect(QPoint(0, 0), p->image.size()).contains(p->hot));
+            }
+        }
+    }
 }
 
 } // namespace
