@@ -8,7 +8,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 dir=build-fuzz
 seconds=${FUZZ_SECONDS:-20}
-all=(profile programlist configline wildcard parameters)
+all=(profile programlist configline wildcard parameters ippreply)
 names=("${@:-${all[@]}}")
 
 mkdir -p "$dir"
