@@ -1,5 +1,7 @@
 #include "monitors/spool.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <strings.h>
@@ -60,6 +62,32 @@ std::string QueuePort(const PRQINFO6& queue) {
     return device->pszLogAddr ? device->pszLogAddr : "";
 }
 
+// The ports of the first queues, asked again only when those queues change or after a minute:
+// a device changes by an administrator's hand, queue counts every few seconds.
+struct PortCache {
+    std::vector<std::string> names, ports;
+    std::chrono::steady_clock::time_point taken;
+};
+thread_local PortCache t_ports;
+constexpr std::chrono::seconds PortsKeptFor{60};
+
+void FillPorts(std::vector<SpoolQueueView>& local) {
+    const size_t n = std::min(local.size(), QueueMenuEntries);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < n; ++i)
+        names.push_back(local[i].name + '\n' + local[i].description);
+    const auto now = std::chrono::steady_clock::now();
+    if (names != t_ports.names || now - t_ports.taken >= PortsKeptFor) {
+        t_ports.ports.clear();
+        for (size_t i = 0; i < n; ++i)
+            t_ports.ports.push_back(QueuePort(t_queueBuffer.records[i]));
+        t_ports.names = std::move(names);
+        t_ports.taken = now;
+    }
+    for (size_t i = 0; i < n; ++i)
+        local[i].port = t_ports.ports[i];
+}
+
 std::mutex g_latestMutex;
 std::shared_ptr<const SpoolSnapshot> g_latest = std::make_shared<SpoolSnapshot>();
 
@@ -81,9 +109,7 @@ SpoolSnapshot TakeSpoolSnapshot(const std::string& watched) {
             if (watched.empty())
                 s.jobs.push_back(q.cJobs);
         }
-        // The menus show no more entries than this: their ports only.
-        for (size_t i = 0; i < s.local.size() && i < QueueMenuEntries; ++i)
-            s.local[i].port = QueuePort(t_queueBuffer.records[i]);
+        FillPorts(s.local); // the menus show no more entries than six: their ports only
     }
     if (watched.empty()) {
         s.watchedRc = s.localRc;
