@@ -99,17 +99,16 @@ QStringList Misfits(QWidget* window) {
             QRect r = l->contentsRect();
             int lines = int(l->text().count('\n'));
             check(l, l->text(), r.width(), fm.height() + lines * fm.lineSpacing(), r.height());
-        } else if (auto* b = qobject_cast<QCheckBox*>(w); b && !b->text().isEmpty()) {
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w);
+                   b && !b->text().isEmpty() &&
+                   (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))) {
             QStyleOptionButton o;
             o.initFrom(b);
             o.text = b->text();
-            QRect r = st->subElementRect(QStyle::SE_CheckBoxContents, &o, b);
-            check(b, b->text(), r.width(), fm.height(), b->height());
-        } else if (auto* b = qobject_cast<QRadioButton*>(w); b && !b->text().isEmpty()) {
-            QStyleOptionButton o;
-            o.initFrom(b);
-            o.text = b->text();
-            QRect r = st->subElementRect(QStyle::SE_RadioButtonContents, &o, b);
+            QRect r =
+                st->subElementRect(qobject_cast<QCheckBox*>(w) ? QStyle::SE_CheckBoxContents
+                                                               : QStyle::SE_RadioButtonContents,
+                                   &o, b);
             check(b, b->text(), r.width(), fm.height(), b->height());
         } else if (auto* b = qobject_cast<QPushButton*>(w); b && !b->text().isEmpty()) {
             int margin = st->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b) +
