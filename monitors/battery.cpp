@@ -1,5 +1,6 @@
 #include "monitors/battery.h"
 
+#include "monitors/figures.h"
 #include "platform/devices.h"
 #include "platform/power.h"
 #include "shell/appstate.h"
@@ -26,6 +27,7 @@ void UpdateBatteryMonitor() {
     uint32_t dataLen = sizeof result;
     APIRET rc = DosDevIOCtl(AppState.ApmHandle, IOCTL_POWER, POWER_GETPOWERSTATUS, &status,
                             sizeof status, &parmLen, &result, sizeof result, &dataLen);
+    Figures.battery = false;
     if (rc != 0 || result != 0) {
         DosCloseDevice(AppState.ApmHandle);
         AppState.ApmHandle = 0;
@@ -37,7 +39,9 @@ void UpdateBatteryMonitor() {
         FormatText(text, SlotSize, "Bat: Off");
     else if (status.bBatteryLife == BATTERY_LIFE_UNKNOWN)
         FormatText(text, SlotSize, "Bat: ?");
-    else
-        FormatText(text, SlotSize, "Bat: %hu%%",
-                   BatteryPercent(status.bBatteryLife, AppState.Settings.BatteryZero));
+    else {
+        Figures.battery = true;
+        Figures.batteryPercent = BatteryPercent(status.bBatteryLife, AppState.Settings.BatteryZero);
+        FormatText(text, SlotSize, "Bat: %hu%%", Figures.batteryPercent);
+    }
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "monitors/cpu_sampler.h"
+#include "monitors/figures.h"
 #include "shell/appstate.h"
 
 uint16_t CpuHistory[CpuHistoryLength];
@@ -64,4 +65,7 @@ void UpdateCpuMonitor() {
     }
     FormatText(AppState.CpuText, sizeof AppState.CpuText, "%s%s%2hu%% %2hu%%", label, bar, sample,
                mean);
+    Figures.cpu = true;
+    Figures.cpuBusyPercent = sample;
+    Figures.cpuBusyMinutePercent = mean;
 }

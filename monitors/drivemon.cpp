@@ -1,5 +1,6 @@
 #include "monitors/drivemon.h"
 
+#include "monitors/figures.h"
 #include "platform/drives.h"
 #include "platform/fsinfo.h"
 #include "platform/harderror.h"
@@ -31,12 +32,17 @@ uint16_t ListDrives(char* buffer, size_t size, bool includeFloppies) {
     return count;
 }
 
-void FormatDriveFree(char letter, char* out, size_t size, int count) {
+void FormatDriveFree(char letter, char* out, size_t size, int count, DriveFigure* figure) {
     HardErrorsOff guard;
     FSALLOCATE alloc;
     const char* separator = count <= 1 ? ": " : ":";
     const APIRET rc =
         DosQueryFSInfo(static_cast<uint32_t>(letter - 64), FSIL_ALLOC, &alloc, sizeof alloc);
+    if (figure) {
+        figure->letter = letter;
+        figure->valid = rc == 0;
+        figure->freeBytes = rc == 0 ? FsAvailableBytes(alloc) : 0;
+    }
     if (rc != 0) {
         FormatText(out, size, "%c%s?", letter, separator);
         return;
@@ -69,7 +75,8 @@ void UpdateDriveMonitors() {
         if (i > 0)
             AppendText(text, sizeof text, " ");
         char one[SlotSize];
-        FormatDriveFree(AppState.Settings.MonitorDrives[i], one, sizeof one, count);
+        FormatDriveFree(AppState.Settings.MonitorDrives[i], one, sizeof one, count,
+                        &Figures.drives[i]);
         AppendText(text, sizeof text, "%s", one);
     }
     CopyText(AppState.DriveText, SlotSize, text);

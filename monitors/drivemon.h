@@ -12,7 +12,9 @@ uint16_t ListDrives(char* buffer, size_t size, bool includeFloppies);
 
 // One drive's free space at out: "C: 1.5m" ("C:1.5m" when count > 1), "C: 512k" below one
 // megabyte, "C: ?" when the drive cannot be queried. 64-bit: drives beyond 4 GB read true.
-void FormatDriveFree(char letter, char* out, size_t size, int count);
+// The figure shown is kept in *figure when one is given.
+void FormatDriveFree(char letter, char* out, size_t size, int count,
+                     struct DriveFigure* figure = nullptr);
 
 // The same text for a known free byte count.
 void FormatFreeBytes(char letter, char* out, size_t size, int count, uint64_t freeBytes);

@@ -1,5 +1,6 @@
 #include "monitors/keyboard.h"
 
+#include "monitors/figures.h"
 #include "platform/devices.h"
 #include "platform/keyboard.h"
 #include "shell/appstate.h"
@@ -12,12 +13,16 @@ void UpdateKeyboardMonitor() {
     APIRET rc = DosDevIOCtl(AppState.KeyboardHandle, IOCTL_KEYBOARD, KBD_GETSHIFTSTATE, nullptr, 0,
                             nullptr, data, sizeof data, &dataLen);
     char* text = AppState.KeyboardText;
+    Figures.keys = rc == 0;
     if (rc != 0) {
         // Unknown is not "all off": say so rather than show three underscores.
         CopyText(text, SlotSize, "???");
         return;
     }
     const uint16_t state = data[0];
+    Figures.capsLock = state & KBDSTF_CAPSLOCK_ON;
+    Figures.numLock = state & KBDSTF_NUMLOCK_ON;
+    Figures.scrollLock = state & KBDSTF_SCROLLLOCK_ON;
     text[0] = state & KBDSTF_CAPSLOCK_ON ? '\x8C' : '_';
     text[1] = state & KBDSTF_NUMLOCK_ON ? '#' : '_';
     text[2] = state & KBDSTF_SCROLLLOCK_ON ? '\x12' : '_';

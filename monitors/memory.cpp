@@ -1,6 +1,7 @@
 #include "monitors/memory.h"
 
 #include "monitors/cpu.h"
+#include "monitors/figures.h"
 #include "monitors/theseus.h"
 #include "platform/configsys.h"
 #include "platform/fileinfo.h"
@@ -60,6 +61,8 @@ void UpdateRamMonitor() {
     }
     FormatRamText(AppState.RamText, SlotSize, free, physical, AppState.Settings.RamGraph != 0,
                   fromTheseus);
+    Figures.memory = true;
+    Figures.memoryFreeBytes = free > 0 ? uint64_t(free) : 0;
 }
 
 void UpdateSwapMonitor() {
@@ -69,9 +72,12 @@ void UpdateSwapMonitor() {
     const bool theseus = AppState.Settings.TheseusSwap != 0;
     FormatText(text, SlotSize, "%s", theseus ? "T" : "");
     FileStatus status;
-    if (QuerySwapFileInfo(AppState.SwapFilePath, FIL_STANDARD, status) == 0)
+    Figures.swap = QuerySwapFileInfo(AppState.SwapFilePath, FIL_STANDARD, status) == 0;
+    if (Figures.swap) {
         AppendText(text, SlotSize, "Swp: %llum",
                    static_cast<unsigned long long>(status.cbFile / 1048576u));
+        Figures.swapUsedBytes = status.cbFile;
+    }
     if (theseus) {
         uint32_t first = 0, second = 0;
         if (TheseusAnalyzeSwap(first, second) == 0)

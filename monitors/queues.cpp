@@ -1,12 +1,13 @@
 #include "monitors/queues.h"
 
+#include "monitors/figures.h"
 #include "platform/queues.h"
 #include "shell/appstate.h"
 
 namespace {
 
 void AppendQueue(char* text, const char* tag, const std::string& name, const char* lead,
-                 const char* trail) {
+                 const char* trail, IpcQueueFigure& figure) {
     HQUEUE queue = 0;
     uint32_t count = 0;
     APIRET rc = DosOpenQueue(nullptr, &queue, name);
@@ -14,6 +15,9 @@ void AppendQueue(char* text, const char* tag, const std::string& name, const cha
         rc = DosQueryQueue(queue, &count);
         DosCloseQueue(queue);
     }
+    figure.valid = rc == 0;
+    figure.name = name;
+    figure.messages = count;
     if (rc == 0)
         AppendText(text, SlotSize, "%s:%s%u%s", tag, lead, count, trail);
     else
@@ -28,8 +32,9 @@ void UpdateQueueMonitors() {
     char text[SlotSize] = "";
     if (one)
         AppendQueue(text, "q1", SettingText(AppState.Settings.Queue1Name), two ? "" : " ",
-                    two ? " " : "");
+                    two ? " " : "", Figures.ipc[0]);
     if (two)
-        AppendQueue(text, "q2", SettingText(AppState.Settings.Queue2Name), one ? "" : " ", "");
+        AppendQueue(text, "q2", SettingText(AppState.Settings.Queue2Name), one ? "" : " ", "",
+                    Figures.ipc[1]);
     CopyText(AppState.QueueText, SlotSize, text);
 }

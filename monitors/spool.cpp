@@ -6,6 +6,7 @@
 #include <mutex>
 #include <strings.h>
 
+#include "monitors/figures.h"
 #include "monitors/seams.h"
 #include "monitors/spool_worker.h"
 #include "platform/codepage.h"
@@ -106,8 +107,10 @@ SpoolSnapshot TakeSpoolSnapshot(const std::string& watched) {
             v.name = q.pszName ? q.pszName : "";
             v.description = q.pszComment ? q.pszComment : "";
             s.local.push_back(std::move(v));
-            if (watched.empty())
+            if (watched.empty()) {
                 s.jobs.push_back(q.cJobs);
+                s.jobQueues.push_back(v.name);
+            }
         }
         FillPorts(s.local); // the menus show no more entries than six: their ports only
     }
@@ -116,8 +119,11 @@ SpoolSnapshot TakeSpoolSnapshot(const std::string& watched) {
     } else {
         s.watchedRc = EnumQueues(watched.c_str(), count);
         if (s.watchedRc == NO_ERROR)
-            for (uint32_t i = 0; i < count; ++i)
-                s.jobs.push_back(t_queueBuffer.records[i].cJobs);
+            for (uint32_t i = 0; i < count; ++i) {
+                const PRQINFO6& q = t_queueBuffer.records[i];
+                s.jobs.push_back(q.cJobs);
+                s.jobQueues.push_back(q.pszName ? q.pszName : "");
+            }
     }
     return s;
 }
@@ -171,6 +177,13 @@ void ShowSpoolSnapshot() {
     const bool answered = s->taken && s->watched == WatchedSpoolComputer() && s->watchedRc == 0;
     static const std::vector<uint16_t> none;
     const std::vector<uint16_t>& jobs = answered ? s->jobs : none;
+    // The numbers behind the field, for the metrics export.
+    Figures.spool = answered;
+    Figures.printQueues.resize(answered ? jobs.size() : 0);
+    for (size_t i = 0; i < Figures.printQueues.size(); ++i) {
+        Figures.printQueues[i].name = i < s->jobQueues.size() ? s->jobQueues[i] : "";
+        Figures.printQueues[i].jobs = jobs[i];
+    }
     FormatSpoolText(AppState.SpoolText, sizeof AppState.SpoolText, jobs.data(), jobs.size(),
                     AppState.Settings.TotalAllQueues != 0);
 }

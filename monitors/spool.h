@@ -37,6 +37,7 @@ struct SpoolSnapshot {
     std::string watched; // the spool field's computer, "" for the local one
     APIRET watchedRc = NERR_SpoolerNotLoaded;
     std::vector<uint16_t> jobs;
+    std::vector<std::string> jobQueues; // the queue of each count
     APIRET localRc = NERR_SpoolerNotLoaded;
     std::vector<SpoolQueueView> local;
 };

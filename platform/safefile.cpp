@@ -70,9 +70,10 @@ int WriteAll(int fd, const char* data, size_t size) {
 }
 
 // Puts the written temporary file in the place of name; on failure it is removed.
-int PutInPlace(int dirfd, const char* name, const std::string& tmp, int fd, bool keepOpen) {
+int PutInPlace(int dirfd, const char* name, const std::string& tmp, int fd, bool keepOpen,
+               bool durable = true) {
     int err = 0;
-    if (fsync(fd) != 0)
+    if (durable && fsync(fd) != 0)
         err = errno;
     if (!err && renameat(dirfd, tmp.c_str(), dirfd, name) != 0)
         err = errno;
@@ -107,7 +108,8 @@ int Prepare(int dirfd, const char* name, mode_t& mode, std::string& tmp, int* fd
 
 } // namespace
 
-int SafeReplaceAt(int dirfd, const char* name, const void* data, size_t size, mode_t mode) {
+int SafeReplaceAt(int dirfd, const char* name, const void* data, size_t size, mode_t mode,
+                  bool durable) {
     std::string tmp;
     int fd = -1;
     if (int err = Prepare(dirfd, name, mode, tmp, &fd))
@@ -117,7 +119,7 @@ int SafeReplaceAt(int dirfd, const char* name, const void* data, size_t size, mo
         close(fd);
         return err;
     }
-    return PutInPlace(dirfd, name, tmp, fd, false);
+    return PutInPlace(dirfd, name, tmp, fd, false, durable);
 }
 
 int SafeCreateAt(int dirfd, const char* name, mode_t mode, int* fd) {
@@ -225,8 +227,10 @@ template <typename F> int InParent(const std::string& hostPath, F f) {
 
 } // namespace
 
-int SafeReplace(const std::string& hostPath, const void* data, size_t size, mode_t mode) {
-    return InParent(hostPath, [&](int d, const char* n) { return SafeReplaceAt(d, n, data, size, mode); });
+int SafeReplace(const std::string& hostPath, const void* data, size_t size, mode_t mode,
+                bool durable) {
+    return InParent(hostPath,
+                    [&](int d, const char* n) { return SafeReplaceAt(d, n, data, size, mode, durable); });
 }
 
 int SafeRead(const std::string& hostPath, std::string& out, size_t limit) {

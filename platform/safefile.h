@@ -12,8 +12,12 @@
 
 // Replaces (or creates) dirfd/name with the bytes. The mode of the file it replaces is kept;
 // a new file gets `mode` (not masked by the umask, as the files always had).
-int SafeReplaceAt(int dirfd, const char* name, const void* data, size_t size, mode_t mode);
-int SafeReplace(const std::string& hostPath, const void* data, size_t size, mode_t mode);
+// durable = false leaves out the flush to the disk (a file that is rewritten every few seconds
+// and worthless after a crash): the rename still makes the change whole for every reader.
+int SafeReplaceAt(int dirfd, const char* name, const void* data, size_t size, mode_t mode,
+                  bool durable = true);
+int SafeReplace(const std::string& hostPath, const void* data, size_t size, mode_t mode,
+                bool durable = true);
 
 // Creates dirfd/name anew, empty, in the same way, and returns in *fd a write-only
 // descriptor of the new file (for a log that is written line by line).

@@ -10,6 +10,7 @@ PKGS=(
   attr dosfstools e2fsprogs util-linux procps
   clang libclang-rt-14-dev
   desktop-file-utils man-db groff-base bsdextrautils mandoc binutils
+  prometheus-node-exporter
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -13,6 +13,7 @@
 #include "monitors/spool.h"
 #include "shell/appstate.h"
 #include "shell/messages.h"
+#include "shell/metrics.h"
 #include "shell/resource.h"
 #include "shell/seam.h"
 #include "shell/statuslog.h"
@@ -183,11 +184,13 @@ void ComposeStatusLine(HWND window) {
     DeferredBoxes deferred; // a box must not hold the timer that drives the line
     char* log = AppState.LogLine;
     const size_t lineLen = JoinRows(true);
+    bool logTick = false;
     if (AppState.LogHandle != 0) {
         if (--AppState.LogRemaining == 0 && LogDurationSetting() != 1440) {
             AppState.LogHandle = CloseLog(AppState.LogHandle);
             Notify("Logging stopped.");
         } else if (--AppState.LogCountdown == 0) {
+            logTick = true;
             AppendText(log, sizeof AppState.LogLine, "\r\n");
             APIRET rc = WriteLog(AppState.LogHandle, log, uint32_t(strlen(log)));
             if (rc != NO_ERROR) {
@@ -206,6 +209,7 @@ void ComposeStatusLine(HWND window) {
             AppState.LogCountdown = LogFrequencySetting();
         }
     }
+    MetricsComposed(logTick);
     PadAndPaint(window, lineLen);
 }
 

@@ -1,0 +1,3 @@
+#include "monitors/figures.h"
+
+MonitorFigures Figures;

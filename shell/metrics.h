@@ -1,0 +1,16 @@
+// The status line's figures for a fleet's monitoring: korvane.prom in the text format of
+// Prometheus's node_exporter textfile collector, written atomically into a folder that
+// node_exporter reads (--collector.textfile.directory). Off unless a folder is named: the
+// environment's KORVANE_METRICS_DIR, else the key "Folder" of the application
+// "KorvaneExport" in korvane.ini (a host path, or an OS/2 path through the drive map). The
+// numbers are those of the monitor pass that made the line; nothing is asked of the system.
+#pragma once
+#include <string>
+
+// Reads where the export goes (again); the folder, "" when the export is off.
+std::string ConfigureMetricsExport();
+// After each composition: writes at each log tick, or every LogFrequency compositions while
+// nothing is logged.
+void MetricsComposed(bool logTick);
+// The exposition text for the monitors that are on.
+std::string MetricsText();
