@@ -106,11 +106,11 @@ SpoolSnapshot TakeSpoolSnapshot(const std::string& watched) {
             SpoolQueueView v;
             v.name = q.pszName ? q.pszName : "";
             v.description = q.pszComment ? q.pszComment : "";
-            s.local.push_back(std::move(v));
             if (watched.empty()) {
                 s.jobs.push_back(q.cJobs);
                 s.jobQueues.push_back(v.name);
             }
+            s.local.push_back(std::move(v));
         }
         FillPorts(s.local); // the menus show no more entries than six: their ports only
     }

@@ -41,8 +41,8 @@ int CreateTemporary(int dirfd, const char* name, std::string& tmp, int* fd) {
         tmp = std::string(name) + TempInfix;
         for (unsigned char c : random)
             tmp.push_back(letters[c % (sizeof letters - 1)]);
-        int f = openat(dirfd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                       0600);
+        int f =
+            openat(dirfd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (f >= 0) {
             flock(f, LOCK_EX);
             *fd = f;
@@ -204,7 +204,9 @@ void RemoveStaleTemporariesAt(int dirfd, const char* name) {
 
 int OpenParentDirectory(const std::string& hostPath, std::string& name) {
     size_t slash = hostPath.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : hostPath.substr(0, slash);
+    std::string dir = slash == std::string::npos ? "."
+                      : slash == 0               ? "/"
+                                                 : hostPath.substr(0, slash);
     name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
     if (name.empty() || name == "." || name == "..") {
         errno = EISDIR;
@@ -229,8 +231,9 @@ template <typename F> int InParent(const std::string& hostPath, F f) {
 
 int SafeReplace(const std::string& hostPath, const void* data, size_t size, mode_t mode,
                 bool durable) {
-    return InParent(hostPath,
-                    [&](int d, const char* n) { return SafeReplaceAt(d, n, data, size, mode, durable); });
+    return InParent(hostPath, [&](int d, const char* n) {
+        return SafeReplaceAt(d, n, data, size, mode, durable);
+    });
 }
 
 int SafeRead(const std::string& hostPath, std::string& out, size_t limit) {

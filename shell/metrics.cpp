@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "monitors/figures.h"
 #include "platform/drives.h"
@@ -19,9 +20,9 @@ constexpr const char* FolderKey = "Folder";
 constexpr const char* FileName = "korvane.prom";
 
 bool Configured = false;
-std::string Folder;   // host path; "" = off
-int Countdown = 0;    // compositions until the next write while nothing is logged
-int LastError = 0;    // said once on stderr until a write works again
+std::string Folder; // host path; "" = off
+int Countdown = 0;  // compositions until the next write while nothing is logged
+int LastError = 0;  // said once on stderr until a write works again
 
 // Label values are UTF-8 with \, " and line feeds escaped; bytes that are no UTF-8 (a host
 // name in another encoding) become U+FFFD, which the format accepts.
@@ -60,11 +61,20 @@ std::string LabelValue(const std::string& text) {
 }
 
 struct Family {
+    Family(std::string& out, const char* name, const char* help)
+        : out(out), name(name), help(help) {}
     std::string& out;
     const char* name;
-    bool started = false;
     const char* help;
+    bool started = false;
+    std::vector<std::string> seen;
+    // A label set given twice (one queue watched twice) would make the scraper drop every
+    // figure: the first one stands.
     void Sample(const std::string& labels, unsigned long long value) {
+        for (const std::string& l : seen)
+            if (l == labels)
+                return;
+        seen.push_back(labels);
         if (!started) {
             out += std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " gauge\n";
             started = true;
@@ -135,23 +145,23 @@ std::string MetricsText() {
     const MonitorFigures& f = Figures;
     std::string out;
     if (MonitorIsOn(MonSpool) && f.spool) {
-        Family jobs{out, "korvane_print_jobs", false, "Print jobs waiting in a queue of the spooler."};
+        Family jobs{out, "korvane_print_jobs", "Print jobs waiting in a queue of the spooler."};
         for (const PrintQueueFigure& q : f.printQueues)
             jobs.Sample(Label("queue", q.name), q.jobs);
     }
     {
-        Family ipc{out, "korvane_ipc_queue_messages", false,
+        Family ipc{out, "korvane_ipc_queue_messages",
                    "Messages waiting in a watched IPC (POSIX message) queue."};
         for (int i = 0; i < 2; ++i)
             if (MonitorIsOn(i == 0 ? MonQueue1 : MonQueue2) && f.ipc[i].valid)
                 ipc.Sample(Label("name", f.ipc[i].name), f.ipc[i].messages);
     }
     if (MonitorIsOn(MonProcess) && f.processes) {
-        Family{out, "korvane_processes", false, "Processes running."}.Sample("", f.processCount);
-        Family{out, "korvane_threads", false, "Threads of all processes."}.Sample("", f.threadCount);
+        Family{out, "korvane_processes", "Processes running."}.Sample("", f.processCount);
+        Family{out, "korvane_threads", "Threads of all processes."}.Sample("", f.threadCount);
     }
     {
-        Family drives{out, "korvane_drive_free_bytes", false,
+        Family drives{out, "korvane_drive_free_bytes",
                       "Free space of a watched drive, as an unprivileged user may use it."};
         const MonitorId ids[3] = {MonDrive1, MonDrive2, MonDrive3};
         for (int i = 0; i < 3; ++i) {
@@ -165,25 +175,23 @@ std::string MetricsText() {
         }
     }
     if (MonitorIsOn(MonSwap) && f.swap)
-        Family{out, "korvane_swap_used_bytes", false, "Swap space in use."}.Sample("",
-                                                                                f.swapUsedBytes);
+        Family{out, "korvane_swap_used_bytes", "Swap space in use."}.Sample("", f.swapUsedBytes);
     if (MonitorIsOn(MonFreeRam) && f.memory)
-        Family{out, "korvane_memory_free_bytes", false,
+        Family{out, "korvane_memory_free_bytes",
                "Memory that can still be allocated without swapping."}
             .Sample("", f.memoryFreeBytes);
     if (MonitorIsOn(MonBattery) && AppState.ApmHandle != 0 && f.battery)
-        Family{out, "korvane_battery_percent", false, "Charge of the batteries, in percent."}
-            .Sample("", f.batteryPercent);
+        Family{out, "korvane_battery_percent", "Charge of the batteries, in percent."}.Sample(
+            "", f.batteryPercent);
     if (MonitorIsOn(MonCpu) && f.cpu) {
-        Family{out, "korvane_cpu_busy_percent", false,
-               "Processor load over the last second, in percent."}
+        Family{out, "korvane_cpu_busy_percent", "Processor load over the last second, in percent."}
             .Sample("", f.cpuBusyPercent);
-        Family{out, "korvane_cpu_busy_minute_percent", false,
+        Family{out, "korvane_cpu_busy_minute_percent",
                "Processor load, mean of the last minute's seconds, in percent."}
             .Sample("", f.cpuBusyMinutePercent);
     }
     if (MonitorIsOn(MonKeyboard) && AppState.KeyboardHandle != 0 && f.keys) {
-        Family keys{out, "korvane_lock_key_on", false, "1 while a lock key is on."};
+        Family keys{out, "korvane_lock_key_on", "1 while a lock key is on."};
         keys.Sample(Label("key", "caps"), f.capsLock);
         keys.Sample(Label("key", "num"), f.numLock);
         keys.Sample(Label("key", "scroll"), f.scrollLock);

@@ -70,8 +70,8 @@ void Report(const SaveFailure& f) {
                   "through.",
                   HostText(f.os2Path));
     else if (f.err == EISDIR)
-        ShowError(HWND_DESKTOP, ERROR_ACCESS_DENIED,
-                  "Saving %s:\nA directory stands at this name.", HostText(f.os2Path));
+        ShowError(HWND_DESKTOP, ERROR_ACCESS_DENIED, "Saving %s:\nA directory stands at this name.",
+                  HostText(f.os2Path));
     else
         ShowError(HWND_DESKTOP, ApiretFromErrno(f.err), "Saving %s", HostText(f.os2Path));
 }
@@ -269,7 +269,8 @@ int LoadSettings() {
             AppState.Settings = record;
             loaded = true;
         } else if (!PrfKeepDamagedProfile(Profile())) {
-            NoteFailure(ProfilePath() + ".bad", PrfHostPath(Profile()) + ".bad", errno ? errno : EIO);
+            NoteFailure(ProfilePath() + ".bad", PrfHostPath(Profile()) + ".bad",
+                        errno ? errno : EIO);
         }
     }
     if (!loaded)
@@ -286,8 +287,10 @@ void SaveSettings() {
     uint16_t progVer = ProgramListVersion;
     uint16_t mainVer = SettingsVersion;
     NoteProfileWrite(PrfWriteProfileData(Profile(), ProfileApp, "RelVer", release, sizeof release));
-    NoteProfileWrite(PrfWriteProfileData(Profile(), ProfileApp, "ProgVer", &progVer, sizeof progVer));
-    NoteProfileWrite(PrfWriteProfileData(Profile(), ProfileApp, "MainVer", &mainVer, sizeof mainVer));
+    NoteProfileWrite(
+        PrfWriteProfileData(Profile(), ProfileApp, "ProgVer", &progVer, sizeof progVer));
+    NoteProfileWrite(
+        PrfWriteProfileData(Profile(), ProfileApp, "MainVer", &mainVer, sizeof mainVer));
     NoteProfileWrite(PrfWriteProfileData(Profile(), ProfileApp, "MainProf", &AppState.Settings,
                                          sizeof AppState.Settings));
 }

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,7 +39,8 @@ HFILE OpenLog(HFILE current, const char* logPath, const char* backupPath) {
     int fd = -1;
     if (rc == NO_ERROR) {
         struct stat st {};
-        if (fstatat(r.dirFd, r.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISCHR(st.st_mode)) {
+        if (fstatat(r.dirFd, r.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISCHR(st.st_mode)) {
             // A log written to a device (a printer port) goes to the device itself.
             fd = openat(r.dirFd, r.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
             err = fd < 0 ? errno : 0;

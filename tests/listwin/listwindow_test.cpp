@@ -203,7 +203,8 @@ TEST_F(ListWindowTest, SaveAsNeverWritesThroughALinkAtTheName) {
     SaveListAs(Handle(), List, Header, "KVNSys.Dat");
     EXPECT_EQ(ReadFile(victim), "precious\n");
     ASSERT_FALSE(answerer_.texts.isEmpty());
-    EXPECT_TRUE(answerer_.texts.last().contains("symbolic link")) << answerer_.texts.last().toStdString();
+    EXPECT_TRUE(answerer_.texts.last().contains("symbolic link"))
+        << answerer_.texts.last().toStdString();
     unlink(file.c_str());
 }
 

@@ -158,10 +158,8 @@ TEST(MetricsExport, NodeExporterServesTheLinesFigures) {
     cupsd_harness::Cupsd cupsd;
     ASSERT_TRUE(cupsd.Start()) << cupsd.Error();
     cupsd.UseAsDefault();
-    ASSERT_TRUE(cupsd.AddQueue({"Alpha", "file:/dev/null", "first", {}, true, 2}))
-        << cupsd.Error();
-    ASSERT_TRUE(cupsd.AddQueue({"Beta", "file:/dev/null", "second", {}, true, 0}))
-        << cupsd.Error();
+    ASSERT_TRUE(cupsd.AddQueue({"Alpha", "file:/dev/null", "first", {}, true, 2})) << cupsd.Error();
+    ASSERT_TRUE(cupsd.AddQueue({"Beta", "file:/dev/null", "second", {}, true, 0})) << cupsd.Error();
 
     TempDir dir;
     const std::string root = dir / "a \"drive\" root";
@@ -237,8 +235,8 @@ TEST(MetricsExport, NodeExporterServesTheLinesFigures) {
     EXPECT_EQ(m["korvane_processes"], counts[0]);
     EXPECT_EQ(m["korvane_threads"], counts[1]);
     // The drive, its root with the quote escaped, the same megabytes as the line.
-    const std::string drive = "korvane_drive_free_bytes{drive=\"C\",root=\"" + dir.path() +
-                              "/a \\\"drive\\\" root\"}";
+    const std::string drive =
+        "korvane_drive_free_bytes{drive=\"C\",root=\"" + dir.path() + "/a \\\"drive\\\" root\"}";
     ASSERT_EQ(m.count(drive), 1u);
     EXPECT_NE(std::string(AppState.DriveText).find(Fixed1(m[drive])), std::string::npos)
         << AppState.DriveText;
@@ -263,7 +261,8 @@ TEST(MetricsExport, NodeExporterServesTheLinesFigures) {
     EXPECT_EQ(m["korvane_lock_key_on{key=\"caps\"}"], 1);
     EXPECT_EQ(m["korvane_lock_key_on{key=\"num\"}"], 0);
     EXPECT_EQ(m["korvane_lock_key_on{key=\"scroll\"}"], 0);
-    for (const char* family : {"korvane_print_jobs", "korvane_processes", "korvane_cpu_busy_percent"})
+    for (const char* family :
+         {"korvane_print_jobs", "korvane_processes", "korvane_cpu_busy_percent"})
         EXPECT_NE(body.find(std::string("# TYPE ") + family + " gauge"), std::string::npos);
 
     // A job more reaches the file at the next write, and the scrape, with no other change.
@@ -299,8 +298,8 @@ TEST(MetricsExport, FolderFromTheProfileAndOffByDefault) {
     EXPECT_EQ(ConfigureMetricsExport(), "");
     ASSERT_EQ(mkdir((dir / "prom").c_str(), 0755), 0);
     const char folder[] = "C:\\prom";
-    ASSERT_TRUE(PrfWriteProfileData(HINI(AppState.ProfileHandle), "KorvaneExport", "Folder",
-                                    folder, sizeof folder - 1));
+    ASSERT_TRUE(PrfWriteProfileData(HINI(AppState.ProfileHandle), "KorvaneExport", "Folder", folder,
+                                    sizeof folder - 1));
     SaveSettings();
     EXPECT_EQ(ConfigureMetricsExport(), dir / "prom");
     uint32_t size = 0;

@@ -66,10 +66,10 @@ class FilesTest : public ShellTest {
 };
 
 struct LinkCase {
-    const char* name;           // where the link is planted
+    const char* name;             // where the link is planted
     std::function<void()> before; // what lies in the directory besides
     std::function<void()> act;    // what writes the file
-    bool said;                  // the link stands at the file's own name: a box says so
+    bool said;                    // the link stands at the file's own name: a box says so
 };
 
 TEST_F(FilesTest, PlantedLinksAreNeverWrittenThrough) {
@@ -153,8 +153,8 @@ TEST_F(FilesTest, DamagedCopiesKeepTheThreeNewest) {
 
 TEST_F(FilesTest, TemporariesOfAKilledSaveGoAtTheNextStart) {
     Restart();
-    for (const char* name : {"korvane.ini.part-Ab3xY9", "korvane.pgm.part-000000", "korvane.ini.backup",
-                             "korvane.ini.part-held00"})
+    for (const char* name : {"korvane.ini.part-Ab3xY9", "korvane.pgm.part-000000",
+                             "korvane.ini.backup", "korvane.ini.part-held00"})
         WriteFile(name, "left over");
     // A save in progress (another copy on another display) holds its temporary file locked.
     int held = open(Path("korvane.ini.part-held00").c_str(), O_RDONLY);
