@@ -567,12 +567,15 @@ bool ReadLoadavg(uint32_t& threads, uint64_t& lastPid) {
     return true;
 }
 
-// The last count made by listing /proc, with the kernel's figures at that time.
-struct LastCount {
+// The link count of /proc is its fixed entries' count plus the kernel's number of processes
+// (every thread group of the system): the fixed part is learnt from a listing, and a count is
+// then one fstat. It is learnt again now and then, should a module add a directory to /proc.
+constexpr int CountsPerCalibration = 30;
+struct LinkBase {
     bool valid = false;
-    uint32_t processes = 0, threads = 0;
-    uint64_t lastPid = 0;
-} gLast;
+    uint64_t fixed = 0;
+    int uses = 0;
+} gLinks;
 
 } // namespace
 
@@ -580,23 +583,26 @@ bool CountProcesses(uint32_t& processes, uint32_t& threads) {
     processes = threads = 0;
     static const bool kernelCount = LoadavgCountsAll();
     std::lock_guard<std::mutex> g(gCountLock);
+    // The /proc descriptor is kept and rewound: a new listing starts at offset 0.
+    if (gCountProcFd < 0)
+        gCountProcFd = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (gCountProcFd < 0)
+        return false;
     uint32_t kernelThreads = 0;
     uint64_t lastPid = 0;
+    struct stat before {};
     if (kernelCount) {
-        if (!ReadLoadavg(kernelThreads, lastPid))
+        if (!ReadLoadavg(kernelThreads, lastPid) || fstat(gCountProcFd, &before) != 0)
             return false;
-        // No task made since the last listing (the last pid is the same) and as many tasks
-        // as then: none ended either, so the processes are the same ones. No listing needed.
-        if (gLast.valid && gLast.lastPid == lastPid && gLast.threads == kernelThreads) {
-            processes = gLast.processes;
+        if (gLinks.valid && gLinks.uses < CountsPerCalibration &&
+            before.st_nlink >= gLinks.fixed) {
+            ++gLinks.uses;
+            processes = static_cast<uint32_t>(before.st_nlink - gLinks.fixed);
             threads = kernelThreads;
             return true;
         }
     }
-    // The /proc descriptor is kept and rewound: a new listing starts at offset 0.
-    if (gCountProcFd < 0)
-        gCountProcFd = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (gCountProcFd < 0 || lseek(gCountProcFd, 0, SEEK_SET) != 0)
+    if (lseek(gCountProcFd, 0, SEEK_SET) != 0)
         return false;
     uint32_t np = 0, nt = 0;
     alignas(8) char buf[32768];
@@ -629,17 +635,21 @@ bool CountProcesses(uint32_t& processes, uint32_t& threads) {
         }
     }
     if (kernelCount) {
-        // Read again after the listing: the figures must hold for the whole of it to be
-        // reused; otherwise the next count lists afresh.
+        // Learn the fixed part only from a listing that nothing disturbed: no task made (the
+        // same last pid), as many tasks and as many links after it as before.
         uint32_t afterThreads = 0;
         uint64_t afterPid = 0;
-        if (!ReadLoadavg(afterThreads, afterPid))
+        struct stat after {};
+        if (!ReadLoadavg(afterThreads, afterPid) || fstat(gCountProcFd, &after) != 0)
             return false;
         nt = afterThreads;
-        gLast.valid = afterPid == lastPid && afterThreads == kernelThreads;
-        gLast.processes = np;
-        gLast.threads = afterThreads;
-        gLast.lastPid = afterPid;
+        if (afterPid == lastPid && afterThreads == kernelThreads &&
+            after.st_nlink == before.st_nlink && after.st_nlink >= np &&
+            after.st_nlink - np < 4096) {
+            gLinks.valid = true;
+            gLinks.fixed = after.st_nlink - np;
+            gLinks.uses = 0;
+        }
     }
     processes = np;
     threads = nt;

@@ -65,7 +65,7 @@ bool ScanProcesses(bool threadDetail, bool threadWaits, bool mappings, ScanResul
 
 // Processes (the /proc listing) and threads of the system now, without reading any process's
 // own files: the thread count is the kernel's (/proc/loadavg) when /proc shows every task of
-// the system, else the sum of the processes' task links. When the kernel's figures show that
-// no task was made or ended since the last listing, that listing's process count is given
-// without listing again. False when /proc cannot be listed.
+// the system, else the sum of the processes' task links. There, after a first listing, the
+// process count is /proc's link count less its fixed entries (one fstat), the fixed part
+// learnt again from a listing every 30 counts. False when /proc cannot be listed.
 bool CountProcesses(uint32_t& processes, uint32_t& threads);

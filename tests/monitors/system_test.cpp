@@ -87,6 +87,7 @@ TEST(ProcessSummary, CountsEqualPs) {
     unsigned long before = 0, beforeThreads = 0, after = 0, afterThreads = 0;
     unsigned long processes = 0, threads = 0;
     bool still = false;
+    UpdateProcessSummary(); // a first count may list /proc; later ones may not need to
     for (int attempt = 0; attempt < 200 && !still; ++attempt) {
         const long first = LastPid();
         if (!PsCounts(before, beforeThreads))
