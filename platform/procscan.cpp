@@ -649,6 +649,10 @@ bool CountProcesses(uint32_t& processes, uint32_t& threads) {
             gLinks.valid = true;
             gLinks.fixed = after.st_nlink - np;
             gLinks.uses = 0;
+        } else if (gLinks.valid) {
+            // A disturbed listing says nothing new; the part learnt before most likely holds:
+            // try again after another round rather than list at every count.
+            gLinks.uses = 0;
         }
     }
     processes = np;
