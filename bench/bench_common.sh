@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the bench scripts (sourced): the generated tree, one-CPU pinning and the timing
 # table. The caller sets `here` (this folder) and `runs`.
 

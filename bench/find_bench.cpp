@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs one Fast Find search over a directory, as the Find window would start it, and writes
 // every line to standard output (code page 437 bytes as they reach the list) and the totals to
 // standard error. bench/find_bench.sh times it against quibb and GNU find.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times a Fast Find search (the engine alone, lines to standard output) against quibb and GNU
 # find on the bench tree.
 #

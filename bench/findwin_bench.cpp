@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs Fast Find searches through the Find window under offscreen and times each from the
 // Start command to the end of UM_FINDDONE (the list filled, the totals shown), with the
 // longest stall of the event loop meanwhile: a 10 ms timer runs through the search and the

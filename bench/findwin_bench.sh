@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times a Fast Find search through the Find window (bench/findwin_bench.cpp under offscreen:
 # Start to UM_FINDDONE, and the longest event-loop stall meanwhile) beside GNU find and quibb
 # on the bench tree.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Makes the benchmark tree: DIRS directories in a random tree (parent drawn uniformly among the
 // directories made before, so depth grows like log n), FILES files spread over them, a share of
 // them repeating an earlier file's name (half of those in another case). Sizes are sparse, so

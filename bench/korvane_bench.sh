@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # CPU time, wake-ups, system calls and memory of a running korvane with every monitor on, over
 # BENCH_SECONDS (120), beside conky and i3status configured for the same monitors as far as
 # they have them. All run one after the other on one Xvfb display with openbox, each pinned

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Helpers of the korvane scripts in bench/: an Xvfb display with openbox, and a start
 # directory whose settings turn every monitor on. Source it; it needs KORVANE (the program).
 

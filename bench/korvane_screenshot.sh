@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Takes the picture of the status line shown in the README: korvane with every monitor on,
 # on a 1280-pixel Xvfb screen with openbox, cropped to the line. Writes docs/korvane-status.png.
 # Usage: bench/korvane_screenshot.sh [build/bin/korvane]

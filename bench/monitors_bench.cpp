@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CPU cost of the status monitors: one pass calling every monitor routine once with every
 // monitor on, the one-second tick (keyboard and CPU), and each routine alone. The machine is
 // brought to at least 500 processes, a private scheduler holds three print queues with jobs,

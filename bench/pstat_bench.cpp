@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One refresh of the process status window's Load view on a process table of a given size,
 // beside `ps -eLo pid,tid,stat,time` on the same table. Starts idle children until the
 // machine runs that many processes, opens the window under offscreen, and times from the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds and runs the Load view benchmark: pstat_bench.sh [build dir] [processes] [rounds]
 set -euo pipefail
 build=${1:-build}

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times quibb, twindle and the Fast Find engine against the usual Linux commands (GNU find,
 # bfs, fdfind where installed) on one generated tree.
 #

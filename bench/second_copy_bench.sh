@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # How fast a second copy of korvane ends while one runs: the launcher `korvane` (the claim
 # before any of the toolkit is loaded) against `korvane-status` started directly (the same
 # claim, after the dynamic loader has mapped Qt and its libraries), on an Xvfb display

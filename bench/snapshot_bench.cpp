@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times DosQProcStatus on a process table of a given size: starts enough idle children to
 // reach it, takes the snapshots, ends the children. A benchmark, run by hand:
 //   snapshot_bench [processes=500] [rounds=50]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The spool monitor's cost per refresh against a private cupsd with N queues: wall time, this
 // process's CPU and the scheduler's CPU per refresh, and the same for the two-call sizing of
 // one enumeration, and lpstat -o run as a status bar script would (its CPU is its own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the default alias table to the file named by its argument, for installation.
 #include <cstdio>
 

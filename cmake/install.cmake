@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `cmake --install` puts in place: the five programs, the Theseus0 module, the help
 # pages, the default alias table, the desktop entry (and, with KORVANE_AUTOSTART, the
 # autostart entry), the man pages and the licence.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The texts of Fast Find: one list line per found entry, the header line over the list, and
 // the totals of a finished search.
 #pragma once

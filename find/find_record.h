@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Fast Find search record: the criteria the Find window collects, the settings a search
 // runs with, the running totals, and the two seams through which results reach the window.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "find/find_window.h"
 
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Find window, "Korvane Fast Find": the search criteria over a header line, the list of
 // found entries and a status line, with its own menu bar and the list's pop-up menu. It lives
 // on the GUI thread beside the status window; each search runs on a thread of its own that

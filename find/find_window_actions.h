@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the Find window does with its criteria fields and with the files of selected lines,
 // apart from the window itself.
 #pragma once

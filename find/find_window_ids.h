@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Find window's resources: dialog, controls, menus and commands.
 #pragma once
 #include <cstdint>

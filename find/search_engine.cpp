@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "find/search_engine.h"
 
 #include <cctype>

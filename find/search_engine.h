@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Fast Find search: a depth-first walk of one drive's tree that hands a formatted line to
 // the Find list for every entry that matches the pattern and passes every filter.
 //

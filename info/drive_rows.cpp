@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "info/drive_rows.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drive information window's Summary: one drive's volume, file system, allocation
 // figures, device parameters and location, as rows of the list, free of any window.
 #pragma once

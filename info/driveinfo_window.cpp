@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drive information window: one view, the Summary of the drive it was opened for.
 #include <cctype>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entry points of the information windows for the command dispatcher. Both run as modal
 // dialogs on the calling (GUI) thread, owned by the given window (0: the desktop), and return
 // when the window is closed.

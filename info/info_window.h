@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the two information windows share beyond the list window: a frame that opens showing
 // its whole header and every row of its first view (at least twenty, at most the screen),
 // sizes and maximises, and comes back where it was last (at the pointer the first time), with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "info/pm_facts.h"
 
 #include <climits>

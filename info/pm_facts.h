@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Presentation Manager values that are facts of the machine rather than of the window
 // system: the kernel debugger, the timers a process may create, the keyboard's hardware id
 // and whether the system drives the keyboard's lock lights. No GUI here.

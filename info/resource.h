@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The information windows' resources: their shared dialog and controls, menu bars and help
 // items. The view commands live with the rows (sysinfo_rows.h, drive_rows.h).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "info/sysinfo_rows.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rows of the system information window's four views, built as the list shows them and
 // free of any window: the System view from live system values, the Colors, PM and Hardware
 // views from a lookup the caller hands in (the window asks its window system).

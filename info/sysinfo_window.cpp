@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system information window: four views of fixed facts, each built when chosen.
 #include "info/info.h"
 #include "info/info_window.h"

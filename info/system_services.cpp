@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "info/system_services.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The OS/2 services only the system information window asks for: the profile names, the
 // write verification switch, the country and code page, and the machine's device counts.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "info/sysvalues.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window system's colours and values as the information views ask for them by their
 // index (WinQuerySysColor, WinQuerySysValue), and DosDevConfig with the display's colour
 // from the screen. Each answers from the Qt palette, style, screen, style hints and input

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "info/x11input.h"
 
 #include <X11/XKBlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the X server says about the pointer and the keyboard: the button mapping, the bell,
 // the key repeat timing and whether some client holds the Print Screen key. Xlib stays in
 // x11input.cpp (its macros break Qt and gtest headers).

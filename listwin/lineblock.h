@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lines as the list windows keep them, with no GUI: the bytes of many lines in one buffer,
 // each line's text followed by its key (Fast Find keeps the entry's exact path there; the
 // other windows none). A search thread fills a block while the GUI thread shows the last

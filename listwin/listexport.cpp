@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The list windows' text leaves the program: the clipboard, a queue's port and a saved file.
 #include <QClipboard>
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The font dialog, the list font and the status colours on the list windows' controls.
 #include <QFontDialog>
 #include <QFontInfo>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "listwin/listmodel.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one list model behind every list window: rows of text kept once each, in blocks of
 // bytes (no object per row), inserted in bulk with one insertion a batch. A row's stored text
 // becomes what the list shows through the model's presenter, read only for the rows painted

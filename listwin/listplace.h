@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the list windows without a place of their own in the settings (Fast Find and the two
 // information windows) were last: kept in the first 48 of the settings record's reserved
 // bytes, saved and loaded with the other settings. All zero (an old or reset record) means

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The services behind the list windows' menus: the font dialog, the status colours, copy to
 // the clipboard, printing to a queue's port and saving to a file. They run on the calling
 // window's thread and keep no state: what they remember lives in AppState. Windows and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "listwin/listtext.h"
 
 void ReplaceChar(char* text, char find, char replacement) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two small text routines the list windows build their rows with. No GUI: the search
 // engine and the process views use them too.
 #pragma once

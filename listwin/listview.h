@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The list box of the list windows: a view on a ListModel with rows of one height in the
 // list font, as wide as the widest row, and the list box operations the windows are written
 // with (insert at the first or last place, query a row's text, select, delete).

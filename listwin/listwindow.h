@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The list window: a header line over a list box, below a menu bar whose File, Edit and View
 // menus work alike in every list window. A window of its own on the GUI thread; the controls
 // are reached by their ids as a dialog's are.

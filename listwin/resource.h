@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ids the list windows share: their common menu items, the list boxes the status colours
 // reach only on request, the font dialog's styles and the window messages the list windows
 // take from the window system beside the program's own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "monitors/battery.h"
 
 #include "monitors/figures.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Battery Status monitor: the charge from APM$, scaled so BatteryZero reads as empty.
 #pragma once
 #include <cstdint>

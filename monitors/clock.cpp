@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "monitors/clock.h"
 
 #include <ctime>

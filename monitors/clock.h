@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Current Time and System Up-Time monitors; the clock also keeps today's DayNumber.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "monitors/configline.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Looks up a line of the boot drive's CONFIG.SYS (or the text the platform composes for it).
 #pragma once
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "monitors/cpu.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CPU Monitor: the load of the last second and its mean over the last minute.
 #pragma once
 #include <cstdint>

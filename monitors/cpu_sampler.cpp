@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "monitors/cpu_sampler.h"
 
 #include <chrono>

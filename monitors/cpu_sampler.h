@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CPU sampler: the kernel's idle time of all processors (/proc/stat), read in the
 // one-second tick itself, handed to the CPU Monitor as CpuIdleCount against a fixed
 // CpuCalibration, so that the monitor's formula yields the real load of the whole machine

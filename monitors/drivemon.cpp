@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "monitors/drivemon.h"
 
 #include "monitors/figures.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Drives Online and Drive1..Drive3 monitors, and the drive lines of the drive-choice
 // dialog and the Fast Find drive box.
 #pragma once

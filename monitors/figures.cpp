@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "monitors/figures.h"
 
 MonitorFigures Figures;

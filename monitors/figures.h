@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The numbers behind the monitors' texts, kept by the same monitor pass that writes the texts
 // (no call of their own), for the metrics export. Each group is valid once its monitor has
 // run and succeeded; a monitor that fails makes its group invalid again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "monitors/keyboard.h"
 
 #include "monitors/figures.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Keyboard Status monitor: Caps Lock, Num Lock and Scroll Lock from KBD$.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "monitors/memory.h"
 
 #include "monitors/cpu.h"

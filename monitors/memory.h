@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Free RAM and Swap monitors.
 #pragma once
 #include <cstddef>

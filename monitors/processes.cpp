@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "monitors/processes.h"
 
 #include "monitors/figures.h"

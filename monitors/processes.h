@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Process Summary monitor: numbers of processes and threads, as the snapshot counts them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "monitors/queues.h"
 
 #include "monitors/figures.h"

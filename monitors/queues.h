@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Queue1 and Queue2 monitors: elements waiting in two named OS/2 queues, in one text.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "monitors/seams.h"
 
 #include <cstdarg>

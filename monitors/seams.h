@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the monitors meet the window system and the clock: a message sink (the GUI shows the
 // boxes), an alarm sink (the GUI beeps) and a settable time source, so that the monitors run
 // and are tested without a display and at any fixed time.

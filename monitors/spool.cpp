@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "monitors/spool.h"
 
 #include <algorithm>

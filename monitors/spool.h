@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Spool Monitor and the data of the print-queue submenus (Purge, Release, Hold and the
 // list windows' Print submenu), free of any window so that the menus only show it.
 #pragma once

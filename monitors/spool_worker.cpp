@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "monitors/spool_worker.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The spooler's own thread in KORVANE. Every spooler call may wait up to its deadline on a
 // slow or dead server, so none is made on the GUI thread: the worker takes the spool pass at
 // the spool refresh rate (backing off while no server answers), runs the queue actions and the

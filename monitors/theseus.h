@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The link to Theseus/2: the library "Theseus0", loaded at run time when CONFIG.SYS names its
 // driver, whose free-memory and swap figures the RAM and Swap monitors can show instead of
 // the system's.

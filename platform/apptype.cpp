@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Program types from file headers.
 #include "platform/apptype.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DosQueryAppType: what kind of program a file holds, read from its header.
 //
 // ELF executables and shared objects (32-bit and 64-bit alike: either class names a machine

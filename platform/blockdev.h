@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Block devices behind the drives: the volume's label, serial and type (libblkid), the BIOS
 // parameter block of a FAT boot sector, and the geometry of a block device (sysfs, HDIO_GETGEO).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names compared without regard to case, as the user's language has it.
 //
 // Host names are bytes in the locale's encoding (UTF-8; the C locale is taken as C.UTF-8). A

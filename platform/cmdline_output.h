@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard output of a command-line program that cannot fail unnoticed: the first write that
 // fails (a full disk, a closed descriptor, a reader that went away while SIGPIPE is ignored)
 // ends the program at once with a message on standard error and exit status 1, as find does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --help and --version, which every Linux program is expected to take. Both are whole words,
 // looked for before anything else happens, so that neither can start a run; they are no
 // switches of the "/X" or "-X" kind, whose letters keep their own meaning ("-h" stays what it

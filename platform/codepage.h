@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two kinds of text, each converted by its own rule where it reaches a person.
 //
 // The program's own texts and glyphs are single bytes of code page 437 (0xB3 a vertical line,

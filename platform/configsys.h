@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CONFIG.SYS: the boot drive's own config.sys when there is one, else a text composed from the
 // live system, and the swap file that text names.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Packed OS/2 dates and times from the local time, and the 365-day count.
 #include "platform/datetime.h"
 

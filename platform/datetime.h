@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OS/2 packed file dates and times (FDATE/FTIME) and the 365-day count the programs compare.
 #pragma once
 #include <cstdint>

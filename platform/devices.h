@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The devices KBD$ and APM$ and their DosDevIOCtl functions.
 //
 // KBD$ is the keyboard's lock-key state (keyboard.h), APM$ the battery and mains power

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one directory reader and tree walker of the suite.
 //
 // Everything is reached relative to open directory descriptors: a subdirectory is opened with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drive map: KORVANE_DRIVES, or the mount table. Read once, on first use, and kept for the
 // life of the process; a reload publishes a new map and keeps the old ones, so a DriveInfo
 // pointer a caller holds stays valid.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drive letters on Linux: each letter names a directory root.
 //
 // KORVANE_DRIVES, when set, is the whole map ("C=/;D=/home;A=/media/stick"). Without it the

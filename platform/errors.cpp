@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // errno to OS/2 return codes, and the system's texts for the codes the programs meet.
 #include "platform/errors.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OS/2 return codes and their texts; errno is mapped to them here and nowhere else.
 #pragma once
 #include <cstdint>

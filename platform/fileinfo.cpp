@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File attributes, dates and sizes: statx for the facts, user.DOSATTRIB for hidden, system and
 // archive, the mode for read-only. Every call works on a directory handle and a name, so no
 // call follows a final symbolic link and none depends on the length of a path.

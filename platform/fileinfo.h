@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File attributes, dates and sizes in their OS/2 form, read from and written to Linux files.
 //
 // read-only = the owner may not write; directory = a directory; hidden, system and archive are

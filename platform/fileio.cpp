@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DosOpen / DosRead / DosWrite / DosClose, and the test whether another process has a file
 // open, which stands in for OS/2's share modes.
 //

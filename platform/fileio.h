@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DosOpen / DosRead / DosWrite / DosClose with OS/2 share modes. A deny-read or deny-write
 // share mode is honoured against other processes: when another process has the file open,
 // the open fails with ERROR_SHARING_VIOLATION (a real test of the live system: a write lease,

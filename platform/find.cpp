@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Directory searches. Walks of whole trees run on these calls, so each entry costs as little
 // as its answer needs: the name is matched first (from the directory listing alone), the entry
 // type from the listing rules out what the search attribute excludes, and only then is the

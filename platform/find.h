@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DosFindFirst / DosFindNext / DosFindClose over a directory, OS/2 style.
 //
 // The search attribute says which of hidden, system and directory entries may be returned

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File-system queries by drive: allocation figures and volume label (DosQueryFSInfo) and the
 // attached file system (DosQueryFSAttach), through the drive map of drives.h and statvfs.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DosError: the hard-error switch, one per thread (there are no pop-ups to raise on Linux).
 #include "platform/harderror.h"
 

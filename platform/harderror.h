@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DosError: switching the hard-error pop-ups off and on. Linux raises no such pop-ups; the
 // state is kept per thread so callers can save and restore it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/ipcscan.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Semaphores and shared memory of the system: System V sets and segments
 // (/proc/sysvipc), POSIX named semaphores and shared memory objects (/dev/shm).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KBD$: the lock-key state of the keyboard.
 //
 // Sources, first that answers: a provider the program registers (the GUI hands in the state of

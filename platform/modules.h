@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Run-time module loading (DosLoadModule, DosQueryProcAddr, DosFreeModule) on dlopen.
 //
 // A module name with a slash is a host path. A bare name ("Theseus0") is searched as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The national time format of the user profile's "PM_National" application, answered from
 // the locale's LC_TIME (LC_ALL, LC_TIME, LANG as the C library takes them).
 #pragma once

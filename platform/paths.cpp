@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OS/2 paths on the drive map: case-insensitive resolution, the current drive and one current
 // directory per drive.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OS/2 paths ("C:\DIR\NAME", "\DIR", "NAME", "..") resolved to host paths, and the current
 // drive with one current directory per drive, as OS/2 keeps them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // APM$: battery and mains power from SysfsRoot()/class/power_supply.
 //
 // Batteries are the supplies of type "Battery" that power the system (scope other than

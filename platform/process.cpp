@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DosKillProcess and DosSetPriority on Linux: kill(2) with SIGTERM, and the scheduling policy
 // and nice value of each thread (Linux schedules threads, not processes).
 #include "platform/process.h"

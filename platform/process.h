@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Process and thread control: kill and scheduling priority.
 #pragma once
 #include <cstdint>

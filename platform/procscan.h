@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The /proc reading behind DosQProcStatus: processes, threads and what each maps.
 //
 // Each process's mappings are kept between scans and read again only when the process is

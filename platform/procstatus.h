@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process status snapshot (DosQProcStatus), built from /proc.
 //
 // One block holds a header and five sections of plain records, as the OS/2 snapshot lays them

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Profiles (Prf*): applications of keys with binary values, kept in a text file.
 //
 // The file holds one "[APPLICATION]" line per application and one "KEY=HEX" line per key,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OS/2 queues on POSIX message queues: "\QUEUES\NAME" is the message queue "/NAME".
 //
 // The "\QUEUES\" prefix is matched without regard to case; the rest keeps its spelling, and

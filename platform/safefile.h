@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files written without following a link, and never left half written.
 //
 // A file is replaced through a temporary name in the same directory ("NAME.part-XXXXXX",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DosStartSession and DosSelectSession on posix_spawn, and the table of running sessions.
 #include "platform/session.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The session manager on Linux: DosStartSession starts a program with posix_spawn (never
 // through a shell), DosSelectSession brings a related session's window forward.
 //

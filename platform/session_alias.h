@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The alias table: which Linux programs answer an OS/2 program name that names no file.
 //
 // A text file the user edits: KORVANE_ALIASES when set, else $XDG_CONFIG_HOME/korvane/aliases,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parameter string's splitting rules (documented in session.h).
 #include "platform/session.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The six spooler calls. Connections are kept per thread, so any thread may call any of them
 // at any time.
 #include "platform/spooler.h"

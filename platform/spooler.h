@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The print spooler calls on CUPS. A queue is a CUPS destination; the computer name is a CUPS
 // server ("host" or "host:port", or a socket path); nullptr or "" means the default server.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/spooler_facts.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inside the spooler family: what the CUPS server says about its queues and devices, before
 // it is packed into the callers' records.
 #pragma once

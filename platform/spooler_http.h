@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inside the spooler family: the HTTP exchange that carries IPP, bounded in time and size.
 // libcups's own request loop retries without limit (a redirect loop or a dripping server
 // keeps it going for ever), so the exchange is driven here: one deadline for connect, send

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inside the spooler family: one spooler operation on a CUPS server (its requests share one
 // deadline), the requests it sends, and the one table that turns CUPS and IPP failures into
 // spooler return codes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inside the spooler family: what a CUPS device URI says about a queue's port.
 #pragma once
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/spooler_wire.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inside the spooler family: the IPP message reader. A reply is outside input (any server the
 // user names may send it): it is walked in place, with nothing kept but what the caller takes,
 // so a reply's cost stays bounded by its size.

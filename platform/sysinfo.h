@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // System values (DosQuerySysInfo) and the memory and swap figures behind them.
 //
 // Every value carries its OS/2 meaning, answered with the Linux fact that means the same:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small readers for /proc and /sys files: one open, one read, no streams.
 #pragma once
 #include <cstdint>

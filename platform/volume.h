@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing a volume label (DosSetFSInfo at level FSIL_VOLSER) through the file system's own
 // label call, FS_IOC_SETFSLABEL (ext4, btrfs, xfs, f2fs...). FAT has no such call in Linux:
 // its label lives in the boot sector and the root directory, which only a tool on the

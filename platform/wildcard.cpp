@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OS/2 wildcard matching. Called for every entry of a directory search, so the common
 // patterns ("*", "*.*", "*.EXT", plain names) take a path without backtracking or allocation,
 // and names and patterns of ASCII alone are matched byte by byte, folded by table. Anything

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OS/2 wildcard matching: '*' and '?', without regard to case in the user's language
 // (casefold.h: "ÄPFEL.*" matches "äpfel.txt"; a byte that is no valid UTF-8 matches only
 // itself). '?' stands for one character (a whole UTF-8 sequence, or one other byte). "*.*"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Extended attributes of a directory entry named relative to a directory handle, never
 // following a final symbolic link: the *xattrat system calls where the kernel has them, else
 // the same call on the entry's path through /proc/self/fd. Results and errno as the

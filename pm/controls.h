@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialog controls that behave differently from Qt's own widgets: spin buttons that take
 // no typing and report their arrows, check boxes and radio buttons that change only when the
 // program says so, and scroll bars whose slider moves only where the program puts it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pm/desktop.h"
 
 #include <QCursor>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop: the switch list (the task list of top-level windows) and the pointer.
 //
 // On an X display the switch list is the window manager's client list (EWMH

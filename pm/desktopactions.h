@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop actions: the top-level windows minimised or restored, the screen locked, the
 // machine suspended. On X11 the windows are the window manager's clients (EWMH); without a
 // display they are the program's own top-level windows. Locking and suspending run the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dialog templates: tables of controls with positions in dialog units (origin bottom left),
 // built into Qt dialogs, as a resource script describes them. A horizontal dialog unit is a
 // quarter of the dialog font's average character width (the mean advance of its letters), a

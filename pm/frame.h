@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame window: a top-level window around a client, with frame controls of its own
 // (system menu, title bar, minimize button) above the client and a one-pixel border. The
 // controls can be detached and brought back; the window manager adds no decoration, so the

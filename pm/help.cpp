@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pm/help.h"
 
 #include <QCoreApplication>

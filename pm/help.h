@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Help: a help library is a folder of HTML pages, one per panel name (IDM_HELP_INTRO.html,
 // ...) and index.html for the contents, shown in a window with the instance's title.
 //

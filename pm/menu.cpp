@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pm/menu.h"
 
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Menus built from menu tables, as a resource script lists them. Each item's id travels in
 // its QAction's data; choosing an item posts WM_COMMAND with the id to the menu's owner.
 // The program's texts are code page 437 with '~' before the mnemonic and "\t" before the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Message boxes: the title, the text, the buttons and the icon of the style.
 #pragma once
 #include <cstdint>

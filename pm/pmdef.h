@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Presentation Manager's handles, messages and constants as this program uses them.
 // No Qt here: the composition and log code of the shell include this header and run without a
 // display. The numbers of the system's own messages are ours; they lie between QEvent::User

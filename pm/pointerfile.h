@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pointer pictures read from files, and the Xcursor files a cursor theme is made of.
 //
 // Read are: OS/2 pointer and icon files (a bitmap array "BA" of pointers, or one pointer: "PT"

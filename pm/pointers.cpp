@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pm/pointers.h"
 
 #include <QApplication>

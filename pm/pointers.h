@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system pointers: the mouse pointer (arrow) and the wait pointer, replaceable by a
 // pointer file: an OS/2 pointer (.ptr: monochrome or 16-colour, or a bitmap array of them), an
 // Xcursor file, or a picture (.png, .cur, .ico, .xpm, .bmp). A pointer file's hot spot is

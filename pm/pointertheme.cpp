@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pm/pointertheme.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A replaced system pointer made lasting for the user's X session the standard way: an
 // Xcursor theme "korvane" in ~/.local/share/icons/korvane/ holding the replaced pointers
 // under their cursor names, selected as the user's default theme by the Inherits line of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pm/presparam.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Presentation parameters: font strings ("12.System VIO": point size, a dot, the face name)
 // and RGB colours (0x00RRGGBB), and the system's colours and values.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows, handles and messages of the Presentation Manager stand-in on Qt.
 //
 // Every window is a QWidget with a window procedure. Messages are QEvents whose type is the

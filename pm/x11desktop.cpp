@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pm/x11desktop.h"
 
 #include <QGuiApplication>

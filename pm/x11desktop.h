@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Xlib behind a plain interface: no X11 header outside x11desktop.cpp (its macros break Qt and
 // gtest headers).
 #pragma once

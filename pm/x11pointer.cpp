@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pm/x11pointer.h"
 
 #include <X11/Xcursor/Xcursor.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The X root window's pointer, behind a plain interface (no X11 header outside
 // x11pointer.cpp). The display is the one QtXDisplay() gives; nullptr does nothing.
 #pragma once

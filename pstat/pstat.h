@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process status window's entry point for the command "~PStat Window..." (5321).
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pstat/pstat_window.h"
 
 #include <QAction>

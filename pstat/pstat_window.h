@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process status window: a list window showing one of six views of the system's
 // processes, refreshed from a timer, walking back through its views when closed, and ending
 // a process picked by its row. It lives on the GUI thread; its snapshots are taken by a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process status window's resources: dialog, controls, menus, commands, its timer and
 // the message by which its snapshot worker hands over the rows.
 #pragma once

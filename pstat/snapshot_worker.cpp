@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pstat/snapshot_worker.h"
 
 #include <utility>

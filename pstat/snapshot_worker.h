@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The snapshot worker: takes the process status snapshots of the window's views on a thread
 // of its own and builds their rows there, so that the window never waits for /proc. It
 // keeps the two snapshot blocks of the Load view (the current one and the one of the last

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pstat/views.h"
 
 #include <algorithm>

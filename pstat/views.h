@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The six views of the process status window as text: titles, header lines and the rows of
 // one snapshot, with no window. Titles and headers are code page 437; rows are what the list
 // shows, UTF-8: columns separated by the vertical line (0xB3 in the code page), the name from

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer harnesses of tests/fuzz with clang into build-fuzz/ and runs each for a
 # bounded time (FUZZ_SECONDS, default 20) from its seed corpus in tests/fuzz/corpus/.
 # New inputs collect in build-fuzz/corpus/, crashes in build-fuzz/artifacts/. Fails when a

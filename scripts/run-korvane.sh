@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds the five programs and starts korvane. Korvane keeps its settings
 # (korvane.ini, korvane.pgm) and its log in the directory it is started from: this one is
 # started from the directory you run the script in. Arguments go to korvane (/C25, /D).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds the suite twice (plain, and with AddressSanitizer and
 # UBSan) and runs every test in both trees through ctest, then the fuzzers (scripts/fuzz.sh).
 set -uo pipefail

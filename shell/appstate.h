@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one process-wide state record of KORVANE: the stored settings block, the monitor text
 // slots, paths, handles and counters. Every part of the program reads and writes it by name.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ids of the options dialog's menu bar and of the shell's dialogs and their controls.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command dispatchers of the status line's menus, and the filling of their variable
 // parts.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/compose.h"
 
 #include <cstring>

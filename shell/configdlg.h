@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The general configuration dialog (1500): refresh rates, start-up functions, switches, the
 // log options, viewer and editor, the watched queues and the spooler computer. Every change
 // is made in AppState as it happens; Esc or the system menu closes it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // korvane: claims the one copy per display, then runs the status line (korvane-status) in
 // this process. Nothing of the toolkit is loaded here, so a second copy ends at once.
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/lockkeys.h"
 
 #include <QAbstractEventDispatcher>

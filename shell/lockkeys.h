@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lock keys of the display Qt has open: the XKB indicator state, kept up to date from the
 // server's indicator events on Qt's own connection (nothing is polled), and handed to the
 // keyboard device as its provider.

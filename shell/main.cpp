@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KORVANE: the status line across the desktop.
 #include <QApplication>
 #include <clocale>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The status line's menu tables: the pop-up menu 5100, the items added to the system menu and
 // the options dialog's menu bar 5200.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every box the program shows, and the small routines many windows share. Box texts are
 // code page 437 format strings whose arguments say their kind (Cp437Text, HostText, a
 // ScreenText or a number; see platform/codepage.h); each composed text is cut to 255

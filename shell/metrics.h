@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The status line's figures for a fleet's monitoring: korvane.prom in the text format of
 // Prometheus's node_exporter textfile collector, written atomically into a folder that
 // node_exporter reads (--collector.textfile.directory). Off unless a folder is named: the

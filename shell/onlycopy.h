@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One copy of the status line per display, decided before the toolkit starts.
 //
 // On an X display: the selection _KORVANE_S<screen>, taken under a server grab (look, take,

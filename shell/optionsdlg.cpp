@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/optionsdlg.h"
 
 #include <QApplication>

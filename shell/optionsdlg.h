@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The options dialog (1100): the monitors of the line, the optional displays, suspend, and
 // every other command through its menu bar (5200). Every change is made in AppState at once.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's pictures, drawn here in the 16 colours of a VGA palette:
 //   1     frame icon, 32 x 32
 //   4900  options dialog icon, 32 x 32

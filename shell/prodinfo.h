@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The product information dialog (1000).
 #pragma once
 #include "pm/pmdef.h"

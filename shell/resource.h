@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The status line's resource ids, messages and command ids, as the resource script has them.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The narrow seam between the status line's logic and the window system: paint the line,
 // show a box, post a message, read a system colour and the last window error. The GUI
 // installs its own functions at start-up; without them (tests, no display) boxes are written

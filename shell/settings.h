@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings on disk: the profile korvane.ini ("RelVer", "ProgVer", "MainVer", "MainProf"
 // of the application "Korvane") and the program list korvane.pgm, both in StartDir.
 #pragma once

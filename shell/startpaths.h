@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The start-up steps that need no window: the arguments, the TMP and start directories and
 // the swap file.
 #pragma once

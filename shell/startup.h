@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The life of the process: start-up before the message loop, shutdown after it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/statuslog.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The status log file: one line of fixed-width columns per logged composition.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/statuswindow.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The status window: a frame as wide as the screen and one line high showing the status
 // line, its creation (the second half of the start-up), painting, sizing and pop-up menu.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Window routines shared by the program's windows: the task list entry and placing a window
 // on the screen (screen coordinates with the origin at the top left).
 #pragma once

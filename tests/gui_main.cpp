@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main of the GUI tests: one application for all cases. Listing the cases (test
 // discovery, which runs without the tests' environment) needs no display.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host strings as users of other languages have them - file names, queue descriptions, program
 // titles - and how the program shows them: as the locale (UTF-8 here) decodes them.
 #pragma once

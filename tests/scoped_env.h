@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An environment variable set (or unset) for one test and put back as it was afterwards.
 #pragma once
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ColorDialog (dialog 1600): one colour setting edited with red, green and blue scroll bars
 // over a sample in the colours it will have.
 #include <QLabel>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DateTimeDialog (dialog 2000): the system date and time in six spin buttons.
 #include <QGuiApplication>
 

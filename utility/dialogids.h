@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Resource ids of the small utility dialogs.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DriveListDialog (dialog 1200): a list of the drives with their location and file system;
 // the answer is the chosen letter in upper case.
 #include <QGuiApplication>

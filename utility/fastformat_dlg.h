@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Fast Format dialog (1700): empties the diskette in drive A: or B: and optionally
 // writes a new label. The work runs inside OK; the dialog stays open on the final status.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "utility/fastformat_engine.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fast format: empties the diskette in drive A: or B: without formatting it, and optionally
 // writes a new volume label. The dialog (1700) calls FastFormat and shows what it reports.
 //

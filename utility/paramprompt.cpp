@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "utility/paramprompt.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ParamPrompt (dialog 2300): asks for the parameters of a program start.
 #pragma once
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Program Maintenance dialog. The list box's own handling (the subclass) runs a program on
 // a double click or Enter and pops up the Action menu on button 2; a change of the selected
 // line shows that entry in the fields.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Program Maintenance dialog (2100): the user adds, edits, deletes and runs the entries of
 // the program list. Every edit goes into the list as it is typed, so closing keeps it.
 #pragma once

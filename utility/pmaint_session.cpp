@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "utility/pmaint_session.h"
 
 #include <QCoreApplication>

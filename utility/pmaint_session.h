@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window system's part of program starts: the parameter prompt and the boxes for
 // StartProgram, and bringing a running session's window forward for DosSelectSession.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "utility/program_start.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // StartProgram, the one routine through which every program is started, and
 // RunProgramEntry for the entries of the program list.
 #pragma once

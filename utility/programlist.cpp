@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "utility/programlist.h"
 
 #include <cstring>

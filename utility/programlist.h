@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program list: up to 30 programs the user starts from the Programs submenu.
 //
 // Entries are kept in list order, a new one at the front; released entries wait in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The small modal dialogs other parts open: the date and time, one colour setting, a drive.
 #pragma once
 #include <cstdint>

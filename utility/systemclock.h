@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DosGetDateTime and DosSetDateTime: the system clock as an OS/2 DATETIME in local time.
 // Setting the clock needs a privilege (CAP_SYS_TIME) that the user may lack; the refusal comes
 // back as ERROR_ACCESS_DENIED. The call that sets the clock goes through a seam so that tests

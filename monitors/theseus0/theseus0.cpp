@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Theseus0 for Linux: answers the five entry points from /proc/meminfo. Free memory is what
 // the kernel can still hand out without swapping (MemAvailable); the swap file's free room is
 // the free swap space, in pages of 4096 bytes.

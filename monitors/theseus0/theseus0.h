@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The five entry points of the Theseus/2 library, as KORVANE finds them by name at run time.
 // The free byte count is 64-bit: a 32-bit count wraps on machines with more than 4 GB free.
 #pragma once

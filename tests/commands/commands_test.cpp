@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dispatchers and the menus' variable parts under offscreen. Lock, sleep and the pointer
 // files go through their seams and real files; nothing here locks or suspends the machine.
 #include <QAbstractButton>

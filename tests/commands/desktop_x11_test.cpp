@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Minimise and restore all on a real X server with a window manager (started by
 // run_under_openbox.sh): the program's own windows, the desktop and the window list stay.
 #include <QApplication>

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs a test program on a private Xvfb with openbox as the window manager; 77 (skipped) when
 # either is missing.
 test_program="$1"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The general configuration and options dialogs under offscreen: every change reaches
 // AppState at once, the limits and rules hold, the hints follow the pointer.
 #include <QAbstractButton>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared by the GUI tests of the dialogs and commands: a start directory of its own with fresh
 // default settings (the shell fixture), and a driver for modal dialogs.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host strings through the GUI's edges: a box, a menu item, the Log File field and the log it
 // opens. None of them is read as code page 437; bytes the locale cannot read are shown as
 // U+FFFD and still acted on as they are.

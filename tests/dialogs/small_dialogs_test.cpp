@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The date/time, colour and drive-list dialogs under offscreen, driven as a user would: spin
 // arrows, scroll commands, list choices and buttons. The clock is never set: the seam records.
 #include <QAbstractButton>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every dialog built from a template, and the message boxes, show their texts whole: at the
 // default font and with the user's fonts (and the dialog font) at "12.System VIO", each text
 // of a control fits the rectangle the control has on the screen, no group frame runs through

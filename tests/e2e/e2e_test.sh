@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # korvane driven as a person would, on an X display of its own with a window manager: the
 # first start with its introduction, help, the pop-up menu, the status log started from the
 # pop-up menu and stopped from the options window, the process status window beside the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's own pictures and help pages, under offscreen: every picture at its size in the
 // 16 colours, the pointer's hot spot on its tip, and a page for every help panel the code
 // names, shown in the "Korvane Help" window.

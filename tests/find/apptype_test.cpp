@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DosQueryAppType: program kinds from file headers, on real files.
 #include <fcntl.h>
 #include <gtest/gtest.h>

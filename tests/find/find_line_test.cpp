@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The list line, the header over it and the totals text.
 #include <gtest/gtest.h>
 

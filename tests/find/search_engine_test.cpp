@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Fast Find walk over real trees: what it lists for each criterion, its totals, how it
 // stops, and where it does not go.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "search_fixture.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Real trees for the search tests, mapped as drive X:, and a search run the way the Find
 // window runs one: on its own thread, lines handed to a sink, the result to a done sink.
 #pragma once

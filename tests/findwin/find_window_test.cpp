@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Find window under offscreen on real trees mapped as drive X:: searches set through the
 // window's controls, stop and close during a walk, delete, view, the criteria notifications
 // and the record kept across openings.

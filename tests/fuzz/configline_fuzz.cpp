@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CONFIG.SYS lines: FindConfigLine on an arbitrary boot-drive config.sys, with the lookups
 // korvane makes and one whose key and text come from the input, and the swap file korvane
 // takes from the "swappath=" line.

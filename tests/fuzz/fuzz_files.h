@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the file-reading harnesses share: a private directory mapped as drive C:, so the
 // readers find their files (korvane.ini, korvane.pgm, C:\config.sys) where they look for them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // IPP replies from a print server: the in-place reader and the attribute walks that build the
 // queue and device records, on arbitrary bytes. Properties: the walk ends; a malformed message
 // is said to be one; what the records hold came from the input (no text longer than it, no

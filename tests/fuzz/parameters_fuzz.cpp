@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parameter strings: SplitParameters on arbitrary text, and QuoteParameter's promise that
 // quoting each argument and joining them with blanks splits back into the same arguments.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // korvane.ini: the profile reader on arbitrary files, a key written and read back through a
 // new handle, and the settings loaded from the file as korvane does at start-up.
 #include <cstring>

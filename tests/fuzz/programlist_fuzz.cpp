@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // korvane.pgm: the program list read at start-up from arbitrary bytes. The list stays within
 // its 30 entries with terminated texts, and a file of whole sound records is written back
 // with the same entries (the bytes behind a text's terminator are no part of it).

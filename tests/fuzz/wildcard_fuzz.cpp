@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Wildcard patterns: WildcardMatch against a plain recursive matcher of the same rules over
 // folded characters, on a pattern and a name split from the input at its first NUL.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The block device readers on FAT images that mkfs.fat made: the boot sector's figures, the
 // label and serial libblkid finds, and the device parameters, checked against mkfs.fat's own
 // report. Image files need no mount and no privilege.

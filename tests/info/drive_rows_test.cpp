@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drive Summary: its rows and their formats, a drive mapped to a temporary directory, and
 // a FAT image loop-mounted in a mount namespace of the test's own where the machine allows.
 #include <cstdio>

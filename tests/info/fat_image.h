@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FAT images made by mkfs.fat for the information tests, with the figures mkfs.fat reports
 // having written (its verbose output), so the readers are checked against the maker.
 #pragma once

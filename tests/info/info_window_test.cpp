@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The information windows under offscreen: each view's title, header and rows as the window
 // shows them, the view kept for the next opening, the drive Summary and its quiet failure,
 // the task list entries and the save names.

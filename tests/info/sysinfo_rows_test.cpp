@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system information views: row texts and order, the formats of each kind of row, the
 // print queue rows from a private cupsd, and the device counts from a fixture sysfs tree.
 #include <algorithm>

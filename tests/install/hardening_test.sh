@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # hardening_test.sh "MODULES" BINARY...: the hardening of an optimised build, read from the
 # built files with readelf: every executable is position independent (type DYN with an
 # interpreter), has read-only relocations bound at start (GNU_RELRO, BIND_NOW), uses the

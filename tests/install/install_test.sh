@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # install_test.sh BUILD PREFIX WITH_KORVANE MODULE LIBDIR AUTOSTART AUTOSTART_ON PROBE FILE...:
 # installs BUILD into a temporary DESTDIR and checks that every FILE (an installed path) is
 # there, that the man pages parse, that the installed tools run, that the desktop entries

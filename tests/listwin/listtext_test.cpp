@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two text routines rows are built with.
 #include <gtest/gtest.h>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The list window services under offscreen on a window the test fills: copy and append,
 // Save As with its question, printing to a queue's port from a private CUPS server, write
 // errors, the list font and the status colours.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // For the list window tests under offscreen: the program's boxes shown as real modal boxes,
 // answered by a 10 ms timer as planned, and the texts they showed kept.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The metrics export read by the real node_exporter: a private cupsd with jobs, a POSIX queue
 // with messages, a sysfs fixture with a battery and lock keys, a drive whose root holds a
 // quote and a blank; one monitor pass and one composition write korvane.prom, node_exporter

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Current Time, System Up-Time and the day number, at fixed times.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CPU meter: the load formula and its rounding, the history, the texts and the bar, and
 // the reading of the kernel's own idle time.
 #include <gtest/gtest.h>

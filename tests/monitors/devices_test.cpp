@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keyboard and battery monitors against fixture sysfs trees.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drive monitors and drive lines on a drive map of temporary directories.
 #include <gtest/gtest.h>
 

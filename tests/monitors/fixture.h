@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small fixtures for the monitor tests: a temporary directory, files in it, environment
 // variables set for one test, and a fresh state record.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The texts of the monitors for known figures: RAM, drives, spool, battery, and the bounded
 // formatting that keeps every text inside its 36-byte slot.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lock keys of the display Qt has open, on an X server of the test's own: a key press
 // reaches the keyboard field as an X event, with no timer and no query of the server.
 #include <QApplication>

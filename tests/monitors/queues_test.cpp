@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The queue monitors on real POSIX message queues.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The spool monitor and the print-queue menus against a private CUPS scheduler with queued
 // jobs. One scheduler serves the whole binary.
 #include <gtest/gtest.h>

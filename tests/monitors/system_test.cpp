@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Process counts, free memory and swap against the live system.
 #include <cmath>
 #include <gtest/gtest.h>

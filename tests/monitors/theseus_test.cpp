@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Theseus/2 link: the CONFIG.SYS trigger, loading the Theseus0 module, its figures, and
 // every message of a broken installation.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Theseus0 stand-in that lacks one entry point (OMIT_<name>) or fails its initialisation
 // (INIT_FAILS), for the messages of the link.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared fixtures of the file core tests: real temporary trees, a drive map pointed at them,
 // and child processes that run a piece of a test under another uid or mount namespace.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The walker: bounded descriptors on deep trees, the way back by inode, replaced entries.
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/configsys.h"
 
 #include <gtest/gtest.h>

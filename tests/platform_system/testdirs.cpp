@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testdirs.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Temporary directories and files for the tests, removed again at the end.
 #pragma once
 #include "../scoped_env.h"

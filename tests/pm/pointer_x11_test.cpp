@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replacing the system pointers under Xvfb: a pointer file of each kind read (OS/2 monochrome
 // pointer, 16-colour pointer in a bitmap array, Xcursor file, PNG) becomes the root window's
 // cursor at once and a cursor theme of the user's; Reset brings the earlier ones back.

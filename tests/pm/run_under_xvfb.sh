@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs a test program on a private Xvfb (a free display of its own, no window manager); 77
 # (skipped) when Xvfb is missing.
 test_program="$1"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The status window under QT_QPA_PLATFORM=offscreen on a 1024 x 768 screen: its size, the
 // chord toggle, the pop-up menu, the log colours, presentation parameters dropped on it, and
 // the program's messages as events.

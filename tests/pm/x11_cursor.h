@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cursor the X server shows now, read with XFixes (no X11 header outside x11_cursor.cpp).
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A process for the process status tests to watch: `pstat_child THREADS [busy]` runs THREADS
 // threads in all, says "ready" on stdout once they exist, then sleeps (with "busy": every
 // thread spins) until it is ended. It dies with its parent.

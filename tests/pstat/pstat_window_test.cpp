@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process status window under offscreen, watching processes the test starts: the views'
 // rows, refreshes in place, the walk back through the views, the kill and its refusals, and
 // the copy of a view.

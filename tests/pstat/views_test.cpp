@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The views' rows from snapshots laid out by the test, where the figures must be exact: the
 // Load shares between two snapshots, the thread shares, the names and the row layouts.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A box raised from the status line's own timer (here: the log on a full disk) must not stop
 // the line: while it is open the one-second timer keeps composing. The status window runs
 // under QT_QPA_PLATFORM=offscreen with its real timers; the box is a nested event loop, as a

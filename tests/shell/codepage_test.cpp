@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437 at the program's edges.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The status line's composition and the status log, driven without a display: the slots are
 // filled with known texts (so no monitor runs unless a test wants it), the clock's weekday is
 // injected through LocalTime, and boxes, posts and paints are recorded by the seam.

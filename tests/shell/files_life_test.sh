@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The program's files on a disk that refuses them: a read-only start directory (a read-only
 # bind mount in a mount namespace of its own) and a directory where korvane.ini belongs are
 # said on stderr, the program runs on, and it ends with a non-zero exit code.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files korvane writes in its start directory, tried as an attacker and on a failing
 // disk: a link planted at any of their names is never written through, damaged files are kept
 // three deep, a killed save leaves nothing behind at the next start, a failed save is said,

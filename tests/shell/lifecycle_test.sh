@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The program's life as a user sees it: a second copy is refused (exit code 1) while a window
 # titled "Korvane Status" exists, and SIGTERM ends the first in order, saving its settings.
 # First under offscreen (the program's own switch list), then on an X display with a window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The boxes' titles, styles and texts, the broadcast to the program's windows, and the
 // start-up steps that need no window.
 #include <cstring>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Two copies started at the same moment, ten times: exactly one runs, the other ends with
 # exit code 1. Under offscreen (the lock file) and on an X display (the selection).
 set -u

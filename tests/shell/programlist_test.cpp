@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program list's operations.
 #include <cstring>
 #include <gtest/gtest.h>

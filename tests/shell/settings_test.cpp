@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // korvane.ini and korvane.pgm on disk: first start, the version rules, damaged files, and the
 // profile's text format.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A start directory of its own for each test: a temporary directory mapped as drive C: and
 // made current, a fresh state record, and the seam's boxes, posts and paints recorded.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cupsd_harness.h"
 
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A private CUPS scheduler for tests: its own directory under /tmp, a unix socket there (and,
 // on request, a TCP listener on a free 127.0.0.1 port), its own queues whose devices go
 // nowhere. It never touches the system's scheduler or /etc/cups. The scheduler is stopped when

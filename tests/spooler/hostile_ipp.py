@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """A print server that misbehaves on purpose, for the spooler client's tests.
 
 hostile_ipp.py MODE [ADDRESS]: listens on ADDRESS (default 127.0.0.1), port chosen by the

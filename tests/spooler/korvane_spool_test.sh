@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # KORVANE with a print server that drips its replies (one byte every 50 ms) as its default
 # spooler: the status log still gets a line every second, and SIGTERM ends the program within
 # one second, whatever the server does.

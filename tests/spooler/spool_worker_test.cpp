@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The spool worker: KORVANE's spooler calls made off the GUI thread. Against a private cupsd
 // the field, the menus and an action come through the worker; against a server that drips
 // its reply, nothing the GUI thread calls waits, and stopping ends at once. Stopping ends the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The six spooler calls against a private cupsd with queues whose devices go nowhere.
 #include <atomic>
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // spoolmar against print servers that misbehave: each run ends within the call's deadline
 // with the spooler's code for what went wrong, and what reaches the terminal is clean.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The port of a queue, and the remote end of a network queue, as read from its device URI.
 #include <filesystem>
 #include <fstream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built spoolmar against a private cupsd: exact output and exit codes.
 #include <gtest/gtest.h>
 #include <string>

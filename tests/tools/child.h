@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A process for the kill tests to end: `sleep` started by the test itself, reaped by it.
 #pragma once
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every program answers to --help and --version, and how the tools end when their
 // standard output cannot be written.
 #include <algorithm>

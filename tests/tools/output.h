@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the tools' listings back in tests.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DosKillProcess and DosSetPriority, on processes and threads the test starts itself.
 #include <condition_variable>
 #include <csignal>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // QUIBB /O, the files another process has open: never its own (its open files and what it
 // maps, its executable among them), never decided by opening a device or a FIFO, never a file
 // it merely may not open.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // QUIBB, the built binary, on trees made for each test; drives mapped with KORVANE_DRIVES.
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SPOOLMAR as a Linux user meets it, against a private cupsd: --help and --version send the
 // server nothing, deleting or purging every queue is asked about at a terminal (and only
 // there), and output that cannot be written ends the run before any queue is touched.

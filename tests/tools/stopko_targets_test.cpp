@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // STOPKO on ids that are no live user process: a thread that is not its process's first, a
 // zombie, a kernel thread. None may be reported as ended, and a thread id must not end the
 // process it belongs to.

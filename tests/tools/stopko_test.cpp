@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // STOPKO, the built binary, against processes the test starts itself.
 #include <csignal>
 #include <fstream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a built tool as a child process, the way a user would from a shell, and captures what
 // it prints.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Trees of real files for the tool tests, made in /tmp and removed afterwards.
 #pragma once
 #include <cstdint>

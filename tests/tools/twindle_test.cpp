@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TWINDLE, the built binary, on trees made for each test. Copies of a name sit in different
 // directories, one below the other, so that walk order is fixed by the tree itself.
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tools' walk as an attacker and a changing tree meet it: directories swapped at the very
 // moment the walk enters them, deep trees, hard links, nested drive roots, churn.
 #include <csignal>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The alias table: its file, its candidates in order, names that are files, and text-mode
 // sessions in the terminal emulator it names.
 #include <gtest/gtest.h>

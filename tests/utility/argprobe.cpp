@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small program the session tests start. `argprobe OUT [ARG...]` writes its working
 // directory and then every ARG, one per line, to OUT (whole, by a rename), and exits. With
 // --hold as the first ARG it then stays until the file OUT.stop appears (at most 20 s), so a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fast format on a drive A: mapped to a temporary directory: what goes, what stays, what is
 // never touched, and the status texts of each run.
 #include <cstring>

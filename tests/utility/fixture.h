@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small helpers of the utility tests: environment variables set for one test, the probe's
 // output, and waiting (briefly) for a child to do its part.
 #pragma once

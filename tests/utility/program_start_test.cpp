@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // StartProgram with its parameter prompt and error report, and RunProgramEntry bringing an
 // entry's session forward or starting it anew.
 #include <cstring>

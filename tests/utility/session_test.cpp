@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DosStartSession and DosSelectSession with a real program: where it runs, what it receives,
 // what is refused, and bringing a related session forward until it ends.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parameter string's splitting rules, and quoting a single argument for them.
 #include <gtest/gtest.h>
 

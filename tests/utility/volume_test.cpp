@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DosSetFSInfo: the label call is made only on the root of a whole file system, and fast
 // format's label on real file systems with and without that call.
 #include <cstring>

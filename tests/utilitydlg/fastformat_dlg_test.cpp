@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Fast Format dialog on a drive A: mapped to a temporary directory: the radio buttons, the
 // statuses it shows, what it erases, the label on a file system without a label call, and a
 // missing drive.

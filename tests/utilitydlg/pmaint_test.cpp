@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Program Maintenance dialog and the parameter prompt under offscreen, on the real program
 // list, starting real child processes (touch) where a start is the point.
 #include <QAbstractButton>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bringing a program-list entry's session forward on a real X server with a window manager
 // (run_under_openbox.sh), and a new start once that session has ended. The session is this
 // test program itself, started again with --session-window: a Qt window, which carries

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/common/walk.h"
 
 #include <algorithm>

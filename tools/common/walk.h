@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the walking tools (QUIBB, TWINDLE) share beyond the platform's walker.
 #pragma once
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // QUIBB: finds files by pattern, attributes, age, size and open state, and erases them.
 #include "platform/cmdline_switches.h"
 #include "tools/quibb/quibb_main.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/quibb/quibb_entry.h"
 
 #include <cctype>

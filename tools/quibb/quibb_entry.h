@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One listed entry: its line and, with /E, its erasure.
 #pragma once
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // QUIBB as a whole: banner, arguments, the walk of one or all drives, totals.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/quibb/quibb_match.h"
 
 #include "platform/casefold.h"

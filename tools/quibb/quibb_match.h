@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The filters an entry must pass to be listed.
 #pragma once
 #include <cstddef>

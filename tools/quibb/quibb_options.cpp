@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/quibb/quibb_options.h"
 
 #include <cctype>

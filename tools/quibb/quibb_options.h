@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // QUIBB's settings, all taken from the command line before the walk.
 #pragma once
 #include <cstdint>

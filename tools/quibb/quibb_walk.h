@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The walk of one drive from its root: listing, totals and erasing.
 #pragma once
 #include <cstdint>

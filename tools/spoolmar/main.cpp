@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SPOOLMAR: shows, holds, releases, purges or deletes print queues, one or all, on the
 // default or a named CUPS server.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SPOOLMAR's command line: the queue name, the computer and the action.
 #pragma once
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/spoolmar/spoolmar_queues.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SPOOLMAR's work on the queues, through the spooler calls only.
 #pragma once
 #include <cstddef>

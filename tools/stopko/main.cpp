@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // STOPKO: ends one process given its id in hexadecimal.
 #include <cinttypes>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/stopko/stopko_kill.h"
 
 #include <cerrno>

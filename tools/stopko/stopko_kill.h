@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ending one process, and nothing that only looks like one.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process id argument of STOPKO, read as a hexadecimal number of full width.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TWINDLE: lists the file names that occur more than once on a drive or on all drives.
 #include "platform/cmdline_switches.h"
 #include "tools/twindle/twindle_main.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File names compared as TWINDLE compares them: without regard to case in the user's language
 // (platform/casefold.h); names of ASCII alone fold by table.
 #pragma once

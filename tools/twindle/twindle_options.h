@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TWINDLE's settings from the command line.
 #pragma once
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Groups of like files and their report.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The directory tree held in memory: directories and their collected files, in walk order.
 #pragma once
 #include <cstdint>
