@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "find/find_line.h"
 
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 
@@ -71,6 +72,32 @@ void FormatFindLine(int32_t findView, uint32_t lineNumber, const FileStatus& ent
         line += '\\';
     line += name;
     FoldCase(line, pathStart, findView);
+}
+
+std::string FindRowKey(std::string_view path, const FindHostEntry& host) {
+    std::string key;
+    key.reserve(path.size() + host.root.size() + host.route.size() + 24);
+    key.append(path).append(1, '\0').append(host.root).append(1, '\0').append(host.route);
+    key += '\0';
+    key += std::to_string(host.ino);
+    return key;
+}
+
+FindRowParts FindRowPartsOf(std::string_view key) {
+    FindRowParts parts;
+    const size_t a = key.find('\0');
+    const size_t b = a == std::string_view::npos ? a : key.find('\0', a + 1);
+    const size_t c = b == std::string_view::npos ? b : key.find('\0', b + 1);
+    if (c == std::string_view::npos) {
+        parts.path = key;
+        return parts;
+    }
+    parts.path = key.substr(0, a);
+    parts.host.root = key.substr(a + 1, b - a - 1);
+    parts.host.route = key.substr(b + 1, c - b - 1);
+    const std::string_view ino = key.substr(c + 1);
+    std::from_chars(ino.data(), ino.data() + ino.size(), parts.host.ino);
+    return parts;
 }
 
 std::string FindHeaderLine(int32_t findView) {

@@ -25,6 +25,17 @@ static_assert(FindListCapacity <= 999999);
 // A path case-folded as FindView says (as the line shows it).
 std::string FoldedFindPath(std::string_view path, int32_t findView);
 
+// A list row's key: the entry's OS/2 path (as shown) and where it lies on the host (to act
+// on), in one string of NUL-separated parts, which no path or name holds.
+std::string FindRowKey(std::string_view path, const FindHostEntry& host);
+// The parts of a key FindRowKey made; the views point into `key`. A key of another form is
+// all path, with no host part (empty root and route, inode 0).
+struct FindRowParts {
+    std::string_view path;
+    FindHostEntry host;
+};
+FindRowParts FindRowPartsOf(std::string_view key);
+
 // The header line over the list: the titles of the columns FindView switches on, then "Name".
 std::string FindHeaderLine(int32_t findView);
 

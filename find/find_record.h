@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/fileinfo.h"
@@ -42,11 +43,22 @@ constexpr int32_t ViewEas = 0x40;
 constexpr int32_t ViewLowerCase = 0x80;
 constexpr int32_t ViewUpperCase = 0x100;
 
+// Where a listed entry lies on the host: the drive's root as the search opened it, the route
+// below it (the directories' names and the entry's own name last, exact bytes, joined by '/',
+// which no name holds) and the inode its listing gave. The OS/2 path cannot stand in for it: a
+// name may hold a backslash, so "D:\A\B" may be the entry "A\B" or "B" inside "A".
+struct FindHostEntry {
+    std::string_view root;
+    std::string_view route;
+    uint64_t ino = 0;
+};
+
 // Receives one finished line, on the search thread, and returns once the list has taken it:
 // 0, or FindListFull when the list has no room left for it. `path` is the entry's full OS/2
 // path exactly as the file system spells it (the line shows it case-folded when FindView
-// says so), for acting on the entry later.
-using FindLineSink = std::function<int(const std::string& line, const std::string& path)>;
+// says so), for showing; `host` is where the entry is, for acting on it later.
+using FindLineSink = std::function<int(const std::string& line, const std::string& path,
+                                       const FindHostEntry& host)>;
 // Receives the result once the walk has ended (the UM_FINDDONE of the window), on the search
 // thread, as its last act.
 using FindDoneSink = std::function<void(int32_t result)>;

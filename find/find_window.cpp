@@ -203,10 +203,13 @@ FindWindow::FindWindow() : ListWindow(FindDef), record_(FindRecordOfRun()) {
     List()->installEventFilter(this);
 
     const HWND self = Handle();
-    record_.Lines = [this](const std::string& line, const std::string& path) {
+    // A row keeps its columns as its text and the entry's path and host place as its key.
+    record_.Lines = [this](const std::string& line, const std::string& path,
+                           const FindHostEntry& host) {
+        const std::string key = FindRowKey(path, host);
         if (QThread::currentThread() == thread())
-            return TakeLine(line, path);
-        return QueueLine(line, path);
+            return TakeLine(ColumnsOf(line, path), key);
+        return QueueLine(ColumnsOf(line, path), key);
     };
     // Lines reach the list in batches: one layout and repaint a batch rather than a line.
     drainTimer_.setInterval(DrainIntervalMs);
@@ -447,20 +450,20 @@ void FindWindow::Notify(uint32_t id) {
     RefreshControls();
 }
 
-int FindWindow::TakeLine(const std::string& line, const std::string& path) {
-    List()->Lines()->Insert(LIT_END, ColumnsOf(line, path), path);
+int FindWindow::TakeLine(std::string_view columns, const std::string& key) {
+    List()->Lines()->Insert(LIT_END, columns, key);
     return 0;
 }
 
 // On the search thread: queues the line and returns at once while the queue has room.
-int FindWindow::QueueLine(const std::string& line, const std::string& path) {
+int FindWindow::QueueLine(std::string_view columns, const std::string& key) {
     std::unique_lock<std::mutex> lock(handover_);
     // The wait is the handover's own, not the event loop's, so a window destroyed mid-search
     // never has to pump events to let the search finish.
     drained_.wait(lock, [this] { return dropLines_ || queued_.Count() < QueueLimit; });
     if (dropLines_)
         return int(FindListFull);
-    queued_.Add(ColumnsOf(line, path), path);
+    queued_.Add(columns, key);
     // The first line is shown at once; a full queue is taken without waiting for the timer.
     const bool first = std::exchange(firstLine_, false);
     const bool now = first || queued_.Count() >= QueueLimit;

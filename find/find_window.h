@@ -62,8 +62,8 @@ class FindWindow : public ListWindow {
     bool Command(uint32_t id);
     void StartOrStop();
     void SearchDone(int32_t result);
-    int TakeLine(const std::string& line, const std::string& path);
-    int QueueLine(const std::string& line, const std::string& path);
+    int TakeLine(std::string_view columns, const std::string& key);
+    int QueueLine(std::string_view columns, const std::string& key);
     void DrainLines();
     void SetStatus(const std::string& cp437);
     void Destroyed();

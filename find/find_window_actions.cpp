@@ -41,38 +41,63 @@ std::string SuggestedPattern(const std::string& pattern) {
     return "*.exe";
 }
 
-QString FindRowText(std::string_view columns, std::string_view path, int32_t findView) {
-    return QString::fromStdString(Cp437ToUtf8(columns) +
-                                  HostTextForDisplay(FoldedFindPath(path, findView)));
+QString FindRowText(std::string_view columns, std::string_view key, int32_t findView) {
+    return QString::fromStdString(
+        Cp437ToUtf8(columns) + HostTextForDisplay(FoldedFindPath(FindRowPartsOf(key).path, findView)));
 }
 
-int FindRowWidth(std::string_view columns, std::string_view path) {
+int FindRowWidth(std::string_view columns, std::string_view key) {
     int n = int(columns.size());
-    for (unsigned char c : path)
+    for (unsigned char c : FindRowPartsOf(key).path)
         n += (c & 0xC0) != 0x80;
     return n;
 }
 
 namespace {
 
-// The file the line names, by its name in its directory, if it is still there under exactly
-// that name: the case-blind fallback of path lookup never picks a look-alike of a file that
-// has gone. A read-only file goes as any other, with no mode change (which would reach its
-// other hard links): removing a name needs only the directory's permission.
-APIRET DeleteFile(const std::string& path) {
-    ResolvedPath r;
-    if (APIRET rc = ResolveOs2PathAt(path, r))
-        return rc;
-    if (!r.exists || path.size() < 2 || path.compare(2, std::string::npos, r.rel) != 0)
+// The file the line names, by its own name in its directory: the directories are entered name
+// by name from the drive's root, never through a link, and the file goes only while its name
+// still names the inode the search listed, so a file that has gone is never replaced by a
+// look-alike (another case, or a backslash read as a separator). A read-only file goes as any
+// other, with no mode change (which would reach its other hard links): removing a name needs
+// only the directory's permission.
+int DeleteListed(const FindHostEntry& host) {
+    if (host.root.empty() || host.route.empty())
+        return ENOENT;
+    dirwalk::DirChain chain(2);
+    if (int err = chain.OpenRoot(std::string(host.root)))
+        return err;
+    std::string_view route = host.route;
+    for (size_t slash; (slash = route.find('/')) != std::string_view::npos;) {
+        const std::string name(route.substr(0, slash));
+        if (int err = chain.Enter(name.c_str(), 0))
+            return err == dirwalk::DirChain::kNotEntered ? ENOENT : err;
+        route.remove_prefix(slash + 1);
+    }
+    return dirwalk::UnlinkListed(chain.fd(), std::string(route).c_str(), ino_t(host.ino));
+}
+
+APIRET DeleteFile(const FindHostEntry& host) {
+    switch (int err = DeleteListed(host)) {
+    case 0:
+        return NO_ERROR;
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
         return ERROR_FILE_NOT_FOUND;
-    struct stat st {};
-    if (fstatat(r.dirFd, r.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return ApiretFromErrno(errno);
-    if (S_ISDIR(st.st_mode))
+    case EISDIR:
         return ERROR_ACCESS_DENIED;
-    if (int err = dirwalk::UnlinkListed(r.dirFd, r.name.c_str(), st.st_ino))
+    default:
         return ApiretFromErrno(err);
-    return NO_ERROR;
+    }
+}
+
+// The entry's exact host path.
+std::string HostPathOf(const FindHostEntry& host) {
+    std::string path(host.root);
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    return path.append(host.route);
 }
 
 } // namespace
@@ -81,10 +106,10 @@ uint16_t DeleteSelected(HWND owner, ListView* list) {
     uint16_t deleted = 0;
     int row = list->QuerySelection(LIT_NONE);
     while (row != LIT_NONE) {
-        const std::string path(list->Lines()->Key(row));
-        APIRET rc = DeleteFile(path);
+        const FindRowParts entry = FindRowPartsOf(list->Lines()->Key(row));
+        APIRET rc = DeleteFile(entry.host);
         if (rc != NO_ERROR) {
-            ShowError(owner, rc, "Deleting file %s", HostText(path));
+            ShowError(owner, rc, "Deleting file %s", HostText(std::string(entry.path)));
             row = list->QuerySelection(row);
             continue;
         }
@@ -100,6 +125,9 @@ void RunOnSelected(ListView* list, const std::string& program) {
     const int row = list->QuerySelection(LIT_NONE);
     if (row == LIT_NONE)
         return;
-    const std::string parameter = QuoteParameter(std::string(list->Lines()->Key(row)));
+    const FindRowParts parts = FindRowPartsOf(list->Lines()->Key(row));
+    if (parts.host.route.empty())
+        return;
+    const std::string parameter = QuoteParameter(HostPathOf(parts.host));
     StartProgram(0, nullptr, nullptr, program.c_str(), parameter.c_str(), 0, 0, 0, 0, 0);
 }

@@ -132,7 +132,12 @@ int32_t AddFindLine(SearchWalk& walk, const SearchDir& dir, const FileFindBuf& e
     if (dir.path.size() > 3)
         walk.entryPath += '\\';
     walk.entryPath += entry.achName;
-    return record.Lines(walk.line, walk.entryPath) == 0 ? 0 : FindListFull;
+    walk.entryRoute = dir.route;
+    if (!dir.route.empty())
+        walk.entryRoute += '/';
+    walk.entryRoute += entry.achName;
+    const FindHostEntry host{walk.hostRoot, walk.entryRoute, walk.entryIno};
+    return record.Lines(walk.line, walk.entryPath, host) == 0 ? 0 : FindListFull;
 }
 
 int32_t SearchTree(SearchWalk& walk, const SearchDir& root) {
@@ -144,7 +149,8 @@ int32_t SearchTree(SearchWalk& walk, const SearchDir& root) {
     if (walk.drive)
         w.Exclude(dirwalk::OtherDriveRoots(walk.drive));
     SearchDir dir;
-    std::vector<size_t> lengths; // of dir.path at each depth
+    std::vector<size_t> lengths;      // of dir.path at each depth
+    std::vector<size_t> routeLengths; // of dir.route at each depth
     FileFindBuf entry;
     for (dirwalk::TreeWalk::Step s; (s = w.Next()) != dirwalk::TreeWalk::End;) {
         if (!Running(record))
@@ -162,14 +168,21 @@ int32_t SearchTree(SearchWalk& walk, const SearchDir& root) {
         }
         if (depth == 0) {
             dir.path = root.path;
+            dir.route = root.route;
         } else {
             dir.path.resize(lengths[depth - 1]);
             AppendBelow(dir.path, w.name());
+            dir.route.resize(routeLengths[depth - 1]);
+            if (!dir.route.empty())
+                dir.route += '/';
+            dir.route += w.name();
             record.DirCount += 1;
             record.CurrentName = w.name();
         }
         lengths.resize(depth + 1);
         lengths[depth] = dir.path.size();
+        routeLengths.resize(depth + 1);
+        routeLengths[depth] = dir.route.size();
         dir.fd = w.fd();
         for (dirwalk::Listed e; Running(record) && w.NextEntry(e);) {
             if (e.name[0] == '.')
@@ -188,6 +201,7 @@ int32_t SearchTree(SearchWalk& walk, const SearchDir& root) {
                 continue;
             if (entry.cbList == 4)
                 entry.cbList = 0; // an empty list counts as none
+            walk.entryIno = e.ino;
             if (int32_t result = AddFindLine(walk, dir, entry))
                 return result;
             record.FileCount += 1;
@@ -223,7 +237,8 @@ void FindThread(FindRecord& record) {
         SearchWalk walk;
         walk.record = &record;
         walk.drive = letter;
-        SearchDir root{rootFd, std::string(1, letter) + ":\\"};
+        walk.hostRoot = drive->realRoot;
+        SearchDir root{rootFd, std::string(1, letter) + ":\\", ""};
         result = SearchTree(walk, root);
     }
     if (rootFd >= 0)

@@ -27,11 +27,12 @@ void PrepareFindSearch(FindRecord& record);
 // With IdleTimeFinds the thread first lowers itself to the idle-time class.
 void FindThread(FindRecord& record);
 
-// One directory of the walk: its open handle and its OS/2 path ("D:\" at the root, else
+// One directory of the walk: its open handle, its OS/2 path ("D:\" at the root, else
 // "D:\DIR\SUB").
 struct SearchDir {
     int fd = -1;
     std::string path;
+    std::string route; // its host route below the drive's root ("" at the root, else "DIR/SUB")
 };
 
 // What one walk shares between its directories.
@@ -40,6 +41,9 @@ struct SearchWalk {
     char drive = 0;        // the drive searched: other drives' roots inside it are not entered
     std::string line;      // the line being built
     std::string entryPath; // the entry's exact path, for the line sink
+    std::string hostRoot;  // the drive's root on the host
+    std::string entryRoute; // the entry's host route below it, for the line sink
+    uint64_t entryIno = 0;  // the inode the listing gave the entry
 };
 
 // Walks `root` (its descriptor stays the caller's) and everything below it, through the

@@ -463,13 +463,13 @@ TEST(SearchEnd, NoLineIsOfferedBeyondTheListsCapacity) {
     record.SearchRunning.store(1);
     record.FileCount = FindListCapacity - 2; // as if the list were nearly full
     size_t offered = 0;
-    record.Lines = [&](const std::string&, const std::string&) {
+    record.Lines = [&](const std::string&, const std::string&, const FindHostEntry&) {
         ++offered;
         return 0;
     };
     SearchWalk walk;
     walk.record = &record;
-    SearchDir root{open(t.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), "X:\\"};
+    SearchDir root{open(t.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), "X:\\", ""};
     ASSERT_GE(root.fd, 0);
     EXPECT_EQ(SearchTree(walk, root), FindListFull);
     close(root.fd);

@@ -131,11 +131,14 @@ SearchOutcome RunSearch(FindRecord& record, const SearchSetup& setup,
 
     SearchOutcome out;
     int doneCalls = 0;
-    record.Lines = [&](const std::string& line, const std::string& path) {
+    record.Lines = [&](const std::string& line, const std::string& path,
+                       const FindHostEntry& host) {
         int answer = onLine ? onLine(record, line, out.lines.size()) : 0;
         if (answer == 0) {
             out.lines.push_back(line);
             out.paths.push_back(path);
+            out.hosts.push_back(std::string(host.root) + '/' + std::string(host.route));
+            out.inodes.push_back(host.ino);
         }
         return answer;
     };

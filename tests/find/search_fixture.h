@@ -43,6 +43,8 @@ struct SearchOutcome {
     int32_t result = 0;
     std::vector<std::string> lines;
     std::vector<std::string> paths; // the exact paths handed beside the lines
+    std::vector<std::string> hosts; // root + '/' + route of each
+    std::vector<uint64_t> inodes;
 };
 
 // The criteria of one search; the settings come from AppState as the window's would.
