@@ -57,8 +57,8 @@ struct FindHostEntry {
 // 0, or FindListFull when the list has no room left for it. `path` is the entry's full OS/2
 // path exactly as the file system spells it (the line shows it case-folded when FindView
 // says so), for showing; `host` is where the entry is, for acting on it later.
-using FindLineSink = std::function<int(const std::string& line, const std::string& path,
-                                       const FindHostEntry& host)>;
+using FindLineSink =
+    std::function<int(const std::string& line, const std::string& path, const FindHostEntry& host)>;
 // Receives the result once the walk has ended (the UM_FINDDONE of the window), on the search
 // thread, as its last act.
 using FindDoneSink = std::function<void(int32_t result)>;

@@ -42,8 +42,8 @@ std::string SuggestedPattern(const std::string& pattern) {
 }
 
 QString FindRowText(std::string_view columns, std::string_view key, int32_t findView) {
-    return QString::fromStdString(
-        Cp437ToUtf8(columns) + HostTextForDisplay(FoldedFindPath(FindRowPartsOf(key).path, findView)));
+    return QString::fromStdString(Cp437ToUtf8(columns) + HostTextForDisplay(FoldedFindPath(
+                                                             FindRowPartsOf(key).path, findView)));
 }
 
 int FindRowWidth(std::string_view columns, std::string_view key) {

@@ -38,10 +38,10 @@ struct SearchDir {
 // What one walk shares between its directories.
 struct SearchWalk {
     FindRecord* record = nullptr;
-    char drive = 0;        // the drive searched: other drives' roots inside it are not entered
-    std::string line;      // the line being built
-    std::string entryPath; // the entry's exact path, for the line sink
-    std::string hostRoot;  // the drive's root on the host
+    char drive = 0;         // the drive searched: other drives' roots inside it are not entered
+    std::string line;       // the line being built
+    std::string entryPath;  // the entry's exact path, for the line sink
+    std::string hostRoot;   // the drive's root on the host
     std::string entryRoute; // the entry's host route below it, for the line sink
     uint64_t entryIno = 0;  // the inode the listing gave the entry
 };

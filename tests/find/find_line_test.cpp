@@ -111,3 +111,18 @@ TEST(FindLine, ReplaceCharReplacesEveryOccurrence) {
 }
 
 } // namespace
+
+// A row's key carries the OS/2 path and the host place apart, whatever bytes the names hold.
+TEST(FindLine, RowKeyGivesBackItsParts) {
+    const FindHostEntry host{"/mnt/x", "a\\b/c d|\xFF", 1234567890123ull};
+    const std::string key = FindRowKey("X:\\a\\b\\c d|\xFF", host);
+    const FindRowParts parts = FindRowPartsOf(key);
+    EXPECT_EQ(parts.path, "X:\\a\\b\\c d|\xFF");
+    EXPECT_EQ(parts.host.root, "/mnt/x");
+    EXPECT_EQ(parts.host.route, "a\\b/c d|\xFF");
+    EXPECT_EQ(parts.host.ino, 1234567890123ull);
+    const FindRowParts bare = FindRowPartsOf("X:\\plain");
+    EXPECT_EQ(bare.path, "X:\\plain");
+    EXPECT_TRUE(bare.host.route.empty());
+    EXPECT_EQ(bare.host.ino, 0u);
+}

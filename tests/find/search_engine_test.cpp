@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <tuple>
 #include <unistd.h>
 
 #include "find/find_line.h"
@@ -283,6 +285,37 @@ TEST(SearchLines, ColumnsCaseAndTheExactPath) {
     EXPECT_EQ(got, expected);
     EXPECT_EQ(record.EaBytes, eas); // the empty list adds nothing
     EXPECT_EQ(record.FileBytes, 1239u);
+}
+
+// A backslash in a name reads as a separator in the OS/2 path: "X:\a\b" is both the file "a\b"
+// and the file "b" in the directory "a". Each line's host place tells them apart.
+TEST(SearchLines, EachLineKeepsTheEntrysExactHostPlace) {
+    TempTree t;
+    MapDrives(t.root());
+    MakeFile(t / "a\\b", 1);
+    MakeDir(t / "a");
+    MakeFile(t / "a/b", 2);
+    FindRecord record;
+    SearchSetup setup;
+    setup.pattern = "*b";
+    SearchOutcome out = RunSearch(record, setup);
+    ASSERT_EQ(out.result, 0);
+    char* real = realpath(t.root().c_str(), nullptr);
+    ASSERT_TRUE(real);
+    const std::string root = real;
+    free(real);
+    std::vector<std::tuple<std::string, std::string, uint64_t>> got;
+    for (size_t i = 0; i < out.lines.size(); ++i)
+        got.emplace_back(out.paths[i], out.hosts[i], out.inodes[i]);
+    struct stat one {
+    }, two{};
+    ASSERT_EQ(stat((t / "a\\b").c_str(), &one), 0);
+    ASSERT_EQ(stat((t / "a/b").c_str(), &two), 0);
+    const std::vector<std::tuple<std::string, std::string, uint64_t>> expected = {
+        {"X:\\a\\b", root + "/a\\b", one.st_ino}, // the root's own entries come first
+        {"X:\\a\\b", root + "/a/b", two.st_ino},
+    };
+    EXPECT_EQ(got, expected);
 }
 
 TEST(SearchTotals, ByteSumsDoNotWrapAndSlackNeverGoesNegative) {

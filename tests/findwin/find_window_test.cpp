@@ -430,6 +430,53 @@ TEST_F(FindWindowTest, DeleteTakesTheListedFileOnly) {
     EXPECT_TRUE(Exists(tree_ / "GONE.TMP"));
 }
 
+// "X:\P\a\b" is shown for both the file "a\b" in P and the file "b" in "P/a": a deleted row
+// takes its own file only (of the first parent listed the first, of the other the second), and
+// a file put in place of the listed one under its name stays.
+TEST_F(FindWindowTest, DeleteTakesTheRowsOwnFileWhenTwoLookAlike) {
+    for (const char* parent : {"one", "two"}) {
+        MakeDir(tree_ / parent);
+        MakeFile(tree_ / parent + "/a\\b");
+        MakeDir(tree_ / parent + "/a");
+        MakeFile(tree_ / parent + "/a/b");
+    }
+    Open();
+    Type(IDC_FINDPATTERN, "*b");
+    ASSERT_EQ(Search(), 0);
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 4u);
+    const std::string first = lines[0] == "X:\\one\\a\\b" ? "one" : "two";
+    const std::string other = first == "one" ? "two" : "one";
+    // A directory's own entries are listed before its subdirectories'.
+    ASSERT_EQ(lines,
+              (std::vector<std::string>{"X:\\" + first + "\\a\\b", "X:\\" + first + "\\a\\b",
+                                        "X:\\" + other + "\\a\\b", "X:\\" + other + "\\a\\b"}));
+    Select(0);
+    Select(3);
+    answerer_.Plan(Answer::Ok);
+    Post(IDM_DELETESELECTED);
+    ASSERT_TRUE(Until([&] { return window_->StatusText() == "2 files deleted."; }));
+    EXPECT_FALSE(Exists(tree_ / first + "/a\\b"));
+    EXPECT_TRUE(Exists(tree_ / first + "/a/b"));
+    EXPECT_TRUE(Exists(tree_ / other + "/a\\b"));
+    EXPECT_FALSE(Exists(tree_ / other + "/a/b"));
+
+    Post(IDM_DESELECTALL);
+    MakeFile(tree_ / "swap.tmp");
+    Type(IDC_FINDPATTERN, "swap.tmp");
+    ASSERT_EQ(Search(), 0);
+    ASSERT_EQ(Lines().size(), 1u);
+    MakeFile(tree_ / "new.tmp");
+    ASSERT_EQ(rename((tree_ / "new.tmp").c_str(), (tree_ / "swap.tmp").c_str()), 0);
+    Select(0);
+    answerer_.Plan(Answer::Ok); // the question
+    answerer_.Plan(Answer::Ok); // the error box
+    Post(IDM_DELETESELECTED);
+    ASSERT_TRUE(Until([&] { return window_->StatusText() == "0 files deleted."; }));
+    EXPECT_TRUE(Exists(tree_ / "swap.tmp"));
+    EXPECT_EQ(window_->List()->ItemCount(), 1);
+}
+
 TEST_F(FindWindowTest, ADirectoryLineIsRefusedAndStays) {
     MakeDir(tree_ / "Keep");
     Open();
@@ -494,6 +541,32 @@ TEST_F(FindWindowTest, ViewHandsTheExactPathAsOneArgument) {
     std::getline(in, arg);
     EXPECT_EQ(count, "1");
     EXPECT_EQ(arg, tree_ / "My Docs/Read Me.TXT");
+}
+
+TEST_F(FindWindowTest, ViewHandsTheRowsOwnFileWhenTwoLookAlike) {
+    const std::string script = tree_ / "viewer.sh";
+    const std::string out = tree_ / "args.out";
+    WriteFile(script, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > " + out + ".part && mv " + out +
+                          ".part " + out + "\n");
+    chmod(script.c_str(), 0755);
+    MakeFile(tree_ / "a\\b");
+    MakeDir(tree_ / "a");
+    MakeFile(tree_ / "a/b");
+    std::snprintf(AppState.Settings.ViewerPath, sizeof AppState.Settings.ViewerPath, "%s",
+                  script.c_str());
+    Open();
+    Type(IDC_FINDPATTERN, "*b");
+    ASSERT_EQ(Search(), 0);
+    ASSERT_EQ(Lines(), (std::vector<std::string>{"X:\\a\\b", "X:\\a\\b"}));
+    Select(0);
+    Post(IDM_VIEWSELECTED);
+    ASSERT_TRUE(Until([&] { return Exists(out); }));
+    std::ifstream in(out);
+    std::string count, arg;
+    std::getline(in, count);
+    std::getline(in, arg);
+    EXPECT_EQ(count, "1");
+    EXPECT_EQ(arg, tree_ / "a\\b"); // the root's own entry, listed first
 }
 
 TEST_F(FindWindowTest, CriteriaNotificationsAndSuggestedPattern) {
