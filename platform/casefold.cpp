@@ -100,4 +100,12 @@ bool IsAscii(std::string_view s) {
     return (any & 0x8080808080808080ull) == 0;
 }
 
+bool SameFolded(std::string_view a, std::string_view b) {
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size())
+        if (NextFolded(a, i) != NextFolded(b, j))
+            return false;
+    return i == a.size() && j == b.size();
+}
+
 } // namespace casefold

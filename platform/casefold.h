@@ -31,4 +31,8 @@ uint32_t NextFolded(std::string_view s, size_t& i);
 // True when every byte is ASCII (then FoldAscii per byte is the whole folding).
 bool IsAscii(std::string_view s);
 
+// True when the two names fold alike, character by character (a folded character may take
+// another number of bytes than its other case: "ſ" and "S").
+bool SameFolded(std::string_view a, std::string_view b);
+
 } // namespace casefold

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/casefold.h"
 #include "platform/dirwalk.h"
 #include "platform/drives.h"
 
@@ -133,23 +134,17 @@ std::vector<std::string> KeptComponents(const DriveInfo& d) {
     return it->second.components;
 }
 
+// Whether another spelling of the name could fold alike: an ASCII letter, or any character
+// beyond ASCII (which may have a case in the user's language).
 bool HasLetters(const std::string& s) {
     for (char c : s)
-        if (std::isalpha(static_cast<unsigned char>(c)))
+        if (std::isalpha(static_cast<unsigned char>(c)) || (static_cast<unsigned char>(c) & 0x80))
             return true;
     return false;
 }
 
-bool EqualNoCase(const char* a, const std::string& b) {
-    size_t i = 0;
-    for (; a[i] && i < b.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return a[i] == '\0' && i == b.size();
-}
-
-// Names in directory `fd` that equal `name` without regard to ASCII case, in directory order.
+// Names in directory `fd` that equal `name` without regard to case in the user's language
+// (the suite's one folding), in directory order.
 std::vector<std::string> CaseMatches(int fd, const std::string& name) {
     std::vector<std::string> found;
     int dfd = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -157,7 +152,7 @@ std::vector<std::string> CaseMatches(int fd, const std::string& name) {
         return found;
     dirwalk::DirReader reader(dfd);
     for (dirwalk::Listed e; reader.Next(e);)
-        if (EqualNoCase(e.name, name))
+        if (casefold::SameFolded({e.name, e.length}, name))
             found.emplace_back(e.name, e.length);
     close(dfd);
     return found;

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/casefold.h"
+
 namespace {
 
 struct QueueEntry {
@@ -46,15 +48,15 @@ bool Lookup(HQUEUE hq, QueueEntry& out) {
     return true;
 }
 
-// A queue in /dev/mqueue whose name matches without regard to case; "" when none (or when
-// the queue file system is not mounted).
+// A queue in /dev/mqueue whose name matches without regard to case in the user's language;
+// "" when none (or when the queue file system is not mounted).
 std::string FindCaseless(const std::string& mqName) {
     DIR* d = opendir("/dev/mqueue");
     if (!d)
         return "";
     std::string found;
     while (dirent* e = readdir(d)) {
-        if (strcasecmp(e->d_name, mqName.c_str() + 1) == 0) {
+        if (casefold::SameFolded(e->d_name, std::string_view(mqName).substr(1))) {
             found = std::string("/") + e->d_name;
             break;
         }

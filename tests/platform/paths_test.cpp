@@ -37,6 +37,9 @@ class PathsTest : public ::testing::Test {
         c.Dir("dir\\name");
         c.File("Docs", "a file, not a directory");
         c.Dir("docs");
+        c.Dir("Büro");
+        c.File("Büro/Plan.txt", "");
+        c.Dir("ÄÖ");
         d.Dir("sub");
         d.Dir("sub/deeper");
         std::string value = "C=" + c.Root() + ";D=" + d.Root() + ";E=/no/such/korvane/root";
@@ -69,7 +72,11 @@ TEST_F(PathsTest, Resolution) {
         {"Mixed\\Nope\\NEW.TXT", ERROR_PATH_NOT_FOUND, ""},
         {"Mixed\\Sub\\File.c\\x", ERROR_PATH_NOT_FOUND, ""}, // a file on the way
         {"back\\slash", NO_ERROR, "back\\slash"},            // a Linux name, taken whole
-        {"..", NO_ERROR, "."},                               // never above the root
+        {"BÜRO\\PLAN.TXT", NO_ERROR, "Büro/Plan.txt"},       // case in the user's language
+        {"äö\\x", NO_ERROR, "ÄÖ/x"},                         // letters beyond ASCII alone
+        {"B\xDCRO\\x", ERROR_PATH_NOT_FOUND, ""},            // a byte that is no character
+
+        {"..", NO_ERROR, "."}, // never above the root
         {"..\\..\\Mixed", NO_ERROR, "Mixed"},
         {"Mixed\\Sub\\..\\..\\Case\\.\\in-lower", NO_ERROR, "Case/in-lower"},
         {".", NO_ERROR, "."},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <memory>
 #include <mqueue.h>
 #include <sched.h>
 #include <string>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -165,14 +167,33 @@ TEST(Queues, LowerAndUpperCaseOfTheNameAreTried) {
               ERROR_QUE_NAME_NOT_EXIST);
 }
 
+// Through the queue file system a name matches in any case of the user's language; a byte
+// that is no character (Latin-1 "Ü") matches only itself.
 TEST(Queues, CaseInsensitiveLookupThroughTheQueueFileSystem) {
-    std::string name = UniqueName("MixedCase");
-    PosixQueue q(name);
-    ASSERT_NE(q.mq, static_cast<mqd_t>(-1));
-    ASSERT_EQ(mq_send(q.mq, "a", 1, 0), 0);
-    std::string upper = name;
+    struct Case {
+        std::string queue, typed;
+        bool found;
+    };
+    const std::string mixed = UniqueName("MixedCase");
+    std::string upper = mixed;
     for (char& ch : upper)
         ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+    const std::string tag = std::to_string(getpid());
+    const Case cases[] = {
+        {mixed, upper, true},
+        {"korvane_Büro_" + tag, "KORVANE_BÜRO_" + tag, true},
+        {"korvane_Über_" + tag,
+         "KORVANE_\xDC"
+         "BER_" +
+             tag,
+         false},
+    };
+    std::vector<std::unique_ptr<PosixQueue>> queues;
+    for (const Case& c : cases) {
+        queues.push_back(std::make_unique<PosixQueue>(c.queue));
+        ASSERT_NE(queues.back()->mq, static_cast<mqd_t>(-1)) << c.queue;
+        ASSERT_EQ(mq_send(queues.back()->mq, "a", 1, 0), 0);
+    }
     // The lookup lists /dev/mqueue. Where it is not mounted, the child mounts it in a mount
     // namespace of its own (over a private /dev), so the machine's mounts stay as they are.
     pid_t child = fork();
@@ -186,18 +207,26 @@ TEST(Queues, CaseInsensitiveLookupThroughTheQueueFileSystem) {
                 mount("mqueue", "/dev/mqueue", "mqueue", 0, nullptr) != 0)
                 _exit(77);
         }
-        HQUEUE hq = 0;
-        uint32_t count = 0;
-        bool ok = DosOpenQueue(nullptr, &hq, "\\QUEUES\\" + upper) == NO_ERROR &&
-                  DosQueryQueue(hq, &count) == NO_ERROR && count == 1;
-        _exit(ok ? 0 : 1);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            HQUEUE hq = 0;
+            uint32_t count = 0;
+            const APIRET rc = DosOpenQueue(nullptr, &hq, "\\QUEUES\\" + cases[i].typed);
+            const bool ok = cases[i].found ? rc == NO_ERROR &&
+                                                 DosQueryQueue(hq, &count) == NO_ERROR && count == 1
+                                           : rc == ERROR_QUE_NAME_NOT_EXIST;
+            if (!ok)
+                _exit(int(i) + 1); // the case that failed
+            if (rc == NO_ERROR)
+                DosCloseQueue(hq);
+        }
+        _exit(0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77)
         GTEST_SKIP() << "no /dev/mqueue and no mount namespace to make one in";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "case " << WEXITSTATUS(status) - 1 << " failed";
     // Without the queue file system only the exact name is found.
     HQUEUE hq = 0;
     struct stat st {};
