@@ -4,6 +4,9 @@
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <algorithm>
 #include <iterator>
 
@@ -20,11 +23,31 @@ QWidget* TopLevelOf(HWND window) {
     return w ? w->window() : nullptr;
 }
 
-// The dialog's sample shows the program's own preview text.
+// The sample is as large as its text in the font it shows (the dialog grows with it), up to
+// what the screen can hold.
+void FitSample(QLineEdit* sample) {
+    QFontMetrics fm(sample->font());
+    QStyleOptionFrame o;
+    o.initFrom(sample);
+    o.lineWidth = sample->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, sample);
+    // What the field draws its text in, less the text's own margin of 2 px a side.
+    QRect inner = sample->style()->subElementRect(QStyle::SE_LineEditContents, &o, sample);
+    const int frameX = sample->width() - inner.width() + 4;
+    const int frameY = sample->height() - inner.height();
+    QSize need(fm.horizontalAdvance(sample->text()) + frameX + 2, fm.height() + frameY + 2);
+    if (QScreen* s = sample->screen())
+        need = need.boundedTo(s->availableGeometry().size() * 3 / 4);
+    sample->setMinimumSize(need.expandedTo(sample->minimumSize()));
+}
+
+// The dialog's sample shows the program's own preview text, whole.
 void SetPreviewText(QFontDialog& dialog, const QString& text) {
     for (QGroupBox* box : dialog.findChildren<QGroupBox*>())
         if (QLineEdit* sample = box->findChild<QLineEdit*>()) {
             sample->setText(text);
+            FitSample(sample);
+            QObject::connect(&dialog, &QFontDialog::currentFontChanged, sample,
+                             [sample] { FitSample(sample); });
             return;
         }
 }

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "pm/help.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScreen>
+#include <QStyle>
 #include <QTextBrowser>
 #include <QUrl>
+#include <algorithm>
 #include <map>
 
 #include "platform/codepage.h"
@@ -25,6 +28,75 @@ struct Instance {
 };
 std::map<HHELP, Instance> Instances;
 HHELP NextInstance = 1;
+
+constexpr QSize ViewerSize(560, 420);
+
+// What the window manager puts around a window: known once it has framed one, until then a
+// title bar and a thin border.
+QMargins FrameMargins(const QWidget* w) {
+    auto margins = [](const QWidget* v) {
+        QRect f = v->frameGeometry(), g = v->geometry();
+        return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(),
+                        f.bottom() - g.bottom());
+    };
+    if (w->isVisible() && w->frameGeometry() != w->geometry())
+        return margins(w);
+    for (const QWidget* other : QApplication::topLevelWidgets())
+        if (other != w && other->isVisible() && other->frameGeometry() != other->geometry())
+            return margins(other);
+    const int title = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w);
+    return QMargins(4, title + 4, 4, 4);
+}
+
+} // namespace
+
+QRect HelpWindowPlace(const QRect& available, QSize want, QMargins frame,
+                      std::optional<QPoint> frameTopLeft) {
+    const QSize room = available.size().shrunkBy(frame);
+    QSize size = want.boundedTo(room).expandedTo(QSize(1, 1));
+    QSize outer = size.grownBy(frame);
+    QPoint at = frameTopLeft
+                    ? *frameTopLeft
+                    : available.topLeft() + QPoint((available.width() - outer.width()) / 2,
+                                                   (available.height() - outer.height()) / 2);
+    at.setX(std::clamp(at.x(), available.left(),
+                       std::max(available.left(), available.right() + 1 - outer.width())));
+    at.setY(std::clamp(at.y(), available.top(),
+                       std::max(available.top(), available.bottom() + 1 - outer.height())));
+    return QRect(at + QPoint(frame.left(), frame.top()), size);
+}
+
+namespace {
+
+// Wholly on the screen, frame included: a first showing in the middle at its size, or smaller
+// where the screen is; a window shown again keeps its place, moved back where it left the screen.
+void PlaceViewer(QTextBrowser* viewer) {
+    QScreen* s = viewer->screen() ? viewer->screen() : QGuiApplication::primaryScreen();
+    if (!s)
+        return;
+    const bool shown = viewer->isVisible();
+    QRect client = HelpWindowPlace(
+        s->availableGeometry(), shown ? viewer->size() : ViewerSize, FrameMargins(viewer),
+        shown ? std::optional(viewer->frameGeometry().topLeft()) : std::nullopt);
+    viewer->setGeometry(client);
+}
+
+// The real frame is known only after the window manager has framed the window: then the
+// window is placed once more with it.
+class FrameWatch : public QObject {
+  public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        auto* viewer = static_cast<QTextBrowser*>(o);
+        if ((e->type() == QEvent::Move || e->type() == QEvent::Resize) && viewer->isVisible() &&
+            viewer->frameGeometry() != viewer->geometry()) {
+            viewer->removeEventFilter(this);
+            PlaceViewer(viewer);
+            deleteLater();
+        }
+        return false;
+    }
+};
 
 QString FindLibrary(const char* library) {
     QString name = QFileInfo(QString::fromUtf8(library)).completeBaseName();
@@ -55,9 +127,10 @@ bool Show(HHELP instance, const QString& page) {
         in.viewer->setAttribute(Qt::WA_DeleteOnClose);
         in.viewer->setWindowTitle(in.title);
         in.viewer->setOpenExternalLinks(false);
-        in.viewer->resize(560, 420);
+        in.viewer->installEventFilter(new FrameWatch(in.viewer));
     }
     in.viewer->setSource(QUrl::fromLocalFile(file));
+    PlaceViewer(in.viewer);
     in.viewer->show();
     in.viewer->raise();
     return true;

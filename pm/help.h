@@ -5,8 +5,11 @@
 // The library "korvane.hlp" is the folder "korvane" under, in this order: $KORVANE_HELP,
 // ../share/korvane/help next to the running program, the install data directory.
 #pragma once
+#include <QMargins>
+#include <QRect>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 #include "pm/pmdef.h"
 
@@ -22,3 +25,9 @@ bool HelpDisplayPanel(HHELP instance, const char* panelName);
 bool HelpContents(HHELP instance);
 // The folder the library was found in ("" for an unknown instance).
 QString HelpLibraryPath(HHELP instance);
+
+// Where the help window's client area goes on a screen's available area so that the window,
+// frame included, lies wholly on it: at the wanted size or smaller, its frame at frameTopLeft
+// (moved back onto the screen) or in the middle.
+QRect HelpWindowPlace(const QRect& available, QSize want, QMargins frame,
+                      std::optional<QPoint> frameTopLeft);

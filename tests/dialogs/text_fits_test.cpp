@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +19,8 @@
 #include <cstdlib>
 
 #include "gui_fixture.h"
+#include "listwin/listservices.h"
+#include "listwin/resource.h"
 #include "pm/controls.h"
 #include "pm/dialog.h"
 #include "pm/msgbox.h"
@@ -120,8 +123,11 @@ QStringList Misfits(QWidget* window) {
             o.initFrom(e);
             o.lineWidth = e->hasFrame() ? st->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, e) : 0;
             QRect r = st->subElementRect(QStyle::SE_LineEditContents, &o, e);
-            // A field the user types in may scroll; a read-only one must show its value.
-            QString text = e->isReadOnly() ? e->text() : QString();
+            // A field the user types in may scroll; a read-only one must show its value, and
+            // so must the font dialog's sample.
+            const bool sample =
+                qobject_cast<QGroupBox*>(e->parentWidget()) && qobject_cast<QFontDialog*>(window);
+            QString text = e->isReadOnly() || sample ? e->text() : QString();
             check(e, text, r.width() - 4, fm.height(), r.height());
         } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
             if (!g->title().isEmpty())
@@ -131,7 +137,9 @@ QStringList Misfits(QWidget* window) {
             // wholly outside it.
             auto* pg = qobject_cast<PmGroupBox*>(g);
             if (!pg) {
-                out << Where(g) + ": not a dialog group box";
+                // The font dialog's boxes are laid out by the toolkit.
+                if (qobject_cast<PmDialog*>(window))
+                    out << Where(g) + ": not a dialog group box";
                 continue;
             }
             QRect frame = pg->FrameRect().translated(g->pos());
@@ -190,6 +198,8 @@ const Opened Dialogs[] = {
     {"ParameterPrompt",
      [] { ParamPrompt(0, "OS/2 Command", "Parameters:", 64, "/k ", ParamOut, sizeof ParamOut); }},
     {"FastFormat", [] { FastFormatDialog(0); }},
+    {"Font", [] { ChooseFont(0, 0, nullptr, nullptr); }},
+    {"ListFont", [] { ChooseFont(0, FNTS_FIXEDWIDTHONLY, nullptr, nullptr); }},
     {"InformationBox",
      [] {
          WinMessageBox(HWND_DESKTOP, 0, "Korvane configuration saved.", "Attention", 0,
