@@ -34,7 +34,9 @@ void FitSample(QLineEdit* sample) {
     QRect inner = sample->style()->subElementRect(QStyle::SE_LineEditContents, &o, sample);
     const int frameX = sample->width() - inner.width() + 4;
     const int frameY = sample->height() - inner.height();
-    QSize need(fm.horizontalAdvance(sample->text()) + frameX + 2, fm.height() + frameY + 2);
+    // A character's room either side, so that the text does not touch the frame.
+    QSize need(fm.horizontalAdvance(sample->text()) + frameX + 2 * fm.averageCharWidth(),
+               fm.height() + frameY + 2);
     if (QScreen* s = sample->screen())
         need = need.boundedTo(s->availableGeometry().size() * 3 / 4);
     sample->setMinimumSize(need.expandedTo(sample->minimumSize()));

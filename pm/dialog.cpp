@@ -25,6 +25,7 @@
 #include "pm/controls.h"
 #include "pm/menu.h"
 #include "pm/window.h"
+#include "pm/windowframe.h"
 
 namespace {
 
@@ -398,7 +399,7 @@ void PmDialog::KeepOnScreen() {
     if (!s)
         return;
     QRect a = s->availableGeometry();
-    QRect g = frameGeometry();
+    QRect g(frameGeometry().topLeft(), WindowOuterSize(this));
     int x = std::clamp(g.x(), a.left(), std::max(a.left(), a.right() + 1 - g.width()));
     int y = std::clamp(g.y(), a.top(), std::max(a.top(), a.bottom() + 1 - g.height()));
     if (x != g.x() || y != g.y())

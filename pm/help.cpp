@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QScreen>
-#include <QStyle>
 #include <QTextBrowser>
 #include <QUrl>
 #include <algorithm>
@@ -14,6 +13,7 @@
 
 #include "platform/codepage.h"
 #include "pm/window.h"
+#include "pm/windowframe.h"
 
 #ifndef KORVANE_DATADIR
 #define KORVANE_DATADIR "/usr/local/share/korvane"
@@ -30,23 +30,6 @@ std::map<HHELP, Instance> Instances;
 HHELP NextInstance = 1;
 
 constexpr QSize ViewerSize(560, 420);
-
-// What the window manager puts around a window: known once it has framed one, until then a
-// title bar and a thin border.
-QMargins FrameMargins(const QWidget* w) {
-    auto margins = [](const QWidget* v) {
-        QRect f = v->frameGeometry(), g = v->geometry();
-        return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(),
-                        f.bottom() - g.bottom());
-    };
-    if (w->isVisible() && w->frameGeometry() != w->geometry())
-        return margins(w);
-    for (const QWidget* other : QApplication::topLevelWidgets())
-        if (other != w && other->isVisible() && other->frameGeometry() != other->geometry())
-            return margins(other);
-    const int title = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w);
-    return QMargins(4, title + 4, 4, 4);
-}
 
 } // namespace
 
@@ -76,7 +59,7 @@ void PlaceViewer(QTextBrowser* viewer) {
         return;
     const bool shown = viewer->isVisible();
     QRect client = HelpWindowPlace(
-        s->availableGeometry(), shown ? viewer->size() : ViewerSize, FrameMargins(viewer),
+        s->availableGeometry(), shown ? viewer->size() : ViewerSize, WindowFrameMargins(viewer),
         shown ? std::optional(viewer->frameGeometry().topLeft()) : std::nullopt);
     viewer->setGeometry(client);
 }

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "pm/window.h"
+#include "pm/windowframe.h"
 #include "shell/appstate.h"
 
 namespace {
@@ -27,9 +28,9 @@ void CenterWindow(HWND window) {
     if (!w || !screen)
         return;
     QRect desk = screen->geometry();
-    QRect r = w->frameGeometry();
-    int x = (desk.right() + 1 + r.left() - (r.right() + 1)) / 2;
-    int y = (desk.bottom() + 1 + r.top() - (r.bottom() + 1)) / 2;
+    QSize outer = WindowOuterSize(w);
+    int x = desk.left() + (desk.width() - outer.width()) / 2;
+    int y = desk.top() + (desk.height() - outer.height()) / 2;
     w->move(x, y);
     w->raise();
 }
@@ -39,7 +40,8 @@ void PlaceAtPointer(HWND window) {
     if (!w)
         return;
     QPoint p = WinQueryPointerPos();
-    QSize size = w->frameGeometry().size();
+    // With its frame, which a window not yet shown does not know.
+    QSize size = WindowOuterSize(w);
     uint32_t x = uint32_t(p.x()), y = uint32_t(p.y());
     if (x + uint32_t(size.width()) > uint32_t(AppState.ScreenCx))
         x = uint32_t(AppState.ScreenCx - size.width());
