@@ -70,9 +70,9 @@ class FrameWatch : public QObject {
   public:
     using QObject::QObject;
     bool eventFilter(QObject* o, QEvent* e) override {
-        auto* viewer = static_cast<QTextBrowser*>(o);
-        if ((e->type() == QEvent::Move || e->type() == QEvent::Resize) && viewer->isVisible() &&
-            viewer->frameGeometry() != viewer->geometry()) {
+        auto* viewer = qobject_cast<QTextBrowser*>(o); // none once it is being destroyed
+        if (viewer && (e->type() == QEvent::Move || e->type() == QEvent::Resize) &&
+            viewer->isVisible() && viewer->frameGeometry() != viewer->geometry()) {
             viewer->removeEventFilter(this);
             PlaceViewer(viewer);
             deleteLater();
