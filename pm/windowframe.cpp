@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pm/windowframe.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame a window manager puts around a top-level window (title bar and border), so that
 // a window can be placed wholly on the screen before it is shown.
 #pragma once

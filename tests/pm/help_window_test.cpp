@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help window lies wholly on the screen's available area, frame included: at its own size
 // where the screen has room, smaller where it has not, and back on the screen when shown again
 // after it was moved off. The window itself is tried on a large and on a small screen.
