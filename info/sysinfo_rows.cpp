@@ -46,6 +46,9 @@ const char* const SysInfoTexts[23] = {
 
 // What a query could not answer shows in the value column.
 constexpr const char* Unknown = "Unknown";
+// ... and what one still under way shows.
+constexpr const char* Waiting = "Asking...";
+constexpr const char* QueueCountText = "Total printer queues configured";
 
 // "%-15s%s" by characters, except that a value that fills the column keeps one blank before
 // the text behind it, so the two never run together.
@@ -91,9 +94,18 @@ struct QueueList {
     uint32_t count = 0;
 };
 
+// What a sizing call (no buffer) gives when the server answered.
+bool SizeKnown(APIRET rc) {
+    return rc == NO_ERROR || rc == ERROR_MORE_DATA || rc == NERR_BufTooSmall;
+}
+
 APIRET EnumQueues(QueueList& list) {
     uint32_t returned = 0, total = 0, needed = 0;
-    SplEnumQueue(nullptr, 6, nullptr, 0, &returned, &total, &needed, nullptr);
+    // A server that did not answer the sizing call is not asked again: that would double the
+    // wait on a dead one.
+    const APIRET sized = SplEnumQueue(nullptr, 6, nullptr, 0, &returned, &total, &needed, nullptr);
+    if (!SizeKnown(sized))
+        return sized;
     const size_t n = (needed + sizeof(PRQINFO6) - 1) / sizeof(PRQINFO6);
     list.records.reset(new PRQINFO6[n ? n : 1]);
     APIRET rc =
@@ -107,7 +119,8 @@ std::string PrinterPort(const PRQINFO6& q) {
     std::string printer = q.pszPrinters ? q.pszPrinters : "";
     printer = printer.substr(0, printer.find(','));
     uint32_t needed = 0;
-    SplQueryDevice(nullptr, printer.c_str(), 3, nullptr, 0, &needed);
+    if (!SizeKnown(SplQueryDevice(nullptr, printer.c_str(), 3, nullptr, 0, &needed)))
+        return "";
     const size_t n = (needed + sizeof(PRDINFO3) - 1) / sizeof(PRDINFO3);
     std::unique_ptr<PRDINFO3[]> device(new PRDINFO3[n ? n : 1]);
     if (SplQueryDevice(nullptr, printer.c_str(), 3, device.get(), needed, &needed) != NO_ERROR)
@@ -246,7 +259,7 @@ std::string SwapFileText(const SwapFigures& swap) {
     return text;
 }
 
-SystemFacts QuerySystemFacts() {
+SystemFacts QueryLocalFacts() {
     SystemFacts f;
     uint32_t values[23] = {};
     f.sysInfoRc = DosQuerySysInfo(QSV_MAX_PATH_LENGTH, QSV_MAX_COMP_LENGTH, values, sizeof values);
@@ -268,22 +281,42 @@ SystemFacts QuerySystemFacts() {
     f.countryRc = DosQueryCtryInfo(ctry);
     f.country = ctry.country;
     f.codepage = ctry.codepage;
+    f.queueState = QueueState::Pending;
+    return f;
+}
 
+APIRET QueryQueueFacts(std::vector<QueueFact>& queues) {
+    queues.clear();
     QueueList list;
-    if (EnumQueues(list) == NO_ERROR)
-        for (uint32_t i = 0; i < list.count; ++i) {
-            const PRQINFO6& q = list.records[i];
-            QueueFact qf;
-            // A print server's texts are outside input: no control characters in a row.
-            qf.description = VisibleUtf8(q.pszComment ? q.pszComment : "");
-            qf.port = VisibleUtf8(PrinterPort(q));
-            if (qf.port.empty())
-                qf.port = "LAN";
-            qf.name = VisibleUtf8(q.pszName ? q.pszName : "");
-            qf.driver = VisibleUtf8(q.pszDriverName ? q.pszDriverName : "");
-            qf.held = q.fsStatus != 0;
-            f.queues.push_back(std::move(qf));
-        }
+    const APIRET rc = EnumQueues(list);
+    if (rc != NO_ERROR)
+        return rc;
+    for (uint32_t i = 0; i < list.count; ++i) {
+        const PRQINFO6& q = list.records[i];
+        QueueFact qf;
+        // A print server's texts are outside input: no control characters in a row.
+        qf.description = VisibleUtf8(q.pszComment ? q.pszComment : "");
+        qf.port = VisibleUtf8(PrinterPort(q));
+        if (qf.port.empty())
+            qf.port = "LAN";
+        qf.name = VisibleUtf8(q.pszName ? q.pszName : "");
+        qf.driver = VisibleUtf8(q.pszDriverName ? q.pszDriverName : "");
+        qf.held = q.fsStatus != 0;
+        queues.push_back(std::move(qf));
+    }
+    return NO_ERROR;
+}
+
+void SetQueueFacts(SystemFacts& facts, APIRET rc, std::vector<QueueFact> queues) {
+    facts.queueState = rc == NO_ERROR ? QueueState::Answered : QueueState::Failed;
+    facts.queues = rc == NO_ERROR ? std::move(queues) : std::vector<QueueFact>{};
+}
+
+SystemFacts QuerySystemFacts() {
+    SystemFacts f = QueryLocalFacts();
+    std::vector<QueueFact> queues;
+    const APIRET rc = QueryQueueFacts(queues);
+    SetQueueFacts(f, rc, std::move(queues));
     return f;
 }
 
@@ -308,8 +341,13 @@ std::vector<std::string> SystemRows(const SystemFacts& f) {
         CopyText(country, sizeof country, Unknown);
     AddText(rows, country, "Country code, Code page");
 
-    if (!f.queues.empty()) {
-        AddNumber(rows, f.queues.size(), "Total printer queues configured");
+    // The count's row stands in while the spooler has not answered, and when it could not.
+    if (f.queueState == QueueState::Pending)
+        AddText(rows, Waiting, QueueCountText);
+    else if (f.queueState == QueueState::Failed)
+        AddText(rows, Unknown, QueueCountText);
+    else if (!f.queues.empty()) {
+        AddNumber(rows, f.queues.size(), QueueCountText);
         for (const QueueFact& q : f.queues) {
             char row[RowSize];
             FormatText(row, sizeof row, "%-15sName=%s, Port=%s, Phys=%s, Driver=%s (%s)", " ",

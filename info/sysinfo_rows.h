@@ -35,6 +35,10 @@ struct QueueFact {
     bool held = false;
 };
 
+// Where the print queues of the System view stand: they come from the spooler, which may
+// take seconds on a slow server, so the window shows the other rows before they arrive.
+enum class QueueState { Pending, Answered, Failed };
+
 // What the System view shows, gathered in one go.
 struct SystemFacts {
     APIRET sysInfoRc = 0;
@@ -47,6 +51,7 @@ struct SystemFacts {
     uint32_t verify = 0;
     APIRET countryRc = 0;
     uint32_t country = 0, codepage = 0;
+    QueueState queueState = QueueState::Answered;
     std::vector<QueueFact> queues; // empty when there are none or the spooler did not answer
 };
 
@@ -57,6 +62,13 @@ std::string SwapFileText(const SwapFigures& swap);
 // The live facts: DosQuerySysInfo, the swap areas, ApmHandle of AppState, the profiles,
 // verification, country, and the local spooler's queues.
 SystemFacts QuerySystemFacts();
+// The same without asking the spooler: queueState Pending, no queues.
+SystemFacts QueryLocalFacts();
+// The local spooler's queues, in its order; up to the spooler's deadline on a slow server, so
+// never on the GUI thread. Returns the enumeration's code (queues empty on failure).
+APIRET QueryQueueFacts(std::vector<QueueFact>& queues);
+// The spooler's answer laid into facts: Answered on success, else Failed.
+void SetQueueFacts(SystemFacts& facts, APIRET rc, std::vector<QueueFact> queues);
 std::vector<std::string> SystemRows(const SystemFacts& facts);
 
 // A lookup that answers a system colour (0x00RRGGBB) or value by its index, nullopt when the

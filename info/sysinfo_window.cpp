@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: MIT
-// The system information window: four views of fixed facts, each built when chosen.
+// The system information window: four views of fixed facts, each built when chosen. The
+// print queues come from the spool worker, as the spooler may keep a call for seconds: the
+// System view shows at once and its queue rows follow when the worker answers.
+#include <QPointer>
+#include <memory>
+
 #include "info/info.h"
 #include "info/info_window.h"
 #include "info/resource.h"
 #include "info/sysinfo_rows.h"
 #include "info/sysvalues.h"
 #include "listwin/resource.h"
+#include "monitors/spool_worker.h"
 
 namespace {
 
@@ -37,12 +43,15 @@ class SysInfoWindow : public InfoWindow {
   private:
     void ShowView(uint16_t view) {
         SysInfoView = view;
+        shown_ = view;
         WaitPointer wait;
         std::vector<std::string> rows;
         switch (view) {
         case IDM_SYSINFO_SYSTEM:
-            rows = SystemRows(QuerySystemFacts());
-            break;
+            system_ = QueryLocalFacts();
+            ShowRows(SysInfoTitle(view), SysInfoHeader(view), SystemRows(system_));
+            AskForQueues();
+            return;
         case IDM_SYSINFO_COLORS:
             rows = ColorRows(SystemColorRgb);
             break;
@@ -55,6 +64,31 @@ class SysInfoWindow : public InfoWindow {
         }
         ShowRows(SysInfoTitle(view), SysInfoHeader(view), rows);
     }
+
+    // One request at a time: a System view chosen again meanwhile takes the answer under way.
+    void AskForQueues() {
+        if (asking_)
+            return;
+        asking_ = true;
+        auto queues = std::make_shared<std::vector<QueueFact>>();
+        QPointer<SysInfoWindow> alive(this);
+        RunOnSpoolWorker([queues] { return QueryQueueFacts(*queues); },
+                         [alive, queues](APIRET rc) {
+                             if (alive)
+                                 alive->QueuesAnswered(rc, std::move(*queues));
+                         });
+    }
+
+    void QueuesAnswered(APIRET rc, std::vector<QueueFact> queues) {
+        asking_ = false;
+        SetQueueFacts(system_, rc, std::move(queues));
+        if (shown_ == IDM_SYSINFO_SYSTEM && !Ending())
+            ShowRows(SysInfoTitle(shown_), SysInfoHeader(shown_), SystemRows(system_));
+    }
+
+    uint16_t shown_ = 0;
+    SystemFacts system_;
+    bool asking_ = false;
 };
 
 } // namespace

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The information windows under offscreen: each view's title, header and rows as the window
 // shows them, the view kept for the next opening, the drive Summary and its quiet failure,
-// the task list entries and the save names.
+// the task list entries and the save names; the System view's queue rows from the spool worker
+// against a server that never answers and against a private cupsd.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -11,8 +13,12 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "../listwin/modal_answerer.h"
+#include "../spooler/cupsd_harness.h"
 #include "core_support.h"
 #include "info/drive_rows.h"
 #include "info/info.h"
@@ -20,6 +26,7 @@
 #include "listwin/listplace.h"
 #include "listwin/listwindow.h"
 #include "listwin/resource.h"
+#include "monitors/spool_worker.h"
 #include "pm/desktop.h"
 #include "pm/menu.h"
 #include "pm/presparam.h"
@@ -168,6 +175,131 @@ TEST_F(InfoWindowTest, SysInfoBlocksItsOwnerOnly) {
     EXPECT_EQ(owner, &options);
 }
 
+void PostToGui(std::function<void()> fn) {
+    QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
+}
+
+// A print server that takes connections and never says a word: the kernel completes each
+// connect from the backlog, nobody reads.
+struct SilentServer {
+    int fd = -1;
+    int port = 0;
+    SilentServer() {
+        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            listen(fd, 16) != 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        port = ntohs(a.sin_port);
+    }
+    ~SilentServer() {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+// Runs the GUI thread's events until done() holds or ms have passed.
+bool RunEventsUntil(const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        usleep(5000);
+    }
+    return true;
+}
+
+constexpr int QueueCountRow = 29; // after the system values, swap, profiles, APM, verify, country
+
+// The spool worker reads the print server once, when its thread first asks; ctest runs each
+// case in a process of its own.
+class SysInfoQueuesTest : public InfoWindowTest {
+  protected:
+    void StartWorkerFor(const std::string& server) {
+        if (SpoolWorkerRunning())
+            GTEST_SKIP() << "the spool worker already watches another server";
+        setenv("CUPS_SERVER", server.c_str(), 1);
+        StartSpoolWorker(PostToGui);
+    }
+};
+
+// With a server that never answers, the window opens at once with every other row, says the
+// spooler is being asked, and then that it could not tell; the GUI thread was never held.
+TEST_F(SysInfoQueuesTest, ASilentServerLeavesTheWindowOpenAtOnceAndSaysUnknown) {
+    SilentServer silent;
+    ASSERT_GT(silent.port, 0);
+    StartWorkerFor("127.0.0.1:" + std::to_string(silent.port));
+    QElapsedTimer opened;
+    qint64 openMs = -1;
+    Shown asking, failed;
+    bool answered = false;
+    opened.start();
+    WithWindow([] { return ShowSysInfoWindow(0); },
+               [&](ListWindow* w) {
+                   openMs = opened.elapsed();
+                   asking = Capture(w);
+                   answered = RunEventsUntil(
+                       [&] {
+                           return w->List()->ItemCount() > QueueCountRow &&
+                                  !w->List()->ItemText(QueueCountRow).starts_with("Asking");
+                       },
+                       30000);
+                   failed = Capture(w);
+               });
+    EXPECT_GE(openMs, 0);
+    EXPECT_LT(openMs, 500) << "the window waited for the spooler";
+    ASSERT_EQ(asking.rows.size(), QueueCountRow + 1);
+    EXPECT_TRUE(asking.rows[28].endsWith("Country code, Code page"));
+    EXPECT_EQ(asking.rows[QueueCountRow].toStdString(),
+              "Asking...      Total printer queues configured");
+    ASSERT_TRUE(answered) << "no answer from the spool worker";
+    ASSERT_EQ(failed.rows.size(), QueueCountRow + 1);
+    EXPECT_EQ(failed.rows[QueueCountRow].toStdString(),
+              "Unknown        Total printer queues configured");
+}
+
+// A server that answers: the count and one row per queue, in the spooler's order, as the
+// System view has always shown them.
+TEST_F(SysInfoQueuesTest, QueueRowsFollowFromAPrivateCupsd) {
+    cupsd_harness::Cupsd cupsd;
+    if (!cupsd.Start())
+        GTEST_SKIP() << "no private cupsd: " << cupsd.Error();
+    ASSERT_TRUE(cupsd.AddQueue({"HeldQ", "file:/dev/null", "Laser, 2nd floor", {}, true, 0}));
+    ASSERT_TRUE(cupsd.AddQueue({"OpenQ", "file:/dev/null", "Inkjet \x1b[1m", {}, false, 0}));
+    StartWorkerFor(cupsd.Socket());
+    Shown filled;
+    bool answered = false;
+    WithWindow([] { return ShowSysInfoWindow(0); },
+               [&](ListWindow* w) {
+                   answered = RunEventsUntil(
+                       [&] {
+                           return w->List()->ItemCount() > QueueCountRow &&
+                                  !w->List()->ItemText(QueueCountRow).starts_with("Asking");
+                       },
+                       30000);
+                   filled = Capture(w);
+               });
+    ASSERT_TRUE(answered);
+    ASSERT_EQ(filled.rows.size(), QueueCountRow + 3) << filled.rows.join("\n").toStdString();
+    EXPECT_EQ(filled.rows[QueueCountRow].toStdString(),
+              "2              Total printer queues configured");
+    const QString blanks(15, ' ');
+    EXPECT_TRUE(filled.rows[QueueCountRow + 1].startsWith(
+        blanks + "Name=Laser, 2nd floor, Port=/dev/null, Phys=HeldQ, Driver="))
+        << filled.rows[QueueCountRow + 1].toStdString();
+    EXPECT_TRUE(filled.rows[QueueCountRow + 1].endsWith(" (Held)"));
+    // The server's control characters are made visible, not passed to the list.
+    EXPECT_TRUE(filled.rows[QueueCountRow + 2].startsWith(
+        blanks + "Name=Inkjet \\e[1m, Port=/dev/null, Phys=OpenQ, Driver="))
+        << filled.rows[QueueCountRow + 2].toStdString();
+    EXPECT_TRUE(filled.rows[QueueCountRow + 2].endsWith(" (Released)"));
+}
+
 TEST_F(InfoWindowTest, DriveSummaryOfAMappedDirectoryEndsOnEscape) {
     TempTree tree;
     DriveScope scope(("T=" + tree.Root()).c_str());
@@ -203,28 +335,30 @@ TEST_F(InfoWindowTest, DriveWindowShowsEveryRowAndKeepsItsPlace) {
     const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
     bool allShown = false, sizable = false, maximises = false;
     QRect left;
-    WithWindow([] { return ShowDriveInfoWindow(0, 'T'); }, [&](ListWindow* w) {
-        WaitFor([&] { return w->isVisible(); });
-        const int rows = w->List()->ItemCount();
-        const int fits = w->List()->viewport()->height() / w->List()->RowHeight();
-        allShown = fits >= rows || w->height() >= avail.height() - 48;
-        sizable = w->minimumSize() != w->maximumSize();
-        maximises = w->windowFlags().testFlag(Qt::WindowMaximizeButtonHint);
-        w->resize(w->width() + 30, w->height() - 20);
-        w->move(avail.left() + 20, avail.top() + 30);
-        QCoreApplication::processEvents();
-        left = w->geometry();
-    });
+    WithWindow([] { return ShowDriveInfoWindow(0, 'T'); },
+               [&](ListWindow* w) {
+                   WaitFor([&] { return w->isVisible(); });
+                   const int rows = w->List()->ItemCount();
+                   const int fits = w->List()->viewport()->height() / w->List()->RowHeight();
+                   allShown = fits >= rows || w->height() >= avail.height() - 48;
+                   sizable = w->minimumSize() != w->maximumSize();
+                   maximises = w->windowFlags().testFlag(Qt::WindowMaximizeButtonHint);
+                   w->resize(w->width() + 30, w->height() - 20);
+                   w->move(avail.left() + 20, avail.top() + 30);
+                   QCoreApplication::processEvents();
+                   left = w->geometry();
+               });
     EXPECT_TRUE(allShown);
     EXPECT_TRUE(sizable);
     EXPECT_TRUE(maximises);
     const ListPlace kept = StoredListPlace(ListPlaceSlot::DriveInfo);
     EXPECT_EQ(QSize(kept.cx, kept.cy), left.size());
     QRect again;
-    WithWindow([] { return ShowDriveInfoWindow(0, 'T'); }, [&](ListWindow* w) {
-        WaitFor([&] { return w->isVisible(); });
-        again = w->geometry();
-    });
+    WithWindow([] { return ShowDriveInfoWindow(0, 'T'); },
+               [&](ListWindow* w) {
+                   WaitFor([&] { return w->isVisible(); });
+                   again = w->geometry();
+               });
     EXPECT_EQ(again.size(), left.size());
     EXPECT_EQ(QPoint(kept.x, kept.y), QPoint(avail.left() + 20, avail.top() + 30));
 }

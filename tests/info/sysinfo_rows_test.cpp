@@ -14,6 +14,7 @@
 #include "info/pm_facts.h"
 #include "info/sysinfo_rows.h"
 #include "info/system_services.h"
+#include "platform/spooler.h"
 #include "platform/sysread.h"
 
 using cupsd_harness::Cupsd;
@@ -96,8 +97,8 @@ TEST(SysInfoHeaders, TitlesAndHeaderLines) {
 }
 
 TEST(SystemView, RowsInOrderFromLiveValues) {
-    SystemFacts facts = QuerySystemFacts();
-    facts.queues.clear(); // the queue rows have their own test, on a scheduler of its own
+    SystemFacts facts = QueryLocalFacts();
+    facts.queueState = QueueState::Answered; // the queue rows have tests of their own
     std::vector<std::string> rows = SystemRows(facts);
     ExpectSystemOrder(rows);
     ASSERT_EQ(facts.sysInfoRc, NO_ERROR);
@@ -146,6 +147,36 @@ TEST(SystemView, FailedQueriesReadUnknown) {
     EXPECT_EQ(rows[24], "User INI       Unknown");
     EXPECT_EQ(rows[26], "No             Advanced Power Mgmt");
     EXPECT_EQ(rows[28], "Unknown        Country code, Code page");
+}
+
+// The queue rows while the spooler is asked, when it could not answer, and when it has none:
+// one count row that says so, or none at all.
+TEST(SystemView, QueueCountRowByTheSpoolersAnswer) {
+    struct Case {
+        QueueState state;
+        const char* row; // nullptr: no queue row
+    } cases[] = {{QueueState::Pending, "Asking...      Total printer queues configured"},
+                 {QueueState::Failed, "Unknown        Total printer queues configured"},
+                 {QueueState::Answered, nullptr}};
+    for (const Case& c : cases) {
+        SystemFacts facts;
+        facts.queueState = c.state;
+        const std::vector<std::string> rows = SystemRows(facts);
+        ASSERT_EQ(rows.size(), SystemRowCount + (c.row ? 1 : 0)) << int(c.state);
+        ExpectSystemOrder({rows.begin(), rows.begin() + SystemRowCount});
+        if (c.row) {
+            EXPECT_EQ(rows.back(), c.row);
+        }
+    }
+    // A failed answer keeps no queue from before.
+    SystemFacts facts;
+    SetQueueFacts(facts, NO_ERROR, {QueueFact{"Laser", "LAN", "Q", "raw", false}});
+    EXPECT_EQ(facts.queueState, QueueState::Answered);
+    ASSERT_EQ(SystemRows(facts).size(), SystemRowCount + 2);
+    SetQueueFacts(facts, NERR_SpoolerNotLoaded, {QueueFact{"Laser", "LAN", "Q", "raw", false}});
+    EXPECT_EQ(facts.queueState, QueueState::Failed);
+    EXPECT_TRUE(facts.queues.empty());
+    EXPECT_EQ(QueryLocalFacts().queueState, QueueState::Pending);
 }
 
 class QueueRowsTest : public ::testing::Test {
