@@ -39,12 +39,8 @@ inline bool SameFoldedName(const std::string& a, const std::string& b) {
     }
     if (casefold::IsAscii(a) && casefold::IsAscii(b))
         return false;
-    // Folded characters may differ in length ("ſ" and "S"): compare unit by unit.
-    size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size())
-        if (casefold::NextFolded(a, i) != casefold::NextFolded(b, j))
-            return false;
-    return i == a.size() && j == b.size();
+    // Folded characters may differ in length ("ſ" and "S"): the character-wise comparison.
+    return casefold::SameFolded(a, b);
 }
 
 } // namespace twindle
