@@ -12,10 +12,10 @@
 #include <string>
 #include <thread>
 
+#include "core/appstate.h"
 #include "find/find_line.h"
 #include "find/search_engine.h"
 #include "platform/drives.h"
-#include "shell/appstate.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {

@@ -25,11 +25,11 @@
 #include <string>
 #include <vector>
 
+#include "core/appstate.h"
 #include "find/find_window.h"
 #include "find/find_window_ids.h"
 #include "platform/drives.h"
 #include "pm/window.h"
-#include "shell/appstate.h"
 #include "shell/statuswindow.h"
 
 namespace {

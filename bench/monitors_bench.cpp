@@ -22,6 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/appstate.h"
 #include "cupsd_harness.h"
 #include "monitors/battery.h"
 #include "monitors/clock.h"
@@ -35,7 +36,6 @@
 #include "monitors/spool.h"
 #include "platform/configsys.h"
 #include "platform/devices.h"
-#include "shell/appstate.h"
 
 namespace {
 

@@ -20,11 +20,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/appstate.h"
 #include "pstat/pstat.h"
 #include "pstat/pstat_window.h"
 #include "pstat/resource.h"
 #include "pstat/views.h"
-#include "shell/appstate.h"
 
 extern char** environ;
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "core/appstate.h"
 #include "cupsd_harness.h"
 #include "monitors/spool.h"
 #include "platform/spooler.h"
-#include "shell/appstate.h"
 
 namespace {
 

@@ -17,6 +17,9 @@
 #include <cstring>
 #include <utility>
 
+#include "core/appstate.h"
+#include "core/messages.h"
+#include "core/winutil.h"
 #include "find/find_line.h"
 #include "find/find_window_actions.h"
 #include "find/find_window_ids.h"
@@ -28,10 +31,7 @@
 #include "pm/controls.h"
 #include "pm/dialog.h"
 #include "pm/menu.h"
-#include "shell/appstate.h"
-#include "shell/messages.h"
 #include "shell/resource.h"
-#include "shell/winutil.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+#include "core/messages.h"
 #include "find/find_line.h"
 #include "listwin/listview.h"
 #include "platform/codepage.h"
@@ -14,7 +15,6 @@
 #include "platform/fileinfo.h"
 #include "platform/paths.h"
 #include "platform/session.h"
-#include "shell/messages.h"
 #include "utility/program_start.h"
 
 uint16_t FieldNumber(const char* text) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/appstate.h"
 #include "find/find_line.h"
 #include "platform/apptype.h"
 #include "platform/datetime.h"
@@ -19,7 +20,6 @@
 #include "platform/fileio.h"
 #include "platform/process.h"
 #include "platform/wildcard.h"
-#include "shell/appstate.h"
 
 namespace {
 

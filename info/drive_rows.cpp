@@ -3,9 +3,9 @@
 
 #include <cctype>
 
+#include "core/appstate.h"
 #include "listwin/listtext.h"
 #include "platform/codepage.h"
-#include "shell/appstate.h"
 
 namespace {
 

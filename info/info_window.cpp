@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QStyle>
 
-#include "shell/winutil.h"
+#include "core/winutil.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <memory>
 
+#include "core/appstate.h"
 #include "info/system_services.h"
 #include "listwin/listtext.h"
 #include "platform/codepage.h"
 #include "platform/spooler.h"
 #include "platform/sysinfo.h"
-#include "shell/appstate.h"
 
 uint16_t SysInfoView = IDM_SYSINFO_SYSTEM;
 

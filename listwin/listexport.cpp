@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/appstate.h"
+#include "core/messages.h"
 #include "listwin/listservices.h"
 #include "listwin/listwindow.h"
 #include "monitors/spool_worker.h"
@@ -24,8 +26,6 @@
 #include "platform/paths.h"
 #include "platform/safefile.h"
 #include "platform/spooler.h"
-#include "shell/appstate.h"
-#include "shell/messages.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/appstate.h"
 #include "listwin/listservices.h"
 #include "listwin/listwindow.h"
 #include "listwin/resource.h"
 #include "pm/presparam.h"
-#include "shell/appstate.h"
 
 namespace {
 

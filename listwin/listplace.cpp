@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "shell/appstate.h"
+#include "core/appstate.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <QStyle>
 #include <algorithm>
 
+#include "core/appstate.h"
 #include "listwin/listservices.h"
 #include "listwin/resource.h"
 #include "platform/codepage.h"
 #include "pm/help.h"
 #include "pm/pointers.h"
-#include "shell/appstate.h"
 #include "shell/resource.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "monitors/battery.h"
 
+#include "core/appstate.h"
 #include "monitors/figures.h"
 #include "platform/devices.h"
 #include "platform/power.h"
-#include "shell/appstate.h"
 
 uint16_t BatteryPercent(uint8_t life, int32_t zero) {
     // The setting allows 0..90; anything outside would divide by zero or go negative.

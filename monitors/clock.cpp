@@ -3,9 +3,9 @@
 
 #include <ctime>
 
+#include "core/appstate.h"
 #include "monitors/seams.h"
 #include "platform/datetime.h"
-#include "shell/appstate.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
+#include "core/appstate.h"
 #include "monitors/cpu_sampler.h"
 #include "monitors/figures.h"
-#include "shell/appstate.h"
 
 uint16_t CpuHistory[CpuHistoryLength];
 uint16_t CpuHistoryNext;

@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "shell/appstate.h"
+#include "core/appstate.h"
 
 uint32_t IdleCountBetween(const CpuTimes& before, const CpuTimes& after) {
     if (after.total <= before.total || after.idle < before.idle)

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "monitors/drivemon.h"
 
+#include "core/appstate.h"
 #include "monitors/figures.h"
 #include "platform/drives.h"
 #include "platform/fsinfo.h"
 #include "platform/harderror.h"
-#include "shell/appstate.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "monitors/keyboard.h"
 
+#include "core/appstate.h"
 #include "monitors/figures.h"
 #include "platform/devices.h"
 #include "platform/keyboard.h"
-#include "shell/appstate.h"
 
 void UpdateKeyboardMonitor() {
     if (!MonitorIsOn(MonKeyboard) || AppState.KeyboardHandle == 0)

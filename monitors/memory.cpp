@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "monitors/memory.h"
 
+#include "core/appstate.h"
 #include "monitors/cpu.h"
 #include "monitors/figures.h"
 #include "monitors/theseus.h"
 #include "platform/configsys.h"
 #include "platform/fileinfo.h"
 #include "platform/sysinfo.h"
-#include "shell/appstate.h"
 
 namespace {
 uint64_t g_physicalMemory = 0;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "monitors/processes.h"
 
+#include "core/appstate.h"
 #include "monitors/figures.h"
 #include "platform/procstatus.h"
-#include "shell/appstate.h"
 
 void UpdateProcessSummary() {
     if (!MonitorIsOn(MonProcess))

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "monitors/queues.h"
 
+#include "core/appstate.h"
 #include "monitors/figures.h"
 #include "platform/queues.h"
-#include "shell/appstate.h"
 
 namespace {
 

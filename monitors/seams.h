@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <ctime>
 
+#include "core/appstate.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/nls.h"
-#include "shell/appstate.h"
 
 // An error box: owner window (0 = desktop), return code (0 = none, only the text) and the text
 // (UTF-8, composed for the screen).

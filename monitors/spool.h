@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/appstate.h"
 #include "platform/errors.h"
 #include "platform/spooler.h"
-#include "shell/appstate.h"
 
 // Menu items whose submenus list the print queues, and the first id of each submenu's entries.
 constexpr uint32_t IDM_PURGEQUEUE = 5315;

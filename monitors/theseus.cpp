@@ -3,11 +3,11 @@
 
 #include <string>
 
+#include "core/appstate.h"
 #include "monitors/configline.h"
 #include "monitors/seams.h"
 #include "monitors/theseus0/theseus0.h"
 #include "platform/modules.h"
-#include "shell/appstate.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "core/appstate.h"
+#include "core/messages.h"
 #include "listwin/resource.h"
 #include "platform/process.h"
 #include "pstat/pstat.h"
 #include "pstat/resource.h"
-#include "shell/appstate.h"
-#include "shell/messages.h"
 #include "shell/resource.h"
 
 int32_t HideSelf = 1;

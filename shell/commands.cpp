@@ -8,6 +8,9 @@
 #include <mutex>
 #include <vector>
 
+#include "core/appstate.h"
+#include "core/messages.h"
+#include "core/seam.h"
 #include "find/find_window.h"
 #include "info/info.h"
 #include "listwin/listservices.h"
@@ -25,13 +28,10 @@
 #include "pm/pointers.h"
 #include "pm/window.h"
 #include "pstat/pstat.h"
-#include "shell/appstate.h"
 #include "shell/commandids.h"
 #include "shell/configdlg.h"
-#include "shell/messages.h"
 #include "shell/prodinfo.h"
 #include "shell/resource.h"
-#include "shell/seam.h"
 #include "shell/settings.h"
 #include "utility/fastformat_dlg.h"
 #include "utility/pmaint.h"

@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+#include "core/appstate.h"
+#include "core/messages.h"
+#include "core/seam.h"
 #include "monitors/battery.h"
 #include "monitors/clock.h"
 #include "monitors/cpu.h"
@@ -12,11 +15,8 @@
 #include "monitors/processes.h"
 #include "monitors/queues.h"
 #include "monitors/spool.h"
-#include "shell/appstate.h"
-#include "shell/messages.h"
 #include "shell/metrics.h"
 #include "shell/resource.h"
-#include "shell/seam.h"
 #include "shell/statuslog.h"
 
 const int LogColumnWidths[StatusRowCount] = {18, 10, 3, 16, 10, 15, 12, 26, 10, 10, 28, 28};

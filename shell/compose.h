@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The status line: which monitors run at each tick, how their texts join into the line, and
 // the status log written from the same texts. No window system here: the line is painted and
-// boxes are shown through the seam (shell/seam.h).
+// boxes are shown through the seam (core/seam.h).
 #pragma once
 #include <cstdint>
 

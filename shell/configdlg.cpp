@@ -3,14 +3,14 @@
 
 #include <cstring>
 
+#include "core/appstate.h"
+#include "core/seam.h"
+#include "core/winutil.h"
 #include "pm/controls.h"
 #include "pm/dialog.h"
 #include "pm/window.h"
-#include "shell/appstate.h"
 #include "shell/commandids.h"
 #include "shell/resource.h"
-#include "shell/seam.h"
-#include "shell/winutil.h"
 #include "utility/smalldialogs.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <vector>
 
+#include "core/appstate.h"
 #include "monitors/figures.h"
 #include "platform/drives.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/safefile.h"
-#include "shell/appstate.h"
 
 namespace {
 

@@ -8,19 +8,19 @@
 #include <QPushButton>
 #include <cstring>
 
+#include "core/appstate.h"
+#include "core/winutil.h"
 #include "listwin/listservices.h"
 #include "pm/controls.h"
 #include "pm/dialog.h"
 #include "pm/menu.h"
 #include "pm/presparam.h"
 #include "pm/window.h"
-#include "shell/appstate.h"
 #include "shell/commandids.h"
 #include "shell/commands.h"
 #include "shell/menus.h"
 #include "shell/pictures.h"
 #include "shell/resource.h"
-#include "shell/winutil.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 
 #include <QLabel>
 
+#include "core/appstate.h"
+#include "core/winutil.h"
 #include "pm/dialog.h"
 #include "pm/help.h"
 #include "pm/window.h"
-#include "shell/appstate.h"
 #include "shell/commandids.h"
 #include "shell/pictures.h"
-#include "shell/winutil.h"
 
 namespace {
 

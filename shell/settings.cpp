@@ -9,13 +9,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/appstate.h"
+#include "core/messages.h"
+#include "core/seam.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/safefile.h"
 #include "pm/pmdef.h"
-#include "shell/appstate.h"
-#include "shell/messages.h"
-#include "shell/seam.h"
 #include "utility/programlist.h"
 
 namespace {

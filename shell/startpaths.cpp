@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "core/appstate.h"
 #include "platform/drives.h"
 #include "platform/paths.h"
-#include "shell/appstate.h"
 
 namespace {
 

@@ -11,6 +11,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "core/appstate.h"
+#include "core/messages.h"
+#include "core/winutil.h"
 #include "monitors/configline.h"
 #include "monitors/cpu_sampler.h"
 #include "monitors/spool_worker.h"
@@ -21,13 +24,10 @@
 #include "pm/desktop.h"
 #include "pm/frame.h"
 #include "pm/help.h"
-#include "shell/appstate.h"
-#include "shell/messages.h"
 #include "shell/settings.h"
 #include "shell/startpaths.h"
 #include "shell/statuslog.h"
 #include "shell/statuswindow.h"
-#include "shell/winutil.h"
 #include "utility/pmaint_session.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/messages.h"
 #include "platform/codepage.h"
 #include "platform/fileinfo.h"
 #include "platform/paths.h"
 #include "platform/safefile.h"
-#include "shell/messages.h"
 
 namespace {
 

@@ -14,6 +14,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/appstate.h"
+#include "core/messages.h"
+#include "core/seam.h"
 #include "monitors/keyboard.h"
 #include "monitors/seams.h"
 #include "monitors/theseus.h"
@@ -24,16 +27,13 @@
 #include "pm/msgbox.h"
 #include "pm/pointers.h"
 #include "pm/presparam.h"
-#include "shell/appstate.h"
 #include "shell/commands.h"
 #include "shell/compose.h"
 #include "shell/lockkeys.h"
 #include "shell/menus.h"
-#include "shell/messages.h"
 #include "shell/optionsdlg.h"
 #include "shell/pictures.h"
 #include "shell/resource.h"
-#include "shell/seam.h"
 #include "shell/settings.h"
 
 namespace {

@@ -4,14 +4,14 @@
 #include <QLabel>
 #include <QPalette>
 
+#include "core/appstate.h"
+#include "core/winutil.h"
 #include "monitors/seams.h"
 #include "platform/codepage.h"
 #include "pm/controls.h"
 #include "pm/dialog.h"
 #include "pm/presparam.h"
 #include "pm/window.h"
-#include "shell/appstate.h"
-#include "shell/winutil.h"
 #include "utility/smalldialogs.h"
 
 namespace {

@@ -2,15 +2,15 @@
 // DateTimeDialog (dialog 2000): the system date and time in six spin buttons.
 #include <QGuiApplication>
 
+#include "core/appstate.h"
+#include "core/messages.h"
+#include "core/seam.h"
+#include "core/winutil.h"
 #include "pm/controls.h"
 #include "pm/dialog.h"
 #include "pm/pointers.h"
 #include "pm/window.h"
-#include "shell/appstate.h"
-#include "shell/messages.h"
 #include "shell/resource.h"
-#include "shell/seam.h"
-#include "shell/winutil.h"
 #include "utility/smalldialogs.h"
 #include "utility/systemclock.h"
 

@@ -4,14 +4,14 @@
 #include <QGuiApplication>
 #include <cctype>
 
+#include "core/appstate.h"
+#include "core/winutil.h"
 #include "listwin/listservices.h"
 #include "monitors/drivemon.h"
 #include "pm/controls.h"
 #include "pm/dialog.h"
 #include "pm/pointers.h"
 #include "pm/window.h"
-#include "shell/appstate.h"
-#include "shell/winutil.h"
 #include "utility/smalldialogs.h"
 
 namespace {

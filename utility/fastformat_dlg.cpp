@@ -3,14 +3,14 @@
 
 #include <QGuiApplication>
 
+#include "core/appstate.h"
+#include "core/messages.h"
+#include "core/winutil.h"
 #include "pm/controls.h"
 #include "pm/dialog.h"
 #include "pm/help.h"
 #include "pm/pointers.h"
 #include "pm/window.h"
-#include "shell/appstate.h"
-#include "shell/messages.h"
-#include "shell/winutil.h"
 #include "utility/fastformat_engine.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "core/winutil.h"
 #include "platform/codepage.h"
 #include "pm/dialog.h"
 #include "pm/window.h"
-#include "shell/winutil.h"
 
 namespace {
 

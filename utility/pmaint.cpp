@@ -20,6 +20,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/appstate.h"
+#include "core/messages.h"
+#include "core/winutil.h"
 #include "listwin/listservices.h"
 #include "monitors/seams.h"
 #include "platform/codepage.h"
@@ -30,9 +33,6 @@
 #include "pm/help.h"
 #include "pm/menu.h"
 #include "pm/window.h"
-#include "shell/appstate.h"
-#include "shell/messages.h"
-#include "shell/winutil.h"
 #include "utility/program_start.h"
 #include "utility/programlist.h"
 

@@ -11,9 +11,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "core/messages.h"
 #include "platform/session.h"
 #include "pm/x11desktop.h"
-#include "shell/messages.h"
 #include "utility/paramprompt.h"
 #include "utility/program_start.h"
 #include "utility/programlist.h"

@@ -5,9 +5,9 @@
 #include <mutex>
 #include <string>
 
+#include "core/appstate.h"
 #include "platform/codepage.h"
 #include "platform/session.h"
-#include "shell/appstate.h"
 #include "utility/programlist.h"
 
 ProgramStartSeam StartSeam;

@@ -7,7 +7,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "shell/appstate.h"
+#include "core/appstate.h"
 
 constexpr int MaxPrograms = 30;
 

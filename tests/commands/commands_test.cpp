@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include "../dialogs/gui_fixture.h"
+#include "core/appstate.h"
 #include "monitors/spool.h"
 #include "platform/drives.h"
 #include "platform/spooler.h"
@@ -21,7 +22,6 @@
 #include "pm/menu.h"
 #include "pm/pointers.h"
 #include "pm/window.h"
-#include "shell/appstate.h"
 #include "shell/commandids.h"
 #include "shell/commands.h"
 #include "shell/menus.h"

@@ -9,10 +9,10 @@
 #include <QMouseEvent>
 #include <QSpinBox>
 
+#include "core/appstate.h"
 #include "gui_fixture.h"
 #include "pm/dialog.h"
 #include "pm/window.h"
-#include "shell/appstate.h"
 #include "shell/commandids.h"
 #include "shell/configdlg.h"
 #include "shell/optionsdlg.h"

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "shell/appstate.h"
+#include "core/appstate.h"
 #include "shell/settings.h"
 
 void GuiTest::SetUp() {

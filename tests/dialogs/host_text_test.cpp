@@ -9,14 +9,14 @@
 #include <sys/stat.h>
 
 #include "../host_strings.h"
+#include "core/appstate.h"
+#include "core/messages.h"
 #include "gui_fixture.h"
 #include "pm/menu.h"
 #include "pm/msgbox.h"
-#include "shell/appstate.h"
 #include "shell/commandids.h"
 #include "shell/compose.h"
 #include "shell/configdlg.h"
-#include "shell/messages.h"
 #include "shell/resource.h"
 #include "shell/statuslog.h"
 

@@ -9,11 +9,11 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+#include "core/appstate.h"
 #include "gui_fixture.h"
 #include "monitors/seams.h"
 #include "platform/drives.h"
 #include "pm/dialog.h"
-#include "shell/appstate.h"
 #include "shell/resource.h"
 #include "utility/smalldialogs.h"
 #include "utility/systemclock.h"

@@ -18,6 +18,7 @@
 #include <QStyleOption>
 #include <cstdlib>
 
+#include "core/appstate.h"
 #include "gui_fixture.h"
 #include "listwin/listservices.h"
 #include "listwin/resource.h"
@@ -25,7 +26,6 @@
 #include "pm/dialog.h"
 #include "pm/msgbox.h"
 #include "pm/presparam.h"
-#include "shell/appstate.h"
 #include "shell/configdlg.h"
 #include "shell/optionsdlg.h"
 #include "shell/prodinfo.h"

@@ -12,10 +12,10 @@
 #include <thread>
 #include <unistd.h>
 
+#include "core/appstate.h"
 #include "find/search_engine.h"
 #include "platform/datetime.h"
 #include "platform/drives.h"
-#include "shell/appstate.h"
 
 namespace {
 

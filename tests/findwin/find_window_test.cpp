@@ -28,6 +28,7 @@
 
 #include "../find/search_fixture.h"
 #include "../listwin/modal_answerer.h"
+#include "core/appstate.h"
 #include "find/find_line.h"
 #include "find/find_window.h"
 #include "find/find_window_actions.h"
@@ -36,7 +37,6 @@
 #include "listwin/resource.h"
 #include "pm/menu.h"
 #include "pm/window.h"
-#include "shell/appstate.h"
 
 namespace {
 

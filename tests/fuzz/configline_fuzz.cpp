@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "core/appstate.h"
 #include "fuzz_files.h"
 #include "monitors/configline.h"
-#include "shell/appstate.h"
 #include "shell/startpaths.h"
 
 namespace {

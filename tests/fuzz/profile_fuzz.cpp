@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "core/appstate.h"
 #include "fuzz_files.h"
 #include "platform/profile.h"
-#include "shell/appstate.h"
 #include "shell/settings.h"
 #include "utility/programlist.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
+#include "core/appstate.h"
 #include "fuzz_files.h"
 #include "platform/profile.h"
-#include "shell/appstate.h"
 #include "shell/settings.h"
 #include "utility/programlist.h"
 

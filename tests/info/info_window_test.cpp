@@ -19,6 +19,7 @@
 
 #include "../listwin/modal_answerer.h"
 #include "../spooler/cupsd_harness.h"
+#include "core/appstate.h"
 #include "core_support.h"
 #include "info/drive_rows.h"
 #include "info/info.h"
@@ -31,7 +32,6 @@
 #include "pm/menu.h"
 #include "pm/presparam.h"
 #include "pm/window.h"
-#include "shell/appstate.h"
 
 namespace {
 

@@ -22,6 +22,9 @@
 
 #include <cups/cups.h>
 
+#include "core/appstate.h"
+#include "core/messages.h"
+#include "core/seam.h"
 #include "cupsd_harness.h"
 #include "listwin/listservices.h"
 #include "listwin/listwindow.h"
@@ -29,10 +32,7 @@
 #include "modal_answerer.h"
 #include "platform/drives.h"
 #include "pm/presparam.h"
-#include "shell/appstate.h"
-#include "shell/messages.h"
 #include "shell/resource.h"
-#include "shell/seam.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <QTest>
 #include <algorithm>
 
+#include "core/seam.h"
 #include "pm/msgbox.h"
 #include "pm/window.h"
-#include "shell/seam.h"
 
 ModalAnswerer::ModalAnswerer() {
     connect(&timer_, &QTimer::timeout, this, [this] { Respond(); });

@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/appstate.h"
 #include "cupsd_harness.h"
 #include "fixture.h"
 #include "monitors/figures.h"
@@ -27,7 +28,6 @@
 #include "platform/devices.h"
 #include "platform/drives.h"
 #include "platform/profile.h"
-#include "shell/appstate.h"
 #include "shell/compose.h"
 #include "shell/metrics.h"
 #include "shell/settings.h"

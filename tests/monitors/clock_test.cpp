@@ -6,10 +6,10 @@
 #include <ctime>
 #include <string>
 
+#include "core/appstate.h"
 #include "fixture.h"
 #include "monitors/clock.h"
 #include "monitors/seams.h"
-#include "shell/appstate.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <time.h>
 #include <vector>
 
+#include "core/appstate.h"
 #include "fixture.h"
 #include "monitors/cpu.h"
 #include "monitors/cpu_sampler.h"
-#include "shell/appstate.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <string>
 
+#include "core/appstate.h"
 #include "fixture.h"
 #include "monitors/battery.h"
 #include "monitors/keyboard.h"
 #include "platform/devices.h"
 #include "platform/keyboard.h"
-#include "shell/appstate.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <sys/statvfs.h>
 
+#include "core/appstate.h"
 #include "fixture.h"
 #include "monitors/drivemon.h"
 #include "platform/drives.h"
-#include "shell/appstate.h"
 
 namespace {
 

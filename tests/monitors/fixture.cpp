@@ -7,8 +7,8 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "core/appstate.h"
 #include "monitors/seams.h"
-#include "shell/appstate.h"
 
 TempDir::TempDir() {
     char tmpl[] = "/tmp/korvane-monitors-XXXXXX";

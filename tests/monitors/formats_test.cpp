@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "core/appstate.h"
 #include "monitors/battery.h"
 #include "monitors/drivemon.h"
 #include "monitors/memory.h"
 #include "monitors/spool.h"
-#include "shell/appstate.h"
 
 namespace {
 

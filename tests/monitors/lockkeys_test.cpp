@@ -13,11 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/appstate.h"
 #include "monitors/keyboard.h"
 #include "platform/devices.h"
 #include "platform/keyboard.h"
 #include "pm/x11desktop.h"
-#include "shell/appstate.h"
 #include "shell/lockkeys.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "core/appstate.h"
 #include "fixture.h"
 #include "monitors/queues.h"
-#include "shell/appstate.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "core/appstate.h"
 #include "cupsd_harness.h"
 #include "fixture.h"
 #include "monitors/spool.h"
-#include "shell/appstate.h"
 
 namespace {
 

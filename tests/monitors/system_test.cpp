@@ -16,13 +16,13 @@
 #include <optional>
 #include <string>
 
+#include "core/appstate.h"
 #include "fixture.h"
 #include "monitors/memory.h"
 #include "monitors/processes.h"
 #include "platform/configsys.h"
 #include "platform/drives.h"
 #include "platform/sysinfo.h"
-#include "shell/appstate.h"
 
 namespace {
 

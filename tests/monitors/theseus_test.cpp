@@ -8,12 +8,12 @@
 #include <optional>
 #include <string>
 
+#include "core/appstate.h"
 #include "fixture.h"
 #include "monitors/configline.h"
 #include "monitors/memory.h"
 #include "monitors/theseus.h"
 #include "platform/drives.h"
-#include "shell/appstate.h"
 
 namespace {
 

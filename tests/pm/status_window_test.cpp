@@ -23,6 +23,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/appstate.h"
+#include "core/seam.h"
+#include "core/winutil.h"
 #include "platform/codepage.h"
 #include "platform/drives.h"
 #include "platform/profile.h"
@@ -31,16 +34,13 @@
 #include "pm/msgbox.h"
 #include "pm/presparam.h"
 #include "pm/window.h"
-#include "shell/appstate.h"
 #include "shell/commands.h"
 #include "shell/pictures.h"
 #include "shell/resource.h"
-#include "shell/seam.h"
 #include "shell/startpaths.h"
 #include "shell/startup.h"
 #include "shell/statuslog.h"
 #include "shell/statuswindow.h"
-#include "shell/winutil.h"
 #include "utility/programlist.h"
 
 namespace {

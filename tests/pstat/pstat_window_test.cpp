@@ -22,15 +22,15 @@
 #include <unistd.h>
 
 #include "../listwin/modal_answerer.h"
+#include "core/appstate.h"
+#include "core/seam.h"
 #include "listwin/resource.h"
 #include "platform/codepage.h"
 #include "pm/menu.h"
 #include "pstat/pstat.h"
 #include "pstat/pstat_window.h"
 #include "pstat/resource.h"
-#include "shell/appstate.h"
 #include "shell/resource.h"
-#include "shell/seam.h"
 
 extern char** environ;
 

@@ -12,13 +12,13 @@
 #include <string>
 #include <unistd.h>
 
+#include "core/appstate.h"
+#include "core/seam.h"
 #include "platform/drives.h"
 #include "platform/profile.h"
 #include "pm/frame.h"
-#include "shell/appstate.h"
 #include "shell/compose.h"
 #include "shell/resource.h"
-#include "shell/seam.h"
 #include "shell/startpaths.h"
 #include "shell/statuslog.h"
 #include "shell/statuswindow.h"

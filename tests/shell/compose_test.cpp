@@ -8,8 +8,8 @@
 #include <initializer_list>
 #include <unistd.h>
 
+#include "core/appstate.h"
 #include "platform/drives.h"
-#include "shell/appstate.h"
 #include "shell/compose.h"
 #include "shell/resource.h"
 #include "shell/settings.h"

@@ -12,8 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/appstate.h"
 #include "platform/profile.h"
-#include "shell/appstate.h"
 #include "shell/compose.h"
 #include "shell/settings.h"
 #include "shell/statuslog.h"

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "core/appstate.h"
+#include "core/messages.h"
 #include "platform/drives.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
-#include "shell/appstate.h"
-#include "shell/messages.h"
 #include "shell/startpaths.h"
 #include "shell_fixture.h"
 #include <sys/stat.h>

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
-#include "shell/appstate.h"
+#include "core/appstate.h"
 #include "utility/programlist.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "core/appstate.h"
 #include "platform/profile.h"
-#include "shell/appstate.h"
 #include "shell/settings.h"
 #include "shell_fixture.h"
 #include "utility/programlist.h"

@@ -7,12 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/appstate.h"
+#include "core/seam.h"
 #include "monitors/cpu.h"
 #include "platform/drives.h"
 #include "platform/fileio.h"
 #include "platform/profile.h"
-#include "shell/appstate.h"
-#include "shell/seam.h"
 #include "shell/startpaths.h"
 #include "utility/programlist.h"
 

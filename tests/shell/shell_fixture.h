@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/seam.h"
 #include "pm/pmdef.h"
-#include "shell/seam.h"
 
 struct RecordedBox {
     HWND owner;

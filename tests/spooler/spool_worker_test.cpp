@@ -11,11 +11,11 @@
 #include <mutex>
 #include <thread>
 
+#include "core/appstate.h"
 #include "cupsd_harness.h"
 #include "fixture.h"
 #include "monitors/spool.h"
 #include "monitors/spool_worker.h"
-#include "shell/appstate.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/appstate.h"
+#include "core/appstate.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
-#include "shell/messages.h"
+#include "core/messages.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "core/appstate.h"
+#include "core/seam.h"
 #include "platform/harderror.h"
 #include "platform/paths.h"
-#include "shell/appstate.h"
-#include "shell/seam.h"
 
 const char* const InfoBoxTitle = "Attention";
 const char* const ErrorBoxTitle = "Error Condition";

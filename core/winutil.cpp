@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "shell/winutil.h"
+#include "core/winutil.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
+#include "core/appstate.h"
 #include "pm/window.h"
 #include "pm/windowframe.h"
-#include "shell/appstate.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/seam.h"
+#include "core/seam.h"
 
 #include <cstdio>
 #include <deque>
