@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/fileinfo.h"
-#include "shell/resource.h" // UM_FINDDONE, posted to the Find window when a search ends
 
 // Results of a search besides 0 (finished or stopped) and an OS/2 error code.
 constexpr int32_t FindListFull = -1;

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "core/appstate.h"
+#include "core/messageids.h"
 #include "core/messages.h"
 #include "core/winutil.h"
 #include "find/find_line.h"
@@ -31,7 +32,6 @@
 #include "pm/controls.h"
 #include "pm/dialog.h"
 #include "pm/menu.h"
-#include "shell/resource.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include <algorithm>
 
 #include "core/appstate.h"
+#include "core/messageids.h"
 #include "listwin/listservices.h"
 #include "listwin/resource.h"
 #include "platform/codepage.h"
 #include "pm/help.h"
 #include "pm/pointers.h"
-#include "shell/resource.h"
 
 namespace {
 

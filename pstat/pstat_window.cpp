@@ -13,12 +13,12 @@
 #include <algorithm>
 
 #include "core/appstate.h"
+#include "core/messageids.h"
 #include "core/messages.h"
 #include "listwin/resource.h"
 #include "platform/process.h"
 #include "pstat/pstat.h"
 #include "pstat/resource.h"
-#include "shell/resource.h"
 
 int32_t HideSelf = 1;
 

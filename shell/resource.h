@@ -1,19 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The status line's resource ids, messages and command ids, as the resource script has them.
+// The status line's resource ids, timers and command ids, as the resource script has them.
+// The window messages other windows share are in core/messageids.h.
 #pragma once
 #include <cstdint>
 
+#include "core/messageids.h"
 #include "pm/pmdef.h"
-
-// The program's own window messages.
-constexpr uint32_t UM_STARTLOG = 0x1001;
-constexpr uint32_t UM_STOPLOG = 0x1002;
-constexpr uint32_t UM_FONTCHANGED = 0x1003;
-constexpr uint32_t UM_COLORSCHANGED = 0x1004;
-constexpr uint32_t UM_FINDDONE = 0x1006;
-constexpr uint32_t UM_LAYOUT = 0x1007;
-constexpr uint32_t UM_PSTATRATE = 0x1008;
-constexpr uint32_t UM_TOGGLEREFRESH = 0x1009;
 
 // Resources.
 constexpr uint32_t ID_FRAME = 1; // icon and accelerator table of the frame
@@ -28,7 +20,7 @@ constexpr uint32_t TID_MINUTE = 2;
 constexpr uint32_t SecondTimerMs = 1000;
 constexpr uint32_t MinuteTimerMs = 60000;
 
-// Commands.
+// Commands. IDM_REFRESH, which another window sends too, is in core/messageids.h.
 constexpr uint32_t IDM_HIDECONTROLS = 5000;
 constexpr uint32_t IDM_PRODUCTINFO = 5001;
 constexpr uint32_t IDM_PICTURE = 5101;
@@ -57,7 +49,6 @@ constexpr uint32_t IDM_STARTLOG = 5323;
 constexpr uint32_t IDM_VIEWLOG = 5324;
 constexpr uint32_t IDM_VIEWBACKUP = 5325;
 constexpr uint32_t IDM_DELETELOGS = 5326;
-constexpr uint32_t IDM_REFRESH = 5327;
 constexpr uint32_t IDM_PROGRAMS = 5350;
 constexpr uint32_t IDM_PROGRAMMAINT = 5351;
 constexpr uint32_t IDM_PROGRAM_FIRST = 5352;

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 
 #include "core/appstate.h"
+#include "core/messageids.h"
 #include "core/messages.h"
 #include "core/seam.h"
 #include "core/winutil.h"
@@ -10,7 +11,6 @@
 #include "pm/dialog.h"
 #include "pm/pointers.h"
 #include "pm/window.h"
-#include "shell/resource.h"
 #include "utility/smalldialogs.h"
 #include "utility/systemclock.h"
 
