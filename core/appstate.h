@@ -178,13 +178,11 @@ struct AppStateFields {
     int32_t ScreenCx = 0;
     int32_t ScreenCy = 0;
 
-    GuiHandle Hab = 0;
     GuiHandle HwndFrame = 0;
     GuiHandle HwndStatus = 0;
     GuiHandle HelpInstance = 0;
     GuiHandle StatusPointer = 0;
     GuiHandle PopupMenu = 0;
-    GuiHandle PopupBitmap = 0;
     GuiHandle ProfileHandle = 0;
 
     HDEVICE KeyboardHandle = 0; // KBD$; 0 when it could not be opened
@@ -195,8 +193,6 @@ struct AppStateFields {
     uint16_t ProgramCount = 0;
     ProgramEntry* SpareEntries = nullptr;
 
-    uint64_t TidSampler = 0;
-    uint64_t TidIdleCounter = 0;
     uint32_t CpuCalibration = 0;
 
     int32_t TheseusAvailable = 0;
@@ -216,7 +212,6 @@ struct AppStateFields {
     const struct tm* LocalTime = nullptr; // last read by the clock monitor; null until then
     uint16_t DayNumber = 0;
 
-    uint16_t CalibrationTrim = 0;
     int32_t AllowHideSelf = 0;
     char InfoDrive = 0;
 

@@ -30,8 +30,6 @@ bool g_started = false;
 
 void StartCpuSampler() {
     AppState.CpuCalibration = CpuSampleScale;
-    AppState.TidSampler = 0;     // no thread: the tick reads the kernel's figures
-    AppState.TidIdleCounter = 0; // no counting thread: the kernel counts idle time
     g_started = true;
     g_havePrevious = ReadCpuTimes(g_previous);
     g_previousAt = Clock::now();

@@ -573,11 +573,6 @@ void PmDialog::EnableItem(uint32_t id, bool enabled) {
         w->setEnabled(enabled);
 }
 
-bool PmDialog::ItemEnabled(uint32_t id) const {
-    QWidget* w = Control(id);
-    return w && w->isEnabled();
-}
-
 void PmDialog::SetCheck(uint32_t id, int state) {
     if (auto* b = ControlAs<QAbstractButton>(id))
         b->setChecked(state != 0);
@@ -643,11 +638,6 @@ size_t PmDialog::ListQueryItemText(uint32_t id, int index, char* buffer, size_t 
     return CopyOut(l->item(index)->text(), buffer, size);
 }
 
-int PmDialog::ListCount(uint32_t id) const {
-    auto* l = ControlAs<QListWidget>(id);
-    return l ? l->count() : 0;
-}
-
 void PmDialog::ScrollSetRange(uint32_t id, int position, int first, int last) {
     if (auto* s = ControlAs<QScrollBar>(id)) {
         s->setRange(first, last);
@@ -659,11 +649,6 @@ void PmDialog::ScrollSetRange(uint32_t id, int position, int first, int last) {
 void PmDialog::ScrollSetPos(uint32_t id, int position) {
     if (auto* s = ControlAs<QScrollBar>(id))
         s->setValue(position);
-}
-
-int PmDialog::ScrollQueryPos(uint32_t id) const {
-    auto* s = ControlAs<QScrollBar>(id);
-    return s ? s->value() : 0;
 }
 
 // ---- Menu bar -------------------------------------------------------------------------------

@@ -120,7 +120,6 @@ class PmDialog : public QDialog {
     void ReserveItemText(uint32_t id, const char* text);
     void SetTextLimit(uint32_t id, int limit);
     void EnableItem(uint32_t id, bool enabled);
-    bool ItemEnabled(uint32_t id) const;
     void SetCheck(uint32_t id, int state);
     int QueryCheck(uint32_t id) const;
 
@@ -136,11 +135,9 @@ class PmDialog : public QDialog {
     // The first selected line after `after` (LIT_FIRST: from the start), or LIT_NONE.
     int ListQuerySelection(uint32_t id, int after) const;
     size_t ListQueryItemText(uint32_t id, int index, char* buffer, size_t size) const;
-    int ListCount(uint32_t id) const;
 
     void ScrollSetRange(uint32_t id, int position, int first, int last);
     void ScrollSetPos(uint32_t id, int position);
-    int ScrollQueryPos(uint32_t id) const;
 
     // Menu 'menu' (from WinLoadMenu with this dialog as owner) becomes the dialog's menu
     // bar; an item with id rightId goes to its right end. Items send Command.

@@ -100,10 +100,6 @@ PmFrame::~PmFrame() {
     UnregisterHandle(handle_);
 }
 
-PmFrame* PmFrameOf(HWND handle) {
-    return qobject_cast<PmFrame*>(ObjectOfHandle(handle));
-}
-
 int PmFrame::TitleHeight() const {
     bool any = flags_ & (FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON);
     return attached_ && any ? titleRow_->sizeHint().height() : 0;

@@ -80,6 +80,5 @@ class PmFrame : public QWidget {
     bool attached_ = true;
 };
 
-PmFrame* PmFrameOf(HWND handle);
 // Destroys a frame or window: WM_DESTROY to its client first, then the widgets.
 bool WinDestroyWindow(HWND window);

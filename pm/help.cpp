@@ -152,8 +152,3 @@ bool HelpDisplayPanel(HHELP instance, const char* panelName) {
 bool HelpContents(HHELP instance) {
     return Show(instance, "index.html");
 }
-
-QString HelpLibraryPath(HHELP instance) {
-    auto it = Instances.find(instance);
-    return it == Instances.end() ? QString() : it->second.folder;
-}

@@ -23,8 +23,6 @@ bool WinAssociateHelpInstance(HHELP instance, HWND window);
 bool HelpDisplayPanel(HHELP instance, const char* panelName);
 // HM_HELP_CONTENTS.
 bool HelpContents(HHELP instance);
-// The folder the library was found in ("" for an unknown instance).
-QString HelpLibraryPath(HHELP instance);
 
 // Where the help window's client area goes on a screen's available area so that the window,
 // frame included, lies wholly on it: at the wanted size or smaller, its frame at frameTopLeft

@@ -64,14 +64,6 @@ QFont FontFromPresParam(const char* text) {
     return f;
 }
 
-std::string FontToPresParam(const QFont& font) {
-    int points = font.pointSize() > 0 ? font.pointSize() : int(QFontInfo(font).pointSizeF() + 0.5);
-    char text[64];
-    snprintf(text, sizeof text, "%hu.%s", static_cast<unsigned short>(points),
-             font.family().toUtf8().constData());
-    return text;
-}
-
 int32_t RgbFromColor(const QColor& color) {
     return int32_t((color.red() << 16) | (color.green() << 8) | color.blue());
 }

@@ -17,8 +17,6 @@ bool IsFontPresParam(const char* text);
 // points, with a fixed-width fallback when the system has no such face. An empty or
 // malformed string gives the application's font.
 QFont FontFromPresParam(const char* text);
-// "%hu.%s" of a font, as the font dialog hands it back.
-std::string FontToPresParam(const QFont& font);
 
 int32_t RgbFromColor(const QColor& color);
 QColor ColorFromRgb(int32_t rgb);

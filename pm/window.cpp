@@ -52,12 +52,6 @@ QObject* ObjectOfHandle(HWND handle) {
     return it == Objects.end() ? nullptr : it->second;
 }
 
-HWND HandleOfObject(const QObject* object) {
-    std::lock_guard<std::mutex> g(HandleLock);
-    auto it = Handles.find(object);
-    return it == Handles.end() ? 0 : it->second;
-}
-
 PmWindow* PmWindowOf(HWND handle) {
     return qobject_cast<PmWindow*>(ObjectOfHandle(handle));
 }
@@ -87,9 +81,6 @@ MRESULT WinSendMsg(HWND window, uint32_t msg, MPARAM mp1, MPARAM mp2) {
 
 uint32_t WinGetLastError() {
     return LastError.exchange(0);
-}
-void WinSetLastError(uint32_t error) {
-    LastError = error;
 }
 
 PmWindow::PmWindow(QWidget* parent) : QWidget(parent) {

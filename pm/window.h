@@ -28,7 +28,6 @@ class PmEvent : public QEvent {
 HWND RegisterHandle(QObject* object);
 void UnregisterHandle(HWND handle);
 QObject* ObjectOfHandle(HWND handle);
-HWND HandleOfObject(const QObject* object);
 
 // Posting is safe from any thread; false when the window does not exist.
 bool WinPostMsg(HWND window, uint32_t msg, MPARAM mp1 = 0, MPARAM mp2 = 0);
@@ -37,7 +36,6 @@ MRESULT WinSendMsg(HWND window, uint32_t msg, MPARAM mp1 = 0, MPARAM mp2 = 0);
 
 // The last failure of a window call, as severity << 16 | code.
 uint32_t WinGetLastError();
-void WinSetLastError(uint32_t error);
 
 // Packs and unpacks a point in the first message parameter (x low word, y high word).
 inline MPARAM MakePointParam(QPoint p) {

@@ -30,9 +30,6 @@ void ParseArgument(const char* text) {
     if (!text || (text[0] != '-' && text[0] != '/') || !text[1])
         return;
     switch (toupper(static_cast<unsigned char>(text[1]))) {
-    case 'C':
-        AppState.CalibrationTrim = uint16_t(std::labs(strtol(text + 2, nullptr, 10)));
-        break;
     case 'D':
         AppState.AllowHideSelf = 1;
         break;

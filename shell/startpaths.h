@@ -6,7 +6,8 @@
 
 #include "platform/errors.h"
 
-// "/C25" or "-c25": CalibrationTrim = 25; "/D": AllowHideSelf = 1; anything else is ignored.
+// "/D" or "-d": AllowHideSelf = 1; anything else is ignored, "/C25" among them (the old
+// calibration trim: the processor load comes from the kernel's idle time).
 void ParseArgument(const char* text);
 // TmpDir from TMP ("C:" without it), lower-cased.
 void FindTmpDir();

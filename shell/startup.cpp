@@ -86,7 +86,6 @@ bool AnotherCopyRuns() {
 int StartUp(QApplication& app) {
     std::string swapLine;
     bool haveSwap = FindConfigLine("swappath=", nullptr, swapLine);
-    AppState.Hab = 1;
     (void)app;
     if (AnotherCopyRuns())
         return 1;

@@ -133,19 +133,16 @@ TEST_F(MessagesTest, ChangeDriveDirMovesToTheDriveAndDirectory) {
     EXPECT_EQ(std::string(cwd), Path("d"));
 }
 
-TEST_F(MessagesTest, ArgumentsSetTrimAndHideSelf) {
+TEST_F(MessagesTest, ArgumentsSetHideSelfOnly) {
     struct Case {
         const char* arg;
-        uint16_t trim;
         int32_t hide;
     };
-    const Case cases[] = {{"/c25", 25, 0}, {"-C25", 25, 0}, {"/C-40", 40, 0}, {"/C", 0, 0},
-                          {"/X", 0, 0},    {"C25", 0, 0},   {"-d", 0, 1},     {"/D", 0, 1}};
+    const Case cases[] = {{"/c25", 0}, {"-C25", 0}, {"/C-40", 0}, {"/C", 0},
+                          {"/X", 0},   {"C25", 0},  {"-d", 1},    {"/D", 1}};
     for (const Case& c : cases) {
-        AppState.CalibrationTrim = 0;
         AppState.AllowHideSelf = 0;
         ParseArgument(c.arg);
-        EXPECT_EQ(AppState.CalibrationTrim, c.trim) << c.arg;
         EXPECT_EQ(AppState.AllowHideSelf, c.hide) << c.arg;
     }
 }
