@@ -455,27 +455,27 @@ std::string FormatScreenArgs(const char* cp437Format, const ScreenArg* args, siz
             out += '?';
             continue;
         }
-        std::string spec = "%" + flags + (width ? std::to_string(width) : "") +
+        std::string conversion = "%" + flags + (width ? std::to_string(width) : "") +
                            (precision >= 0 ? "." + std::to_string(precision) : "");
         char buf[128];
         if (conv == 'c') {
             long long v = arg.kind == ScreenArg::Signed ? arg.s : (long long)arg.u;
-            snprintf(buf, sizeof buf, (spec + 'c').c_str(), int((unsigned char)v));
+            snprintf(buf, sizeof buf, (conversion + 'c').c_str(), int((unsigned char)v));
         } else if (strchr("fFeEgGaA", conv)) {
             double v = arg.kind == ScreenArg::Real     ? arg.d
                        : arg.kind == ScreenArg::Signed ? double(arg.s)
                                                        : double(arg.u);
-            snprintf(buf, sizeof buf, (spec + conv).c_str(), v);
+            snprintf(buf, sizeof buf, (conversion + conv).c_str(), v);
         } else if (arg.kind == ScreenArg::Real) {
             out += '?';
             continue;
         } else if (conv == 'd' || conv == 'i') {
             long long v = arg.kind == ScreenArg::Signed ? arg.s : (long long)arg.u;
-            snprintf(buf, sizeof buf, (spec + "ll" + conv).c_str(), v);
+            snprintf(buf, sizeof buf, (conversion + "ll" + conv).c_str(), v);
         } else {
             unsigned long long v =
                 arg.kind == ScreenArg::Unsigned ? arg.u : (unsigned long long)arg.s;
-            snprintf(buf, sizeof buf, (spec + "ll" + conv).c_str(), v);
+            snprintf(buf, sizeof buf, (conversion + "ll" + conv).c_str(), v);
         }
         out += Cp437ToUtf8(buf);
     }

@@ -509,8 +509,8 @@ APIRET DosSetDefaultDisk(uint32_t driveNumber) {
 
 APIRET DosSetCurrentDir(const std::string& os2Path) {
     Place here = CurrentPlace();
-    // The two moves of every walk, one level up and one level down by the exact name, go
-    // straight to chdir; anything else (or a name that needs the case-blind search) resolves.
+    // One level up, or one down by the exact name, goes straight to chdir; anything else (or
+    // a name that needs the case-blind search) resolves. No walk moves this way any more.
     if (here.drive && os2Path == "..") {
         if (here.components.empty())
             return NO_ERROR; // never above the drive's root

@@ -427,7 +427,9 @@ TEST_F(PmaintTest, FindPutsTheChosenProgramIntoThePath) {
                     EXPECT_EQ(files->directory().absolutePath(),
                               QDir(QString::fromStdString(dir_)).absolutePath());
                     files->selectFile(QString::fromStdString(Path("tool.sh")));
-                    QMetaObject::invokeMethod(files, "accept");
+                    // accept() refuses while the dialog's model, filled on a thread of its
+                    // own, has not listed the file yet (a hang under load): close as OK.
+                    QMetaObject::invokeMethod(files, "done", Q_ARG(int, QDialog::Accepted));
                 },
                 [&](QWidget* d) {
                     EXPECT_EQ(Field(d, IDE_PROGRAMPATH)->text().toStdString(), Path("tool.sh"));
