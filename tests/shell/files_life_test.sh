@@ -5,7 +5,7 @@
 # said on stderr, the program runs on, and it ends with a non-zero exit code.
 set -u
 korvane=$1
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/../korvane_script.sh"
 export QT_QPA_PLATFORM=offscreen
 
 work=$(mktemp -d /tmp/korvane-files-XXXXXX)
@@ -16,13 +16,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-wait_for() {  # wait_for SECONDS COMMAND...
-    local end=$((SECONDS + $1)); shift
-    until "$@"; do
-        ((SECONDS < end)) || return 1
-        sleep 0.1
-    done
-}
 listed() { grep -qs "Korvane Status" "$XDG_RUNTIME_DIR"/korvane-switch/*; }
 
 # run DIR WHAT: korvane from DIR until it is up, then SIGTERM; checks stderr and the exit code.

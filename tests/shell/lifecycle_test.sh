@@ -6,23 +6,9 @@
 # manager (the manager's client list).
 set -u
 korvane=$1
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/../korvane_script.sh"
 
-work=$(mktemp -d /tmp/korvane-life-XXXXXX)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-wait_for() {  # wait_for SECONDS COMMAND...: until the command succeeds
-    local end=$((SECONDS + $1)); shift
-    until "$@"; do
-        ((SECONDS < end)) || return 1
-        sleep 0.1
-    done
-}
+start_work life
 
 # One run in a start directory of its own: start, refuse a second copy, end by a signal.
 life() {

@@ -4,14 +4,8 @@
 # exit code 1. Under offscreen (the lock file) and on an X display (the selection).
 set -u
 korvane=$1
-fail() { echo "FAIL: $*"; exit 1; }
-work=$(mktemp -d /tmp/korvane-onlycopy-XXXXXX)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../korvane_script.sh"
+start_work onlycopy
 
 alive() { kill -0 "$1" 2>/dev/null; }
 

@@ -7,25 +7,12 @@
 set -u
 korvane=$1
 hostile=$2
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/../korvane_script.sh"
 
-work=$(mktemp -d /tmp/korvane-spool-XXXXXX)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+start_work spool
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work/run KORVANE_DRIVES="C=$work"
 mkdir -p "$work/run" && chmod 700 "$work/run"
 
-wait_for() {  # wait_for SECONDS COMMAND...: until the command succeeds
-    local end=$((SECONDS + $1)); shift
-    until "$@"; do
-        ((SECONDS < end)) || return 1
-        sleep 0.1
-    done
-}
 lines() { [ -f "$work/korvane.log" ] && wc -l <"$work/korvane.log" || echo 0; }
 logged() { [ "$(lines)" -ge 1 ]; }
 
