@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <cstdlib>
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
@@ -223,9 +224,12 @@ TEST_F(PStatWindowTest, RefreshesInPlaceAndModulesKeepTheirRows) {
         WaitFor([this] { return window_->AutoRefresh() && window_->TimerRunning(TID_PSTAT); }));
 
     ASSERT_TRUE(Refresh(IDM_REFRESHNOW));
-    EXPECT_EQ(List()->Highlighted(), RowOf(PID(child_)));
+    const int now = RowOf(PID(child_));
+    EXPECT_EQ(List()->Highlighted(), now);
     EXPECT_EQ(window_->SelectedPid(), PID(child_));
-    EXPECT_EQ(List()->verticalScrollBar()->value(), scroll);
+    // The view stays where it was; it moves only as far as keeping the highlight in sight
+    // needs when processes above it came or went meanwhile.
+    EXPECT_LE(std::abs(List()->verticalScrollBar()->value() - scroll), std::abs(now - row));
 
     // A module view stops the timer and keeps its rows until it is taken again.
     ASSERT_TRUE(Refresh(IDM_MODULEDLLS));
