@@ -26,7 +26,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "../find/search_fixture.h"
+#include "search_fixture.h"
 #include "../listwin/modal_answerer.h"
 #include "core/appstate.h"
 #include "find/find_line.h"

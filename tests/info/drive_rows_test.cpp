@@ -9,7 +9,7 @@
 
 #include "core_support.h"
 #include "fat_image.h"
-#include "fixture.h"
+#include "processes.h"
 #include "info/drive_rows.h"
 #include "platform/drives.h"
 

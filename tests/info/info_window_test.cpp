@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "../listwin/modal_answerer.h"
-#include "../spooler/cupsd_harness.h"
+#include "cupsd_harness.h"
 #include "core/appstate.h"
 #include "core_support.h"
 #include "info/drive_rows.h"

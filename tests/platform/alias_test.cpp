@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "fixture.h"
+#include "processes.h"
 #include "platform/drives.h"
 #include "platform/session.h"
 #include "platform/session_alias.h"

@@ -13,7 +13,7 @@
 
 #include "child.h"
 #include "platform/process.h"
-#include "tool_runner.h"
+#include "core_support.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "fixture.h"
+#include "processes.h"
 #include "platform/drives.h"
 #include "platform/session.h"
 #include "tree.h"

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <sys/stat.h>
 
-#include "../dialogs/gui_fixture.h"
+#include "gui_fixture.h"
 #include "core/appstate.h"
 #include "monitors/spool.h"
 #include "platform/drives.h"
@@ -244,7 +244,7 @@ TEST_F(CommandsTest, PointerFromAFileAndBack) {
 }
 
 // The pop-up menu's Fast Find and process status items reach their windows through the
-// dispatcher; the windows' own behaviour is tested in tests/findwin and tests/pstat.
+// dispatcher; the windows' own behaviour is tested in tests/find and tests/pstat.
 TEST_F(CommandsTest, DispatcherOpensTheFindAndProcessStatusWindows) {
     EXPECT_EQ(DoCommand(0, IDM_FASTFIND), 1);
     HWND find = AppState.HwndFind;

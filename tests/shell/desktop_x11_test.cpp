@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "../dialogs/gui_fixture.h"
+#include "gui_fixture.h"
 #include "pm/desktop.h"
 #include "shell/commands.h"
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "../shell/shell_fixture.h"
+#include "shell_fixture.h"
 
 class GuiTest : public ShellTest {
   protected:

@@ -89,7 +89,7 @@ class Cupsd {
     std::string tcpAddress_ = "127.0.0.1";
 };
 
-// A print server that misbehaves on purpose (tests/spooler/hostile_ipp.py): one mode for all
+// A print server that misbehaves on purpose (tests/support/hostile_ipp.py): one mode for all
 // its connections, on a free port of address. Ended when the object goes.
 class HostileServer {
   public:

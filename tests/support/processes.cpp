@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "fixture.h"
+#include "processes.h"
 
 #include <chrono>
 #include <climits>

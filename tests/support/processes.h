@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Small helpers of the utility tests: environment variables set for one test, the probe's
-// output, and waiting (briefly) for a child to do its part.
+// Small helpers of the tests that run children: the probe's output, waiting (briefly) for a
+// child to do its part, mount namespaces and programs run without a shell.
 #pragma once
 #include "../scoped_env.h"
 #include <functional>

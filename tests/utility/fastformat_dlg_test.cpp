@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "../dialogs/gui_fixture.h"
+#include "../shell/gui_fixture.h"
 #include "platform/drives.h"
 #include "utility/fastformat_dlg.h"
 

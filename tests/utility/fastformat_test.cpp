@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "fixture.h"
+#include "processes.h"
 #include "platform/drives.h"
 #include "platform/fsinfo.h"
 #include "platform/volume.h"

@@ -20,7 +20,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "../dialogs/gui_fixture.h"
+#include "../shell/gui_fixture.h"
 #include "../host_strings.h"
 #include "core/appstate.h"
 #include "monitors/seams.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "fixture.h"
+#include "processes.h"
 #include "platform/drives.h"
 #include "platform/session.h"
 #include "tree.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "../dialogs/gui_fixture.h"
+#include "../shell/gui_fixture.h"
 #include "platform/process.h"
 #include "platform/session.h"
 #include "pm/desktop.h"

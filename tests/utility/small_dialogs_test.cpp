@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 
 #include "core/appstate.h"
-#include "gui_fixture.h"
+#include "../shell/gui_fixture.h"
 #include "monitors/seams.h"
 #include "platform/drives.h"
 #include "pm/dialog.h"

@@ -8,7 +8,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "fixture.h"
+#include "processes.h"
 #include "platform/drives.h"
 #include "platform/fsinfo.h"
 #include "platform/volume.h"
