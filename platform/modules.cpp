@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/linux/procpid.h"
+
 namespace {
 
 std::mutex gLock;
@@ -40,11 +42,7 @@ std::vector<std::string> FileNames(const std::string& name) {
 }
 
 std::string ProgramDir() {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0)
-        return "";
-    std::string p(buf, static_cast<size_t>(n));
+    std::string p = host::OwnProgramPath();
     size_t slash = p.rfind('/');
     return slash == std::string::npos ? "" : p.substr(0, slash);
 }

@@ -6,9 +6,6 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <dirent.h>
 #include <sched.h>
 #include <string>
 #include <sys/resource.h>
@@ -17,18 +14,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/linux/procpid.h"
+
 namespace {
 
 // Largest pid the kernel hands out plus one; PID_MAX_LIMIT when /proc cannot tell.
 uint64_t PidLimit() {
-    uint64_t limit = 4194304;
-    if (FILE* f = std::fopen("/proc/sys/kernel/pid_max", "re")) {
-        unsigned long long v = 0;
-        if (std::fscanf(f, "%llu", &v) == 1 && v > 0)
-            limit = v;
-        std::fclose(f);
-    }
-    return limit;
+    uint64_t limit = host::PidMax();
+    return limit > 0 ? limit : 4194304;
 }
 
 // An id that can name a process: never 0 (kill(0) is the caller's group) and never a value that
@@ -37,54 +30,13 @@ bool CanBePid(uint64_t id) {
     return id != 0 && id <= INT_MAX && id < PidLimit();
 }
 
-// Numeric entries of a /proc directory (processes, or the threads of one process).
-std::vector<pid_t> NumericEntries(const char* dir) {
-    std::vector<pid_t> ids;
-    DIR* d = opendir(dir);
-    if (!d)
-        return ids;
-    while (dirent* e = readdir(d)) {
-        char* end = nullptr;
-        long v = std::strtol(e->d_name, &end, 10);
-        if (end != e->d_name && *end == '\0' && v > 0 && v <= INT_MAX)
-            ids.push_back(static_cast<pid_t>(v));
-    }
-    closedir(d);
-    return ids;
-}
-
-// The parent pid from /proc/PID/stat. The command name in parentheses may itself hold ')' and
-// blanks, so the fields are read after its last ')'.
-bool ParentOf(pid_t pid, pid_t& parent) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
-    FILE* f = std::fopen(path, "re");
-    if (!f)
-        return false;
-    std::string text;
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, n);
-    std::fclose(f);
-    size_t close = text.rfind(')');
-    if (close == std::string::npos)
-        return false;
-    char state = 0;
-    int ppid = 0;
-    if (std::sscanf(text.c_str() + close + 1, " %c %d", &state, &ppid) != 2)
-        return false;
-    parent = ppid;
-    return true;
-}
-
 // Every descendant of root, parents before their children.
 std::vector<pid_t> DescendantsOf(pid_t root) {
     std::unordered_map<pid_t, std::vector<pid_t>> children;
-    for (pid_t p : NumericEntries("/proc")) {
-        pid_t parent;
-        if (ParentOf(p, parent))
-            children[parent].push_back(p);
+    for (pid_t p : host::ProcessIds()) {
+        host::PidStat stat;
+        if (host::ReadPidStat(p, stat))
+            children[stat.parent].push_back(p);
     }
     std::vector<pid_t> out;
     std::vector<pid_t> todo{root};
@@ -117,15 +69,7 @@ pid_t CallingThread() {
 }
 
 bool ThreadOfThisProcess(uint64_t tid) {
-    if (tid == 0 || tid > INT_MAX)
-        return false;
-    std::string path = "/proc/self/task/" + std::to_string(tid);
-    return access(path.c_str(), F_OK) == 0;
-}
-
-std::vector<pid_t> ThreadsOf(pid_t pid) {
-    std::string dir = "/proc/" + std::to_string(pid) + "/task";
-    return NumericEntries(dir.c_str());
+    return tid != 0 && tid <= INT_MAX && host::IsOwnThread(static_cast<pid_t>(tid));
 }
 
 // Lowest nice value this thread may take: tries from the top down, since the limit depends on
@@ -234,12 +178,12 @@ APIRET DosSetPriority(uint32_t scope, uint32_t priorityClass, int32_t delta, uin
         uint64_t pid = id == 0 ? static_cast<uint64_t>(getpid()) : id;
         if (!CanBePid(pid))
             return ERROR_INVALID_PROCID;
-        threads = ThreadsOf(static_cast<pid_t>(pid));
+        threads = host::ThreadIds(static_cast<pid_t>(pid));
         if (threads.empty())
             return ERROR_INVALID_PROCID;
         if (scope == PRTYS_PROCESSTREE)
             for (pid_t child : DescendantsOf(static_cast<pid_t>(pid)))
-                for (pid_t t : ThreadsOf(child))
+                for (pid_t t : host::ThreadIds(child))
                     threads.push_back(t);
         break;
     }

@@ -9,6 +9,7 @@
 
 #include "listwin/listtext.h"
 #include "platform/codepage.h"
+#include "platform/linux/procpid.h"
 #include "pstat/resource.h"
 
 namespace {
@@ -228,14 +229,11 @@ const char* ThreadStateName(uint32_t state) {
 
 int PidWidth() {
     static const int width = [] {
-        unsigned long long max = 32768;
-        if (FILE* f = fopen("/proc/sys/kernel/pid_max", "r")) {
-            if (fscanf(f, "%llu", &max) != 1)
-                max = 32768;
-            fclose(f);
-        }
+        uint64_t max = host::PidMax();
+        if (max == 0)
+            max = 32768;
         int digits = 0;
-        for (unsigned long long v = max > 1 ? max - 1 : 1; v; v >>= 4)
+        for (uint64_t v = max > 1 ? max - 1 : 1; v; v >>= 4)
             ++digits;
         return digits < 4 ? 4 : digits;
     }();

@@ -2,7 +2,6 @@
 // korvane: claims the one copy per display, then runs the status line (korvane-status) in
 // this process. Nothing of the toolkit is loaded here, so a second copy ends at once.
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/linux/procpid.h"
 #include "shell/onlycopy.h"
 
 #ifndef KORVANE_STATUS_FROM_BIN
@@ -25,12 +25,9 @@ bool Set(const char* name) {
 
 // korvane-status beside this program (the build tree), else where it is installed.
 std::string StatusProgram() {
-    char self[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
+    std::string dir = host::OwnProgramPath();
+    if (dir.empty())
         return "";
-    self[n] = 0;
-    std::string dir(self);
     dir.erase(dir.rfind('/') + 1);
     for (std::string candidate :
          {dir + "korvane-status", dir + KORVANE_STATUS_FROM_BIN "/korvane-status"})

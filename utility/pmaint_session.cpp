@@ -3,15 +3,15 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <climits>
 #include <csignal>
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include "core/messages.h"
+#include "platform/linux/procpid.h"
 #include "platform/session.h"
 #include "pm/x11desktop.h"
 #include "utility/paramprompt.h"
@@ -26,21 +26,10 @@ constexpr int MinimizeWatchTries = 100;
 
 // The parent of a process, 0 when it cannot be read (gone, or beyond our sight).
 PID ParentOf(PID pid) {
-    std::string path = "/proc/" + std::to_string(pid) + "/stat";
-    FILE* f = std::fopen(path.c_str(), "re");
-    if (!f)
+    host::PidStat stat;
+    if (pid == 0 || pid > PID(INT_MAX) || !host::ReadPidStat(pid_t(pid), stat))
         return 0;
-    char line[1024] = {};
-    size_t n = std::fread(line, 1, sizeof line - 1, f);
-    std::fclose(f);
-    line[n] = '\0';
-    // The command name is in parentheses and may hold blanks and parentheses itself.
-    const char* close = std::strrchr(line, ')');
-    unsigned long long parent = 0;
-    char state = 0;
-    if (!close || std::sscanf(close + 1, " %c %llu", &state, &parent) != 2)
-        return 0;
-    return PID(parent);
+    return PID(stat.parent);
 }
 
 int IgnoreErrors(Display*, XErrorEvent*) {

@@ -4,14 +4,10 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <string>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include "platform/linux/procpid.h"
 
 namespace {
 
@@ -28,57 +24,23 @@ int SignalPidfd(int pidfd, int sig) {
 
 enum class Kind { Process, NotAProcess, Unknown };
 
-std::string ReadProcFile(pid_t pid, const char* name) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/%s", pid, name);
-    std::string text;
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return text;
-    char buf[1024];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0)
-        text.append(buf, static_cast<size_t>(n));
-    close(fd);
-    return text;
-}
-
-// More threads than the first: a process whose first thread has ended shows as a zombie while
-// the others still run, and a signal still ends it.
-bool HasOtherThreads(pid_t pid) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/task", pid);
-    DIR* dir = opendir(path);
-    if (!dir)
-        return false;
-    int threads = 0;
-    while (dirent* e = readdir(dir))
-        threads += e->d_name[0] != '.';
-    closedir(dir);
-    return threads > 1;
-}
-
 // What /proc says of the id: a process, or a thread id, kernel thread or zombie. Unknown when
 // /proc does not show it (hidden from this user, or gone): the signal then tells.
 Kind KindOf(pid_t pid) {
-    // The fields after the command name, which may itself hold ")" and blanks.
-    std::string stat = ReadProcFile(pid, "stat");
-    size_t close = stat.rfind(')');
-    char state = 0;
-    unsigned long flags = 0;
-    if (close == std::string::npos ||
-        std::sscanf(stat.c_str() + close + 1, " %c %*d %*d %*d %*d %*d %lu", &state, &flags) != 2)
+    host::PidStat stat;
+    if (!host::ReadPidStat(pid, stat))
         return Kind::Unknown;
-    if (flags & kKernelThreadFlag)
+    if (stat.flags & kKernelThreadFlag)
         return Kind::NotAProcess;
     // /proc also answers for the id of any thread; only the first thread's id is the process's.
-    std::string status = ReadProcFile(pid, "status");
-    size_t at = status.find("\nTgid:");
-    if (at == std::string::npos)
+    pid_t group = 0;
+    if (!host::ReadThreadGroup(pid, group))
         return Kind::Unknown;
-    if (std::strtol(status.c_str() + at + 6, nullptr, 10) != pid)
+    if (group != pid)
         return Kind::NotAProcess;
-    if ((state == 'Z' || state == 'X') && !HasOtherThreads(pid))
+    // A process whose first thread has ended shows as a zombie while the others still run, and
+    // a signal still ends it.
+    if ((stat.state == 'Z' || stat.state == 'X') && host::ThreadIds(pid).size() <= 1)
         return Kind::NotAProcess;
     return Kind::Process;
 }
