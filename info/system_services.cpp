@@ -5,17 +5,18 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <pwd.h>
 #include <strings.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/devices.h"
 #include "platform/drives.h"
-#include "platform/sysread.h"
+#include "platform/linux/cpuinfo.h"
+#include "platform/linux/sysfs.h"
 
 namespace {
 
@@ -34,54 +35,22 @@ std::string FirstOfList(const char* list) {
     return s.substr(0, s.find(':'));
 }
 
-// Entries of a directory whose names start with prefix and pass the test.
-template <typename Test> int CountEntries(const std::string& dir, const char* prefix, Test test) {
-    DIR* d = opendir(dir.c_str());
-    if (!d)
-        return 0;
+// Names that start with prefix and pass the test.
+template <typename Test>
+int CountNamed(const std::vector<std::string>& names, const char* prefix, Test test) {
     int n = 0;
-    while (dirent* e = readdir(d))
-        if (std::strncmp(e->d_name, prefix, std::strlen(prefix)) == 0 && test(e->d_name))
+    for (const std::string& name : names)
+        if (name.compare(0, std::strlen(prefix), prefix) == 0 && test(name))
             ++n;
-    closedir(d);
     return n;
 }
 
-int CountEntries(const std::string& dir, const char* prefix) {
-    return CountEntries(dir, prefix, [](const char*) { return true; });
+int CountNamed(const std::vector<std::string>& names, const char* prefix) {
+    return CountNamed(names, prefix, [](const std::string&) { return true; });
 }
 
 uint8_t Clamp(int n) {
     return static_cast<uint8_t>(n > 255 ? 255 : n);
-}
-
-// The value of "key" in the first processor's block of /proc/cpuinfo; false when absent.
-bool CpuinfoValue(const std::string& text, const char* key, std::string& value) {
-    size_t pos = 0;
-    const size_t keyLen = std::strlen(key);
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (line.empty())
-            break; // end of the first processor
-        size_t colon = line.find(':');
-        if (colon == std::string::npos)
-            continue;
-        size_t k = colon;
-        while (k > 0 && std::isspace(static_cast<unsigned char>(line[k - 1])))
-            --k;
-        if (k == keyLen && line.compare(0, k, key) == 0) {
-            size_t v = colon + 1;
-            while (v < line.size() && std::isspace(static_cast<unsigned char>(line[v])))
-                ++v;
-            value = line.substr(v);
-            return true;
-        }
-    }
-    return false;
 }
 
 bool HasWord(const std::string& words, const char* word) {
@@ -99,7 +68,7 @@ bool HasWord(const std::string& words, const char* word) {
 
 APIRET CpuNumber(const std::string& cpuinfo, const char* key, uint8_t* value) {
     std::string v;
-    if (!CpuinfoValue(cpuinfo, key, v) || v.empty() ||
+    if (!host::CpuinfoValue(cpuinfo, key, v) || v.empty() ||
         !std::isdigit(static_cast<unsigned char>(v[0])))
         return ERROR_NOT_SUPPORTED;
     unsigned long n = std::strtoul(v.c_str(), nullptr, 0);
@@ -195,28 +164,28 @@ APIRET DevConfigFrom(const std::string& sysfsRoot, const std::string& cpuinfo, u
         return ERROR_INVALID_PARAMETER;
     switch (item) {
     case DEVINFO_PRINTER:
-        *value = Clamp(CountEntries(sysfsRoot + "/class/printer", "lp") +
-                       CountEntries(sysfsRoot + "/class/usbmisc", "lp"));
+        *value = Clamp(CountNamed(host::ClassDevices(sysfsRoot, "printer"), "lp") +
+                       CountNamed(host::ClassDevices(sysfsRoot, "usbmisc"), "lp"));
         return NO_ERROR;
     case DEVINFO_RS232: {
         // The kernel lists ttyS0..ttyS31 whether or not a UART answers; type 0 is none.
-        const std::string tty = sysfsRoot + "/class/tty/";
-        int uarts = CountEntries(tty, "ttyS", [&](const char* name) {
-            return ReadFileInt(tty + name + "/type", 0) != 0;
+        const std::vector<std::string> tty = host::ClassDevices(sysfsRoot, "tty");
+        int uarts = CountNamed(tty, "ttyS", [&](const std::string& name) {
+            return host::ClassAttributeInt(sysfsRoot, "tty", name, "type", 0) != 0;
         });
-        *value = Clamp(uarts + CountEntries(tty, "ttyUSB") + CountEntries(tty, "ttyACM"));
+        *value = Clamp(uarts + CountNamed(tty, "ttyUSB") + CountNamed(tty, "ttyACM"));
         return NO_ERROR;
     }
     case DEVINFO_FLOPPY:
-        *value = Clamp(CountEntries(sysfsRoot + "/block", "fd"));
+        *value = Clamp(CountNamed(host::BlockDevices(sysfsRoot), "fd"));
         return NO_ERROR;
     case DEVINFO_COPROCESSOR: {
         std::string v;
-        if (CpuinfoValue(cpuinfo, "fpu", v)) {
+        if (host::CpuinfoValue(cpuinfo, "fpu", v)) {
             *value = v == "yes" ? 1 : 0;
             return NO_ERROR;
         }
-        if (CpuinfoValue(cpuinfo, "flags", v) || CpuinfoValue(cpuinfo, "Features", v)) {
+        if (host::CpuinfoValue(cpuinfo, "flags", v) || host::CpuinfoValue(cpuinfo, "Features", v)) {
             *value = HasWord(v, "fpu") || HasWord(v, "fp") || HasWord(v, "vfp") ? 1 : 0;
             return NO_ERROR;
         }
@@ -236,6 +205,6 @@ APIRET DevConfigFrom(const std::string& sysfsRoot, const std::string& cpuinfo, u
 APIRET DosDevConfig(uint8_t* value, uint32_t item) {
     std::string cpuinfo;
     if (item == DEVINFO_COPROCESSOR || item == DEVINFO_SUBMODEL || item == DEVINFO_MODEL)
-        ReadWholeFile("/proc/cpuinfo", cpuinfo);
+        host::ReadCpuinfo(cpuinfo);
     return DevConfigFrom(SysfsRoot(), cpuinfo, item, value);
 }

@@ -17,7 +17,7 @@
 #include "info/system_services.h"
 #include "info/x11input.h"
 #include "platform/devices.h"
-#include "platform/sysread.h"
+#include "platform/linux/inputdevices.h"
 #include "pm/presparam.h"
 #include "pm/x11desktop.h"
 
@@ -227,7 +227,7 @@ std::optional<int32_t> SystemValue(int32_t index) {
         return QApplication::isEffectEnabled(Qt::UI_General) ? 1 : 0;
     case 96: {
         std::string devices;
-        if (!ReadWholeFile("/proc/bus/input/devices", devices))
+        if (!host::ReadInputDevices(devices))
             return std::nullopt;
         return KeyboardHardwareId(devices);
     }

@@ -3,11 +3,10 @@
 
 #include <atomic>
 #include <cstring>
-#include <dirent.h>
 #include <string>
 
 #include "platform/devices.h"
-#include "platform/sysread.h"
+#include "platform/linux/sysfs.h"
 
 namespace {
 
@@ -15,10 +14,7 @@ std::atomic<LockKeyProvider> gProvider{nullptr};
 
 // LED class devices of the keyboards: any keyboard's LED on counts.
 bool FromLeds(uint16_t* state) {
-    std::string dir = SysfsRoot() + "/class/leds";
-    DIR* d = opendir(dir.c_str());
-    if (!d)
-        return false;
+    const std::string root = SysfsRoot();
     struct Led {
         const char* suffix;
         uint16_t bit;
@@ -28,13 +24,13 @@ bool FromLeds(uint16_t* state) {
                          {"::scrolllock", KBDSTF_SCROLLLOCK_ON}};
     uint16_t s = 0;
     bool any = false;
-    while (dirent* e = readdir(d)) {
-        size_t len = strlen(e->d_name);
+    for (const std::string& name : host::ClassDevices(root, "leds")) {
+        size_t len = name.size();
         for (const Led& led : leds) {
             size_t sl = strlen(led.suffix);
-            if (len <= sl || strcmp(e->d_name + len - sl, led.suffix) != 0)
+            if (len <= sl || name.compare(len - sl, sl, led.suffix) != 0)
                 continue;
-            int64_t b = ReadFileInt(dir + "/" + e->d_name + "/brightness", -1);
+            int64_t b = host::ClassAttributeInt(root, "leds", name, "brightness", -1);
             if (b < 0)
                 continue;
             any = true;
@@ -42,7 +38,6 @@ bool FromLeds(uint16_t* state) {
                 s |= led.bit;
         }
     }
-    closedir(d);
     if (!any)
         return false;
     *state = s;
