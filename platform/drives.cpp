@@ -10,7 +10,6 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
@@ -20,90 +19,12 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "platform/linux/mountinfo.h"
+#include "platform/sysread.h"
+
 namespace {
 
-struct MountEntry {
-    unsigned major = 0, minor = 0;
-    std::string root; // the part of the file system seen at the mount point
-    std::string mountPoint;
-    std::string fsType;
-    std::string source;
-};
-
-// mountinfo escapes blanks, tabs, line feeds and backslashes as \ooo.
-std::string Unescape(const std::string& s) {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3' &&
-            s[i + 2] >= '0' && s[i + 2] <= '7' && s[i + 3] >= '0' && s[i + 3] <= '7') {
-            out +=
-                static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
-            i += 3;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
-std::vector<MountEntry> ParseMountInfo(const std::string& text) {
-    std::vector<MountEntry> entries;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t eol = text.find('\n', pos);
-        if (eol == std::string::npos)
-            eol = text.size();
-        std::vector<std::string> f;
-        size_t i = pos;
-        while (i < eol) {
-            while (i < eol && text[i] == ' ')
-                ++i;
-            size_t j = i;
-            while (j < eol && text[j] != ' ')
-                ++j;
-            if (j > i)
-                f.emplace_back(text, i, j - i);
-            i = j;
-        }
-        pos = eol + 1;
-        // id parent major:minor root mountpoint options [optional...] - type source super
-        size_t dash = 6;
-        while (dash < f.size() && f[dash] != "-")
-            ++dash;
-        if (f.size() < 6 || dash + 2 >= f.size())
-            continue;
-        MountEntry e;
-        if (std::sscanf(f[2].c_str(), "%u:%u", &e.major, &e.minor) != 2)
-            continue;
-        e.root = Unescape(f[3]);
-        e.mountPoint = Unescape(f[4]);
-        e.fsType = f[dash + 1];
-        e.source = Unescape(f[dash + 2]);
-        if (e.mountPoint.empty() || e.mountPoint[0] != '/')
-            continue;
-        entries.push_back(std::move(e));
-    }
-    return entries;
-}
-
-std::string ReadWholeFile(const char* path) {
-    std::string text;
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return text;
-    char buf[16384];
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        text.append(buf, static_cast<size_t>(n));
-    }
-    close(fd);
-    return text;
-}
+using MountEntry = host::Mount;
 
 // `prefix` is the path itself or one of its parent directories.
 bool PathWithin(const std::string& prefix, const std::string& path) {
@@ -154,7 +75,8 @@ const MountEntry* HoldingMount(const std::vector<MountEntry>& entries, const std
 }
 
 bool ReadFlag(const std::string& path) {
-    std::string v = ReadWholeFile(path.c_str());
+    std::string v;
+    ReadWholeFile(path.c_str(), v);
     return !v.empty() && v[0] == '1';
 }
 
@@ -309,7 +231,7 @@ std::atomic<const DriveMap*> g_map{nullptr};
 
 std::unique_ptr<DriveMap> BuildMap() {
     auto map = std::make_unique<DriveMap>();
-    std::vector<MountEntry> mounts = ParseMountInfo(ReadWholeFile("/proc/self/mountinfo"));
+    std::vector<MountEntry> mounts = host::ReadMountTable();
     const char* var = std::getenv("KORVANE_DRIVES");
     std::vector<DriveInfo> drives = (var && !Trim(var).empty()) ? DrivesFromVariable(var, mounts)
                                                                 : AutomaticDrives(mounts, "/sys");
@@ -333,7 +255,7 @@ const DriveMap& Map() {
 
 std::vector<DriveInfo> DrivesFromMountInfo(const std::string& mountinfo,
                                            const std::string& sysfsRoot) {
-    return AutomaticDrives(ParseMountInfo(mountinfo), sysfsRoot);
+    return AutomaticDrives(host::ParseMountInfo(mountinfo), sysfsRoot);
 }
 
 const DriveInfo* DriveOf(char letter) {

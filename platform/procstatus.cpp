@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "platform/ipcscan.h"
+#include "platform/linux/mountinfo.h"
 #include "platform/procscan.h"
 #include "platform/sysread.h"
 
@@ -193,26 +194,12 @@ void AddKernelModules(ModuleTable& mods) {
 }
 
 void AddFileSystems(ModuleTable& mods) {
-    std::string text, mounts;
+    std::string text;
     if (!ReadWholeFile("/proc/filesystems", text))
         return;
     std::unordered_map<std::string, uint32_t> inUse;
-    if (ReadWholeFile("/proc/self/mountinfo", mounts)) {
-        size_t pos = 0;
-        while (pos < mounts.size()) {
-            size_t eol = mounts.find('\n', pos);
-            if (eol == std::string::npos)
-                eol = mounts.size();
-            size_t sep = mounts.find(" - ", pos);
-            if (sep != std::string::npos && sep < eol) {
-                size_t s = sep + 3;
-                size_t e = mounts.find_first_of(" .", s); // "fuse.sshfs" is a fuse mount
-                if (e != std::string::npos && e <= eol)
-                    ++inUse[mounts.substr(s, e - s)];
-            }
-            pos = eol + 1;
-        }
-    }
+    for (const host::Mount& m : host::ReadMountTable())
+        ++inUse[m.fsType.substr(0, m.fsType.find('.'))]; // "fuse.sshfs" is a fuse mount
     size_t pos = 0;
     while (pos < text.size()) {
         size_t eol = text.find('\n', pos);

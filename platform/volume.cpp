@@ -2,7 +2,6 @@
 #include "platform/volume.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -12,6 +11,7 @@
 
 #include "platform/drives.h"
 #include "platform/fsinfo.h"
+#include "platform/linux/mountinfo.h"
 #include "platform/paths.h"
 
 namespace {
@@ -19,24 +19,10 @@ namespace {
 // The file system's root directory field of a mount in /proc/self/mountinfo ("/" when the
 // mount shows the whole file system); empty when the mount is not listed.
 std::string MountRootOf(uint64_t mountId) {
-    FILE* f = fopen("/proc/self/mountinfo", "re");
-    if (!f)
-        return {};
-    std::string root;
-    char* line = nullptr;
-    size_t cap = 0;
-    while (getline(&line, &cap, f) > 0) {
-        unsigned long long id = 0;
-        char field[4096];
-        // id parent major:minor root ...
-        if (sscanf(line, "%llu %*u %*u:%*u %4095s", &id, field) == 2 && id == mountId) {
-            root = field;
-            break;
-        }
-    }
-    free(line);
-    fclose(f);
-    return root;
+    for (const host::Mount& m : host::ReadMountTable())
+        if (m.id == mountId)
+            return m.root;
+    return {};
 }
 
 // True when the directory is the root of a whole file system.
