@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "platform/fileinfo.h"
+#include "platform/linux/procfds.h"
+#include "platform/linux/procpid.h"
 #include "platform/paths.h"
 
 namespace {
@@ -41,63 +43,29 @@ std::vector<OpenFile> g_snapshot; // sorted by (dev, ino)
 std::chrono::steady_clock::time_point g_snapshotTime;
 pid_t g_snapshotPid = 0; // a forked child must not answer with its parent's view
 
-bool NumericName(const char* s, long& value) {
-    if (!*s)
-        return false;
-    char* end = nullptr;
-    value = std::strtol(s, &end, 10);
-    return *end == '\0' && value >= 0;
-}
-
-// Every open file of the processes in /proc but `skip`.
+// Every open file of the processes in /proc but `skip` (onlySkip: of `skip` alone).
 std::vector<OpenFile> ScanOpenFiles(pid_t skip, bool onlySkip) {
-    std::vector<OpenFile> files;
-    DIR* proc = opendir("/proc");
-    if (!proc)
-        return files;
-    while (dirent* p = readdir(proc)) {
-        long pid = 0;
-        if (!NumericName(p->d_name, pid))
-            continue;
-        if ((pid == skip) != onlySkip)
-            continue;
-        char path[64];
-        std::snprintf(path, sizeof path, "/proc/%ld/fd", pid);
-        int dfd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd < 0)
-            continue; // gone, or not ours to read
-        DIR* fds = fdopendir(dfd);
-        if (!fds) {
-            close(dfd);
-            continue;
-        }
-        while (dirent* f = readdir(fds)) {
-            long fd = 0;
-            struct stat st {};
-            if (NumericName(f->d_name, fd) && fstatat(dfd, f->d_name, &st, 0) == 0)
-                files.push_back(
-                    OpenFile{st.st_dev, st.st_ino, static_cast<pid_t>(pid), static_cast<int>(fd)});
-        }
-        closedir(fds);
+    std::vector<host::OpenFd> fds;
+    if (onlySkip) {
+        host::AppendProcessFds(skip, fds);
+    } else {
+        for (pid_t pid : host::ProcessIds())
+            if (pid != skip)
+                host::AppendProcessFds(pid, fds); // gone, or not ours to read: nothing
     }
-    closedir(proc);
+    std::vector<OpenFile> files;
+    files.reserve(fds.size());
+    for (const host::OpenFd& f : fds)
+        files.push_back(OpenFile{f.dev, f.ino, f.pid, f.fd});
     std::sort(files.begin(), files.end());
     return files;
-}
-
-// The mode of /proc/PID/fd/N tells how the file is open: owner write bit = open for writing.
-bool OpenForWriting(const OpenFile& f) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/fd/%d", f.pid, f.fd);
-    struct stat st {};
-    return lstat(path, &st) == 0 && (st.st_mode & S_IWUSR);
 }
 
 bool AnyIn(const std::vector<OpenFile>& files, dev_t dev, ino_t ino, bool writersOnly) {
     OpenFile key{dev, ino, 0, 0};
     auto range = std::equal_range(files.begin(), files.end(), key);
     for (auto it = range.first; it != range.second; ++it)
-        if (!writersOnly || OpenForWriting(*it))
+        if (!writersOnly || host::FdOpenForWriting(it->pid, it->fd))
             return true;
     return false;
 }
@@ -192,27 +160,14 @@ bool IsOpenElsewhereAt(int dirfd, const char* name, bool writersOnly) {
 }
 
 bool SeesEveryOpenFile() {
-    DIR* proc = opendir("/proc");
-    if (!proc)
-        return false;
-    bool all = true;
-    const long self = getpid();
-    while (dirent* p = readdir(proc)) {
-        long pid = 0;
-        if (!NumericName(p->d_name, pid) || pid == self)
-            continue;
-        char path[64];
-        std::snprintf(path, sizeof path, "/proc/%ld/fd", pid);
-        int dfd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-            close(dfd);
-        } else if (errno != ENOENT && errno != ESRCH) {
-            all = false; // not ours to read; one that has gone hides nothing
-            break;
-        }
-    }
-    closedir(proc);
-    return all;
+    const std::vector<pid_t> pids = host::ProcessIds();
+    if (pids.empty())
+        return false; // /proc cannot be listed
+    const pid_t self = getpid();
+    for (pid_t pid : pids)
+        if (pid != self && !host::CanListFds(pid) && errno != ENOENT && errno != ESRCH)
+            return false; // not ours to read; one that has gone hides nothing
+    return true;
 }
 
 bool IsOpenElsewhere(const std::string& hostPath) {

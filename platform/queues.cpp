@@ -12,8 +12,11 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/casefold.h"
+#include "platform/linux/procfds.h"
+#include "platform/linux/procpid.h"
 
 namespace {
 
@@ -65,43 +68,23 @@ std::string FindCaseless(const std::string& mqName) {
     return found;
 }
 
-// Another process holding the queue open: an fd of /proc/*/fd on the same inode.
+// Another process holding the queue open: a descriptor of another process on the same inode.
 PID FindHolder(mqd_t mq) {
     struct stat mine {};
     if (fstat(mq, &mine) != 0)
         return 0;
-    PID self = static_cast<PID>(getpid());
-    DIR* proc = opendir("/proc");
-    if (!proc)
-        return 0;
-    PID found = 0;
-    while (!found) {
-        dirent* p = readdir(proc);
-        if (!p)
-            break;
-        if (p->d_name[0] < '1' || p->d_name[0] > '9')
-            continue;
-        PID pid = std::strtoull(p->d_name, nullptr, 10);
+    const pid_t self = getpid();
+    std::vector<host::OpenFd> fds;
+    for (pid_t pid : host::ProcessIds()) {
         if (pid == self)
             continue;
-        std::string fdDir = std::string("/proc/") + p->d_name + "/fd";
-        DIR* fds = opendir(fdDir.c_str());
-        if (!fds)
-            continue;
-        while (dirent* f = readdir(fds)) {
-            if (f->d_name[0] == '.')
-                continue;
-            struct stat st {};
-            if (fstatat(dirfd(fds), f->d_name, &st, 0) == 0 && st.st_dev == mine.st_dev &&
-                st.st_ino == mine.st_ino) {
-                found = pid;
-                break;
-            }
-        }
-        closedir(fds);
+        fds.clear();
+        host::AppendProcessFds(pid, fds);
+        for (const host::OpenFd& f : fds)
+            if (f.dev == mine.st_dev && f.ino == mine.st_ino)
+                return static_cast<PID>(pid);
     }
-    closedir(proc);
-    return found;
+    return 0;
 }
 
 } // namespace

@@ -2,6 +2,12 @@
 // The /proc readers of single processes, on processes and threads the test makes itself.
 #include "platform/linux/procpid.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "platform/linux/procfds.h"
+
 #include <algorithm>
 #include <climits>
 #include <csignal>
@@ -119,6 +125,48 @@ TEST(OwnProgramPath, NamesThisTestProgram) {
     ASSERT_FALSE(self.empty());
     EXPECT_EQ(self.substr(self.rfind('/') + 1), "platform_system_tests");
     EXPECT_GT(host::PidMax(), static_cast<uint64_t>(getpid()));
+}
+
+// A descriptor shows the file it refers to and how it is open, in this process and in a child
+// that inherited it.
+TEST(ProcessFds, FilesAndTheirOpenModes) {
+    char path[] = "/tmp/procfds-XXXXXX";
+    int writer = mkstemp(path);
+    ASSERT_GE(writer, 0);
+    int reader = open(path, O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    unlink(path); // an unlinked file is still found by its inode
+    struct stat st {};
+    ASSERT_EQ(fstat(writer, &st), 0);
+    NamedChild child("holder"); // inherits writer (not close-on-exec) and reader
+    for (pid_t pid : {getpid(), child.pid}) {
+        std::vector<host::OpenFd> fds;
+        ASSERT_TRUE(host::AppendProcessFds(pid, fds));
+        int seen = 0;
+        for (const host::OpenFd& f : fds) {
+            if (f.dev != st.st_dev || f.ino != st.st_ino)
+                continue;
+            ++seen;
+            EXPECT_EQ(f.pid, pid);
+            EXPECT_TRUE(f.fd == writer || f.fd == reader) << f.fd;
+            EXPECT_EQ(host::FdOpenForWriting(pid, f.fd), f.fd == writer) << f.fd;
+        }
+        EXPECT_EQ(seen, 2) << pid;
+        EXPECT_TRUE(host::CanListFds(pid));
+    }
+    close(reader);
+    close(writer);
+
+    pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    waitpid(gone, nullptr, 0);
+    std::vector<host::OpenFd> none;
+    errno = 0;
+    EXPECT_FALSE(host::AppendProcessFds(gone, none));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_TRUE(none.empty());
+    EXPECT_FALSE(host::CanListFds(gone));
 }
 
 } // namespace
