@@ -103,6 +103,8 @@ struct Machine {
         SetSysfsRoot(sysfs);
 
         ResetAppState();
+
+        ResetMonitors();
         SettingsRecord& s = AppState.Settings;
         for (int32_t& on : s.MonitorOn)
             on = 1;
@@ -187,9 +189,10 @@ int main(int argc, char** argv) {
         return 1;
     std::printf("processes: %d, status line texts after one pass:\n", CountProcesses());
     EveryMonitorOnce();
-    for (const char* text : {AppState.TimeText, AppState.UpTimeText, AppState.SpoolText,
-                             AppState.ProcessText, AppState.QueueText, AppState.DrivesOnlineText,
-                             AppState.DriveText, AppState.SwapText, AppState.BatteryText})
+    for (const char* text :
+         {monitors::Time.text, monitors::UpTime.text, monitors::Spool.text,
+          monitors::Processes.text, monitors::Queues.text, monitors::DrivesOnline.text,
+          monitors::Drives.text, monitors::Swap.text, monitors::Battery.text})
         std::printf("  [%s]\n", text);
     // The sampler's own cost: the process does nothing else for five seconds.
     timespec before{}, after{};

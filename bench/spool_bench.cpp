@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
 
     std::printf("%d queues, %d rounds\n", queues, rounds);
     Measure("spool monitor refresh", rounds, server, [] { UpdateSpoolMonitor(); });
-    std::printf("  text: %.40s\n", AppState.SpoolText);
+    std::printf("  text: %.40s\n", monitors::Spool.text);
     Measure("two-call enumeration", rounds, server, [] {
         uint32_t returned = 0, total = 0, needed = 0;
         SplEnumQueue(nullptr, 6, nullptr, 0, &returned, &total, &needed, nullptr);

@@ -54,14 +54,6 @@ static_assert(offsetof(SettingsRecord, SpoolComputer) == 0x591);
 static_assert(offsetof(SettingsRecord, Reserved) == 0x646);
 static_assert(sizeof(SettingsRecord::Reserved) == 80);
 
-const char* const MonitorNames[MonitorCount] = {
-    "Current Time",   "System Up-Time", "Keyboard Status",  "Spool Monitor",  "Process Summary",
-    "Queue1 Monitor", "Queue2 Monitor", "Drives Online",    "Drive1 Monitor", "Drive2 Monitor",
-    "Drive3 Monitor", "Swap Monitor",   "Free RAM Monitor", "Battery Status", "CPU Monitor",
-};
-
-const int32_t MonitorOnByDefault[MonitorCount] = {1, 1, 1, 1, 1, 0, 0, 1, 1, 1, 0, 1, 1, 1, 1};
-
 const char Separator[2] = {'\xB3', 0};
 
 AppStateRecord AppState;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The one process-wide state record of KORVANE: the stored settings block, the monitor text
-// slots, paths, handles and counters. Every part of the program reads and writes it by name.
+// The one process-wide state record of KORVANE: the stored settings block, paths, handles and
+// counters; the monitors' texts are in their rows (monitors/monitor.h). Every part of the
+// program reads and writes it by name.
 #pragma once
 #include <atomic>
 #include <cstddef>
@@ -13,8 +14,10 @@
 #include "platform/devices.h"
 #include "platform/fileio.h"
 
-// ---- The monitor table ----------------------------------------------------------------------
+// ---- The monitors' switches ----------------------------------------------------------------
 
+// The places of the monitors' switches in the stored SettingsRecord::MonitorOn: part of the
+// file format, so never renumbered. Each monitor's row (monitors/monitor.h) names its own.
 enum MonitorId : int {
     MonCurrentTime = 0,
     MonUpTime = 1,
@@ -33,11 +36,6 @@ enum MonitorId : int {
     MonCpu = 14,
 };
 constexpr int MonitorCount = 15;
-
-// Display names of the options dialog's monitor list, by MonitorId.
-extern const char* const MonitorNames[MonitorCount];
-// Whether each monitor is on in a fresh set of settings, by MonitorId.
-extern const int32_t MonitorOnByDefault[MonitorCount];
 
 // ---- The stored settings block --------------------------------------------------------------
 
@@ -113,7 +111,7 @@ struct SettingsRecord {
 
 // ---- Text slots -----------------------------------------------------------------------------
 
-// Each monitor text slot holds at most 35 characters and the terminator.
+// A monitor's text holds at most 35 characters and the terminator.
 constexpr size_t SlotSize = 36;
 using TextSlot = char[SlotSize];
 
@@ -153,23 +151,6 @@ struct AppStateFields {
     char StatusLine[257]{};
     char LogLine[260]{};
 
-    TextSlot TimeText{};
-    TextSlot UpTimeText{};
-    TextSlot KeyboardText{};
-    TextSlot SpoolText{};
-    TextSlot ProcessText{};
-    TextSlot QueueText{};
-    TextSlot DrivesOnlineText{};
-    TextSlot DriveText{};
-    TextSlot SwapText{};
-    TextSlot RamText{};
-    TextSlot BatteryText{};
-    TextSlot CpuText{};
-    // Per row of the status line: its routine ran with the monitor on and left the slot empty
-    // (the system has no such thing), so the composition does not call it again every second;
-    // its own refresh does.
-    bool SlotAnsweredEmpty[12]{};
-
     char StartDir[184]{};
     char TmpDir[184]{};
     char SwapFilePath[181]{};
@@ -199,12 +180,6 @@ struct AppStateFields {
     int32_t Suspended = 0;
     int32_t ControlsHidden = 0;
 
-    uint16_t SpoolTicks = 0;
-    uint16_t ProcessTicks = 0;
-    uint16_t SwapTicks = 0;
-    uint16_t RamTicks = 0;
-    uint16_t DrivesTicks = 0;
-    uint16_t QueueTicks = 0;
     int32_t LogCountdown = 0;
     int32_t LogRemaining = 0;
     int32_t LastWeekday = -1;

@@ -32,10 +32,10 @@ void UpdateBatteryMonitor() {
     if (rc != 0 || result != 0) {
         DosCloseDevice(AppState.ApmHandle);
         AppState.ApmHandle = 0;
-        AppState.BatteryText[0] = 0;
+        monitors::Battery.text[0] = 0;
         return;
     }
-    char* text = AppState.BatteryText;
+    char* text = monitors::Battery.text;
     if (status.usPowerFlags == 0)
         FormatText(text, SlotSize, "Bat: Off");
     else if (status.bBatteryLife == BATTERY_LIFE_UNKNOWN)
@@ -46,3 +46,13 @@ void UpdateBatteryMonitor() {
         FormatText(text, SlotSize, "Bat: %hu%%", Figures.batteryPercent);
     }
 }
+
+// Shown only while APM$ answers.
+Monitor monitors::Battery{
+    .key = "battery",
+    .switches = {{MonBattery, "Battery Status", true}},
+    .logWidth = 10,
+    .refresh = MonitorRefresh::Minute,
+    .update = UpdateBatteryMonitor,
+    .available = [] { return AppState.ApmHandle != 0; },
+};

@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The Battery Status monitor: the charge from APM$, scaled so BatteryZero reads as empty.
 #pragma once
+#include "monitors/monitor.h"
 #include <cstdint>
 
-// Writes BatteryText while the monitor is on and ApmHandle is open; a device that stops
-// answering is closed for the rest of the run (ApmHandle 0, BatteryText empty).
+// Writes Battery.text while the monitor is on and ApmHandle is open; a device that stops
+// answering is closed for the rest of the run (ApmHandle 0, Battery.text empty).
 void UpdateBatteryMonitor();
 
 // The percentage shown for a battery life (0..100) when `zero` percent counts as empty.
 uint16_t BatteryPercent(uint8_t life, int32_t zero);
+
+// The Battery Status field.
+namespace monitors {
+extern Monitor Battery;
+} // namespace monitors

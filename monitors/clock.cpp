@@ -45,7 +45,7 @@ void UpdateClockMonitor() {
 
     const NationalTimeFormat& national = g_clockNational.Get();
     const tm& t = g_localTime;
-    char* text = AppState.TimeText;
+    char* text = monitors::Time.text;
     FormatText(text, SlotSize, "%s %s %u  ", WeekdayNames[t.tm_wday % 7], MonthNames[t.tm_mon % 12],
                static_cast<unsigned>(t.tm_mday));
     const auto hour = static_cast<unsigned>(t.tm_hour);
@@ -70,8 +70,24 @@ void UpdateUptimeMonitor() {
     const auto hours = static_cast<unsigned>(seconds % 86400u / 3600u);
     const auto minutes = static_cast<unsigned>(seconds % 3600u / 60u);
     if (days > 0)
-        FormatText(AppState.UpTimeText, SlotSize, "%llu %u%s%02u", days, hours, national.sTime,
+        FormatText(monitors::UpTime.text, SlotSize, "%llu %u%s%02u", days, hours, national.sTime,
                    minutes);
     else
-        FormatText(AppState.UpTimeText, SlotSize, "%u%s%02u", hours, national.sTime, minutes);
+        FormatText(monitors::UpTime.text, SlotSize, "%u%s%02u", hours, national.sTime, minutes);
 }
+
+Monitor monitors::Time{
+    .key = "time",
+    .switches = {{MonCurrentTime, "Current Time", true}},
+    .logWidth = 18,
+    .refresh = MonitorRefresh::Minute,
+    .update = UpdateClockMonitor,
+};
+
+Monitor monitors::UpTime{
+    .key = "uptime",
+    .switches = {{MonUpTime, "System Up-Time", true}},
+    .logWidth = 10,
+    .refresh = MonitorRefresh::Minute,
+    .update = UpdateUptimeMonitor,
+};

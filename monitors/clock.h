@@ -1,9 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The Current Time and System Up-Time monitors; the clock also keeps today's DayNumber.
 #pragma once
+#include "monitors/monitor.h"
 
 // Reads the local time into LocalTime and DayNumber (always), then, when Current Time is on,
-// writes TimeText in the national time format and sounds the quarter-hour alarm when due.
+// writes Time.text in the national time format and sounds the quarter-hour alarm when due.
 void UpdateClockMonitor();
-// Time since the system started, from the 64-bit millisecond count, into UpTimeText.
+// Time since the system started, from the 64-bit millisecond count, into UpTime.text.
 void UpdateUptimeMonitor();
+
+// The Current Time and System Up-Time fields.
+namespace monitors {
+extern Monitor Time;
+extern Monitor UpTime;
+} // namespace monitors

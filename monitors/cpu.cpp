@@ -64,9 +64,17 @@ void UpdateCpuMonitor() {
         label = "";
         BuildBarGraph(bar, value);
     }
-    FormatText(AppState.CpuText, sizeof AppState.CpuText, "%s%s%2hu%% %2hu%%", label, bar, sample,
-               mean);
+    FormatText(monitors::Cpu.text, sizeof monitors::Cpu.text, "%s%s%2hu%% %2hu%%", label, bar,
+               sample, mean);
     Figures.cpu = true;
     Figures.cpuBusyPercent = sample;
     Figures.cpuBusyMinutePercent = mean;
 }
+
+Monitor monitors::Cpu{
+    .key = "cpu",
+    .switches = {{MonCpu, "CPU Monitor", true}},
+    .logWidth = 28,
+    .refresh = MonitorRefresh::Second,
+    .update = UpdateCpuMonitor,
+};

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The CPU Monitor: the load of the last second and its mean over the last minute.
 #pragma once
+#include "monitors/monitor.h"
 #include <cstdint>
 
 constexpr int CpuHistoryLength = 60;
@@ -22,5 +23,10 @@ void BuildBarGraph(char* buffer, double value);
 double CpuRoundedLoad(double raw);
 
 // Reads the processors' idle time (SampleCpuIdle), then one sample from CpuCalibration and
-// CpuIdleCount into the history and CpuText.
+// CpuIdleCount into the history and Cpu.text.
 void UpdateCpuMonitor();
+
+// The CPU Monitor field.
+namespace monitors {
+extern Monitor Cpu;
+} // namespace monitors

@@ -61,8 +61,16 @@ void FormatFreeBytes(char letter, char* out, size_t size, int count, uint64_t fr
                    static_cast<double>(freeBytes) / 1048576.0);
 }
 
+void UpdateDrivesOnline() {
+    ListDrives(monitors::DrivesOnline.text, SlotSize, AppState.Settings.DisplayFloppies != 0);
+}
+
 void UpdateDriveMonitors() {
-    ListDrives(AppState.DrivesOnlineText, SlotSize, AppState.Settings.DisplayFloppies != 0);
+    UpdateDrivesOnline();
+    UpdateDriveFree();
+}
+
+void UpdateDriveFree() {
     const MonitorId monitors[3] = {MonDrive1, MonDrive2, MonDrive3};
     int count = 0;
     for (MonitorId id : monitors)
@@ -80,7 +88,7 @@ void UpdateDriveMonitors() {
                         &Figures.drives[i]);
         AppendText(text, sizeof text, "%s", one);
     }
-    CopyText(AppState.DriveText, SlotSize, text);
+    CopyText(monitors::Drives.text, SlotSize, text);
 }
 
 DriveList FillDriveList(bool includeFloppies) {
@@ -111,3 +119,23 @@ DriveList FillDriveList(bool includeFloppies) {
         list.letter = list.lines[list.selected][0];
     return list;
 }
+
+Monitor monitors::DrivesOnline{
+    .key = "drives-online",
+    .switches = {{MonDrivesOnline, "Drives Online", true}},
+    .logWidth = 12,
+    .refresh = MonitorRefresh::Period,
+    .period = [] { return AppState.Settings.DrivesRefresh; },
+    .update = UpdateDrivesOnline,
+};
+
+Monitor monitors::Drives{
+    .key = "drives",
+    .switches = {{MonDrive1, "Drive1 Monitor", true},
+                 {MonDrive2, "Drive2 Monitor", true},
+                 {MonDrive3, "Drive3 Monitor", false}},
+    .logWidth = 26,
+    .refresh = MonitorRefresh::Period,
+    .period = [] { return AppState.Settings.DrivesRefresh; },
+    .update = UpdateDriveFree,
+};

@@ -2,6 +2,7 @@
 // The Drives Online and Drive1..Drive3 monitors, and the drive lines of the drive-choice
 // dialog and the Fast Find drive box.
 #pragma once
+#include "monitors/monitor.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,7 +21,11 @@ void FormatDriveFree(char letter, char* out, size_t size, int count,
 // The same text for a known free byte count.
 void FormatFreeBytes(char letter, char* out, size_t size, int count, uint64_t freeBytes);
 
-// DrivesOnlineText, then DriveText from the drive monitors that are on.
+// The letters of the existing drives into DrivesOnline.text.
+void UpdateDrivesOnline();
+// Drives.text from the drive monitors that are on; left as it is with all three off.
+void UpdateDriveFree();
+// Both: DrivesOnline.text, then Drives.text.
 void UpdateDriveMonitors();
 
 // One line per drive ("C: Local  ext4", "E: Remote nfs4", "F: Unmounted", "A: Local  FAT"),
@@ -31,3 +36,9 @@ struct DriveList {
     char letter = 0; // 0 when there is no drive at all
 };
 DriveList FillDriveList(bool includeFloppies);
+
+// The Drives Online field, and the field of the Drive1..Drive3 monitors.
+namespace monitors {
+extern Monitor DrivesOnline;
+extern Monitor Drives;
+} // namespace monitors

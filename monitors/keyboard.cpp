@@ -13,7 +13,7 @@ void UpdateKeyboardMonitor() {
     uint32_t dataLen = sizeof data;
     APIRET rc = DosDevIOCtl(AppState.KeyboardHandle, IOCTL_KEYBOARD, KBD_GETSHIFTSTATE, nullptr, 0,
                             nullptr, data, sizeof data, &dataLen);
-    char* text = AppState.KeyboardText;
+    char* text = monitors::Keyboard.text;
     Figures.keys = rc == 0;
     if (rc != 0) {
         // Unknown is not "all off": say so rather than show three underscores.
@@ -29,3 +29,11 @@ void UpdateKeyboardMonitor() {
     text[2] = state & KBDSTF_SCROLLLOCK_ON ? '\x12' : '_';
     text[3] = 0;
 }
+
+Monitor monitors::Keyboard{
+    .key = "keyboard",
+    .switches = {{MonKeyboard, "Keyboard Status", true}},
+    .logWidth = 3,
+    .refresh = MonitorRefresh::Second,
+    .update = UpdateKeyboardMonitor,
+};

@@ -60,7 +60,7 @@ void UpdateRamMonitor() {
         QuerySysInfo64(QSV_TOTAVAILMEM, available);
         free = static_cast<int64_t>(available);
     }
-    FormatRamText(AppState.RamText, SlotSize, free, physical, AppState.Settings.RamGraph != 0,
+    FormatRamText(monitors::Ram.text, SlotSize, free, physical, AppState.Settings.RamGraph != 0,
                   fromTheseus);
     Figures.memory = true;
     Figures.memoryFreeBytes = free > 0 ? uint64_t(free) : 0;
@@ -69,7 +69,7 @@ void UpdateRamMonitor() {
 void UpdateSwapMonitor() {
     if (!MonitorIsOn(MonSwap))
         return;
-    char* text = AppState.SwapText;
+    char* text = monitors::Swap.text;
     const bool theseus = AppState.Settings.TheseusSwap != 0;
     FormatText(text, SlotSize, "%s", theseus ? "T" : "");
     FileStatus status;
@@ -85,3 +85,21 @@ void UpdateSwapMonitor() {
             AppendText(text, SlotSize, " %llukf", static_cast<unsigned long long>(second) * 4u);
     }
 }
+
+Monitor monitors::Swap{
+    .key = "swap",
+    .switches = {{MonSwap, "Swap Monitor", true}},
+    .logWidth = 10,
+    .refresh = MonitorRefresh::Period,
+    .period = [] { return AppState.Settings.SwapRefresh; },
+    .update = UpdateSwapMonitor,
+};
+
+Monitor monitors::Ram{
+    .key = "ram",
+    .switches = {{MonFreeRam, "Free RAM Monitor", true}},
+    .logWidth = 28,
+    .refresh = MonitorRefresh::Period,
+    .period = [] { return AppState.Settings.RamRefresh; },
+    .update = UpdateRamMonitor,
+};

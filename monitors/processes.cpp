@@ -13,11 +13,20 @@ void UpdateProcessSummary() {
     uint32_t processes = 0, threads = 0;
     Figures.processes = QueryProcessCounts(&processes, &threads) == 0;
     if (!Figures.processes) {
-        AppState.ProcessText[0] = 0;
+        monitors::Processes.text[0] = 0;
         return;
     }
     Figures.processCount = processes;
     Figures.threadCount = threads;
-    FormatText(AppState.ProcessText, SlotSize, "%lup %lut", static_cast<unsigned long>(processes),
-               static_cast<unsigned long>(threads));
+    FormatText(monitors::Processes.text, SlotSize, "%lup %lut",
+               static_cast<unsigned long>(processes), static_cast<unsigned long>(threads));
 }
+
+Monitor monitors::Processes{
+    .key = "processes",
+    .switches = {{MonProcess, "Process Summary", true}},
+    .logWidth = 10,
+    .refresh = MonitorRefresh::Period,
+    .period = [] { return AppState.Settings.ProcessRefresh; },
+    .update = UpdateProcessSummary,
+};

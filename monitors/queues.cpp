@@ -37,5 +37,15 @@ void UpdateQueueMonitors() {
     if (two)
         AppendQueue(text, "q2", SettingText(AppState.Settings.Queue2Name), one ? "" : " ", "",
                     Figures.ipc[1]);
-    CopyText(AppState.QueueText, SlotSize, text);
+    CopyText(monitors::Queues.text, SlotSize, text);
 }
+
+Monitor monitors::Queues{
+    .key = "queues",
+    .switches = {{MonQueue1, "Queue1 Monitor", false}, {MonQueue2, "Queue2 Monitor", false}},
+    .logWidth = 15,
+    .refresh = MonitorRefresh::Period,
+    .period = [] { return AppState.Settings.QueueRefresh; },
+    .periodKeptOnFullRefresh = true,
+    .update = UpdateQueueMonitors,
+};

@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The Queue1 and Queue2 monitors: elements waiting in two named OS/2 queues, in one text.
 #pragma once
+#include "monitors/monitor.h"
 
-// Writes QueueText: "q1: 3", "q2: 5", or "q1:3 q2:5" with both on; "?" for a queue that cannot
+// Writes Queues.text: "q1: 3", "q2: 5", or "q1:3 q2:5" with both on; "?" for a queue that cannot
 // be opened or queried; empty with both off.
 void UpdateQueueMonitors();
+
+// The Queue1 and Queue2 field.
+namespace monitors {
+extern Monitor Queues;
+} // namespace monitors

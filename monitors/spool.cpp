@@ -185,7 +185,7 @@ void ShowSpoolSnapshot() {
         Figures.printQueues[i].name = i < s->jobQueues.size() ? s->jobQueues[i] : "";
         Figures.printQueues[i].jobs = jobs[i];
     }
-    FormatSpoolText(AppState.SpoolText, sizeof AppState.SpoolText, jobs.data(), jobs.size(),
+    FormatSpoolText(monitors::Spool.text, sizeof monitors::Spool.text, jobs.data(), jobs.size(),
                     AppState.Settings.TotalAllQueues != 0);
 }
 
@@ -254,3 +254,12 @@ APIRET ActOnQueue(GuiHandle window, const std::vector<QueueMenuEntry>& entries, 
     }
     return 0;
 }
+
+Monitor monitors::Spool{
+    .key = "spool",
+    .switches = {{MonSpool, "Spool Monitor", true}},
+    .logWidth = 16,
+    .refresh = MonitorRefresh::Period,
+    .period = [] { return AppState.Settings.SpoolRefresh; },
+    .update = UpdateSpoolMonitor,
+};

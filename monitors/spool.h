@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/appstate.h"
+#include "monitors/monitor.h"
 #include "platform/errors.h"
 #include "platform/spooler.h"
 
@@ -56,10 +57,10 @@ std::string WatchedSpoolComputer();
 // The spool field from the latest pass, and the worker told what to watch. Without a spool
 // worker (tools, tests) it takes the pass itself first.
 void UpdateSpoolMonitor();
-// SpoolText from the latest pass: "Spl: ?" until one has answered for the watched computer.
+// Spool.text from the latest pass: "Spl: ?" until one has answered for the watched computer.
 void ShowSpoolSnapshot();
 
-// SpoolText's form: "Spl: " then the counts joined by "/" (whole counts only, ending in "/+"
+// Spool.text's form: "Spl: " then the counts joined by "/" (whole counts only, ending in "/+"
 // when more do not fit), or their sum with total; "?" when count is 0.
 void FormatSpoolText(char* out, size_t size, const uint16_t* jobs, size_t count, bool total);
 
@@ -82,3 +83,8 @@ APIRET FillQueueMenu(uint32_t itemId, uint32_t firstId, std::vector<QueueMenuEnt
 // code when no worker runs (the call is made at once), else 0 (the call is on its way).
 APIRET ActOnQueue(GuiHandle window, const std::vector<QueueMenuEntry>& entries, uint32_t id,
                   uint32_t action);
+
+// The Spool Monitor field.
+namespace monitors {
+extern Monitor Spool;
+} // namespace monitors

@@ -2,84 +2,28 @@
 #include "shell/compose.h"
 
 #include <cstring>
+#include <span>
 
 #include "core/appstate.h"
 #include "core/messages.h"
 #include "core/seam.h"
-#include "monitors/battery.h"
-#include "monitors/clock.h"
-#include "monitors/cpu.h"
-#include "monitors/drivemon.h"
-#include "monitors/keyboard.h"
-#include "monitors/memory.h"
-#include "monitors/processes.h"
-#include "monitors/queues.h"
-#include "monitors/spool.h"
+#include "monitors/monitor.h"
 #include "shell/metrics.h"
 #include "shell/resource.h"
 #include "shell/statuslog.h"
 
-const int LogColumnWidths[StatusRowCount] = {18, 10, 3, 16, 10, 15, 12, 26, 10, 10, 28, 28};
-
 namespace {
-
-void FillDrivesOnline() {
-    ListDrives(AppState.DrivesOnlineText, sizeof AppState.DrivesOnlineText,
-               AppState.Settings.DisplayFloppies != 0);
-}
-
-struct Row {
-    bool (*on)();
-    char* slot;
-    void (*fill)();
-    void (*refreshedBy)() = nullptr; // the tick's routine for the slot, when not fill
-};
-
-bool On(MonitorId id) {
-    return MonitorIsOn(id);
-}
-
-// The rows in line order: the Battery Status text stands before the Free RAM text.
-const Row Rows[StatusRowCount] = {
-    {[] { return On(MonCurrentTime); }, AppState.TimeText, UpdateClockMonitor},
-    {[] { return On(MonUpTime); }, AppState.UpTimeText, UpdateUptimeMonitor},
-    {[] { return On(MonKeyboard); }, AppState.KeyboardText, UpdateKeyboardMonitor},
-    {[] { return On(MonSpool); }, AppState.SpoolText, UpdateSpoolMonitor},
-    {[] { return On(MonProcess); }, AppState.ProcessText, UpdateProcessSummary},
-    {[] { return On(MonQueue1) || On(MonQueue2); }, AppState.QueueText, UpdateQueueMonitors},
-    {[] { return On(MonDrivesOnline); }, AppState.DrivesOnlineText, FillDrivesOnline,
-     UpdateDriveMonitors},
-    {[] { return On(MonDrive1) || On(MonDrive2) || On(MonDrive3); }, AppState.DriveText,
-     UpdateDriveMonitors},
-    {[] { return On(MonSwap); }, AppState.SwapText, UpdateSwapMonitor},
-    {[] { return On(MonBattery) && AppState.ApmHandle != 0; }, AppState.BatteryText,
-     UpdateBatteryMonitor},
-    {[] { return On(MonFreeRam); }, AppState.RamText, UpdateRamMonitor},
-    {[] { return On(MonCpu); }, AppState.CpuText, UpdateCpuMonitor},
-};
 
 // The log's columns are cut so that the line end always fits behind them.
 constexpr size_t LogColumnsMax = sizeof AppState.LogLine - 3;
 
-// After a routine ran: the rows it writes remember whether it answered with an empty text.
-void Ran(void (*routine)()) {
-    for (int r = 0; r < StatusRowCount; ++r) {
-        const Row& row = Rows[r];
-        if (row.fill == routine || row.refreshedBy == routine)
-            AppState.SlotAnsweredEmpty[r] = row.on() && row.slot[0] == 0;
-    }
-}
-
-void Run(void (*routine)()) {
-    routine();
-    Ran(routine);
-}
-
-void Tick(uint16_t& ticks, int32_t setting, void (*routine)()) {
-    ++ticks;
-    if (int32_t(ticks) >= setting) {
-        ticks = 0;
-        Run(routine);
+// A monitor counted down by a setting runs when its count reaches the setting (at once after a
+// setting was lowered below the count).
+void Tick(Monitor& m) {
+    ++m.ticks;
+    if (int32_t(m.ticks) >= m.period()) {
+        m.ticks = 0;
+        RunMonitor(m);
     }
 }
 
@@ -104,37 +48,27 @@ void Notify(const char* text) {
 
 void RefreshMonitors(uint32_t mode) {
     DeferredBoxes deferred; // a box must not hold the timer that drives the line
-    SettingsRecord& s = AppState.Settings;
     switch (mode) {
     case 0:
-        AppState.SpoolTicks = AppState.DrivesTicks = AppState.ProcessTicks = 0;
-        AppState.RamTicks = AppState.SwapTicks = 0;
-        Run(UpdateClockMonitor);
-        Run(UpdateUptimeMonitor);
-        Run(UpdateKeyboardMonitor);
-        Run(UpdateSpoolMonitor);
-        Run(UpdateProcessSummary);
-        Run(UpdateQueueMonitors);
-        Run(UpdateDriveMonitors);
-        Run(UpdateSwapMonitor);
-        Run(UpdateRamMonitor);
-        Run(UpdateBatteryMonitor);
-        Run(UpdateCpuMonitor);
+        for (Monitor* m : MonitorLine()) {
+            if (m->refresh == MonitorRefresh::Period && !m->periodKeptOnFullRefresh)
+                m->ticks = 0;
+            RunMonitor(*m);
+        }
         break;
     case 1:
-        Run(UpdateKeyboardMonitor);
-        Run(UpdateCpuMonitor);
-        Tick(AppState.SpoolTicks, s.SpoolRefresh, UpdateSpoolMonitor);
-        Tick(AppState.ProcessTicks, s.ProcessRefresh, UpdateProcessSummary);
-        Tick(AppState.SwapTicks, s.SwapRefresh, UpdateSwapMonitor);
-        Tick(AppState.RamTicks, s.RamRefresh, UpdateRamMonitor);
-        Tick(AppState.DrivesTicks, s.DrivesRefresh, UpdateDriveMonitors);
-        Tick(AppState.QueueTicks, s.QueueRefresh, UpdateQueueMonitors);
+        // The monitors of every second first, then those counted down by their settings.
+        for (Monitor* m : MonitorLine())
+            if (m->refresh == MonitorRefresh::Second)
+                RunMonitor(*m);
+        for (Monitor* m : MonitorLine())
+            if (m->refresh == MonitorRefresh::Period)
+                Tick(*m);
         break;
     case 2:
-        Run(UpdateClockMonitor);
-        Run(UpdateUptimeMonitor);
-        Run(UpdateBatteryMonitor);
+        for (Monitor* m : MonitorLine())
+            if (m->refresh == MonitorRefresh::Minute)
+                RunMonitor(*m);
         break;
     default:
         break;
@@ -153,19 +87,16 @@ size_t JoinRows(bool withLog) {
     if (withLog)
         log[0] = 0;
     size_t lineLen = 0;
-    for (int r = 0; r < StatusRowCount; ++r) {
-        const Row& row = Rows[r];
-        if (!row.on())
+    const std::span<Monitor* const> rows = MonitorLine();
+    for (size_t r = 0; r < rows.size(); ++r) {
+        Monitor& m = *rows[r];
+        if (!MonitorShown(m))
             continue;
-        if (row.slot[0] == 0 && !AppState.SlotAnsweredEmpty[r]) {
-            row.fill();
-            AppState.SlotAnsweredEmpty[r] = row.slot[0] == 0;
-        }
-        lineLen =
-            AppendText(line, lineMax, "%s%s", row.slot, r < StatusRowCount - 1 ? Separator : "");
+        if (m.text[0] == 0 && !m.answeredEmpty)
+            RunMonitor(m);
+        lineLen = AppendText(line, lineMax, "%s%s", m.text, r + 1 < rows.size() ? Separator : "");
         if (withLog && AppState.LogHandle != 0)
-            AppendText(log, LogColumnsMax + 1, "%c%-*s", Separator[0], LogColumnWidths[r],
-                       row.slot);
+            AppendLogColumn(log, LogColumnsMax + 1, m);
     }
     return lineLen;
 }

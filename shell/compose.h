@@ -18,7 +18,3 @@ void RecomposeStatusLine(HWND window);
 // The bodies of UM_STARTLOG and UM_STOPLOG.
 void StartStatusLog();
 void StopStatusLog();
-
-// The log column widths of the line's rows, in row order.
-constexpr int StatusRowCount = 12;
-extern const int LogColumnWidths[StatusRowCount];

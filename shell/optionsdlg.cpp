@@ -11,6 +11,7 @@
 #include "core/appstate.h"
 #include "core/winutil.h"
 #include "listwin/listservices.h"
+#include "monitors/monitor.h"
 #include "pm/controls.h"
 #include "pm/dialog.h"
 #include "pm/menu.h"
@@ -101,8 +102,9 @@ class OptionsDlg : public PmDialog {
                 UpdateOptionsState();
             });
 
+        // The list's places are the stored switches' places: item i is MonitorOn[i].
         for (int i = 0; i < MonitorCount; ++i)
-            ListInsert(IDL_MONITORS, Cp437Text(MonitorNames[i]));
+            ListInsert(IDL_MONITORS, Cp437Text(MonitorSwitchName(i)));
         for (int i = 0; i < MonitorCount; ++i)
             if (AppState.Settings.MonitorOn[i])
                 ListSelect(IDL_MONITORS, i, true);

@@ -12,6 +12,7 @@
 #include "core/appstate.h"
 #include "core/messages.h"
 #include "core/seam.h"
+#include "monitors/monitor.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/safefile.h"
@@ -306,7 +307,7 @@ void ResetSettings() {
     SettingsRecord& s = AppState.Settings;
     memset(&s, 0, sizeof s);
     for (int i = 0; i < MonitorCount; ++i)
-        s.MonitorOn[i] = MonitorOnByDefault[i];
+        s.MonitorOn[i] = MonitorSwitchOnByDefault(i) ? 1 : 0;
     s.StartPStat = 0;
     s.StartLogging = 0;
     s.SpoolRefresh = 4;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/appstate.h"
 #include "core/messages.h"
 #include "platform/codepage.h"
 #include "platform/fileinfo.h"
@@ -93,4 +94,8 @@ APIRET WriteLog(HFILE handle, const char* bytes, uint32_t count) {
     }
     fprintf(stderr, "korvane: writing the log: %s\n", strerror(err));
     return ApiretFromErrno(err);
+}
+
+void AppendLogColumn(char* line, size_t size, const Monitor& m) {
+    AppendText(line, size, "%c%-*s", Separator[0], m.logWidth, m.text);
 }

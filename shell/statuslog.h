@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The status log file: one line of fixed-width columns per logged composition.
+// The status log file: one line of fixed-width columns per logged composition, a column per
+// monitor shown, as wide as its row says.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+
+#include "monitors/monitor.h"
 
 #include "platform/errors.h"
 #include "platform/fileio.h"
@@ -16,3 +20,7 @@ HFILE CloseLog(HFILE handle);
 // return code of the write. A line that got in only in part (a full disk) is cut off again,
 // so the file ends with the last whole line.
 APIRET WriteLog(HFILE handle, const char* bytes, uint32_t count);
+
+// Appends the monitor's column to a log line (a buffer of size bytes): the separator, then its
+// text padded to its log width; a longer text pushes the later columns right.
+void AppendLogColumn(char* line, size_t size, const Monitor& m);

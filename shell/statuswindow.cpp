@@ -52,9 +52,9 @@ uint32_t MsToNextMinute() {
 // A lock key changed (an X event between ticks): the keyboard field shows it at once.
 void LockKeysChanged() {
     char was[SlotSize];
-    CopyText(was, sizeof was, AppState.KeyboardText);
+    CopyText(was, sizeof was, monitors::Keyboard.text);
     UpdateKeyboardMonitor();
-    if (AppState.HwndStatus && strcmp(was, AppState.KeyboardText) != 0)
+    if (AppState.HwndStatus && strcmp(was, monitors::Keyboard.text) != 0)
         RecomposeStatusLine(AppState.HwndStatus);
 }
 

@@ -66,33 +66,33 @@ TEST_F(CpuMonitor, TextFromCalibrationAndIdleCount) {
     };
     for (const Case& c : cases) {
         Sample(c.calibration, c.idle);
-        EXPECT_STREQ(AppState.CpuText, c.text) << c.calibration << "/" << c.idle;
+        EXPECT_STREQ(monitors::Cpu.text, c.text) << c.calibration << "/" << c.idle;
     }
 }
 
 TEST_F(CpuMonitor, MeanClimbsOverTheFirstMinuteThenHolds) {
     for (int i = 1; i <= 59; ++i)
         Sample(1000, 0);
-    EXPECT_STREQ(AppState.CpuText, "CPU: 100% 98%"); // 5900 / 60
+    EXPECT_STREQ(monitors::Cpu.text, "CPU: 100% 98%"); // 5900 / 60
     Sample(1000, 0);
-    EXPECT_STREQ(AppState.CpuText, "CPU: 100% 100%");
+    EXPECT_STREQ(monitors::Cpu.text, "CPU: 100% 100%");
     Sample(1000, 930); // the oldest 100 leaves, a 7 comes in
-    EXPECT_STREQ(AppState.CpuText, "CPU:  7% 98%");
+    EXPECT_STREQ(monitors::Cpu.text, "CPU:  7% 98%");
     EXPECT_EQ(CpuHistorySum, 59 * 100 + 7);
 }
 
 TEST_F(CpuMonitor, GraphReplacesTheLabel) {
     AppState.Settings.CpuGraph = 1;
     Sample(1000, 930); // 7 %
-    EXPECT_EQ(std::string(AppState.CpuText), Bar(1) + " 7%  0%");
+    EXPECT_EQ(std::string(monitors::Cpu.text), Bar(1) + " 7%  0%");
     Sample(1000, 1000); // 0 %: all shade cells
-    EXPECT_EQ(std::string(AppState.CpuText), Bar(0) + " 0%  0%");
+    EXPECT_EQ(std::string(monitors::Cpu.text), Bar(0) + " 0%  0%");
 }
 
 TEST_F(CpuMonitor, OffDoesNothing) {
     AppState.Settings.MonitorOn[MonCpu] = 0;
     Sample(1000, 0);
-    EXPECT_STREQ(AppState.CpuText, "");
+    EXPECT_STREQ(monitors::Cpu.text, "");
     EXPECT_EQ(CpuHistorySum, 0);
 }
 
@@ -183,8 +183,8 @@ TEST(CpuSampler, BusyCoreRaisesTheLoadReadInTheTick) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const double ownLoad = (ProcessCpuMs() - cpuBefore) / (wallMs * ProcStatCpus()) * 100.0;
     StopCpuSampler();
-    EXPECT_GE(CpuHistory[1], 0.8 * ownLoad) << AppState.CpuText << " own load " << ownLoad;
-    EXPECT_GT(CpuHistory[1], 0) << AppState.CpuText;
+    EXPECT_GE(CpuHistory[1], 0.8 * ownLoad) << monitors::Cpu.text << " own load " << ownLoad;
+    EXPECT_GT(CpuHistory[1], 0) << monitors::Cpu.text;
     EXPECT_NE(AppState.CpuIdleCount, sinceBoot); // a new reading, not the start-up figure
 }
 

@@ -53,12 +53,12 @@ TEST_F(DeviceMonitors, BatteryCharge) {
            {{"type", "Battery"}, {"present", "1"}, {"capacity", "60"}, {"status", "Charging"}});
     ASSERT_TRUE(OpenApm());
     UpdateBatteryMonitor();
-    EXPECT_STREQ(AppState.BatteryText, "Bat: 50%");
+    EXPECT_STREQ(monitors::Battery.text, "Bat: 50%");
 
     Supply("BAT0", {{"capacity", "15"}, {"status", "Discharging"}});
     Supply("AC", {{"online", "0"}});
     UpdateBatteryMonitor();
-    EXPECT_STREQ(AppState.BatteryText, "Bat: 0%");
+    EXPECT_STREQ(monitors::Battery.text, "Bat: 0%");
 }
 
 TEST_F(DeviceMonitors, BatteryWithoutReading) {
@@ -66,7 +66,7 @@ TEST_F(DeviceMonitors, BatteryWithoutReading) {
     Supply("BAT0", {{"type", "Battery"}, {"present", "1"}});
     ASSERT_TRUE(OpenApm());
     UpdateBatteryMonitor();
-    EXPECT_STREQ(AppState.BatteryText, "Bat: ?");
+    EXPECT_STREQ(monitors::Battery.text, "Bat: ?");
 }
 
 TEST_F(DeviceMonitors, NoBatteryNoField) {
@@ -76,7 +76,7 @@ TEST_F(DeviceMonitors, NoBatteryNoField) {
     EXPECT_FALSE(OpenApm());
     EXPECT_EQ(AppState.ApmHandle, 0u);
     UpdateBatteryMonitor();
-    EXPECT_STREQ(AppState.BatteryText, "");
+    EXPECT_STREQ(monitors::Battery.text, "");
 }
 
 TEST_F(DeviceMonitors, BatteryGoneSwitchesTheFieldOff) {
@@ -84,11 +84,11 @@ TEST_F(DeviceMonitors, BatteryGoneSwitchesTheFieldOff) {
     Supply("BAT0", {{"type", "Battery"}, {"present", "1"}, {"capacity", "70"}});
     ASSERT_TRUE(OpenApm());
     UpdateBatteryMonitor();
-    EXPECT_STREQ(AppState.BatteryText, "Bat: 70%");
+    EXPECT_STREQ(monitors::Battery.text, "Bat: 70%");
     std::filesystem::remove_all(sysfs / "class/power_supply/BAT0");
     UpdateBatteryMonitor();
     EXPECT_EQ(AppState.ApmHandle, 0u);
-    EXPECT_STREQ(AppState.BatteryText, "");
+    EXPECT_STREQ(monitors::Battery.text, "");
 }
 
 TEST_F(DeviceMonitors, LockKeys) {
@@ -109,12 +109,12 @@ TEST_F(DeviceMonitors, LockKeys) {
         Led("numlock", c.num);
         Led("scrolllock", c.scroll);
         UpdateKeyboardMonitor();
-        EXPECT_STREQ(AppState.KeyboardText, c.text);
+        EXPECT_STREQ(monitors::Keyboard.text, c.text);
     }
     // A source that stops answering is not shown as three keys off.
     std::filesystem::remove_all(sysfs / "class/leds");
     UpdateKeyboardMonitor();
-    EXPECT_STREQ(AppState.KeyboardText, "???");
+    EXPECT_STREQ(monitors::Keyboard.text, "???");
 }
 
 } // namespace

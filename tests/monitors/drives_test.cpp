@@ -70,15 +70,15 @@ TEST_F(DriveMonitors, DriveTextFromTheMonitorsOn) {
     AppState.Settings.MonitorDrives[2] = 'Q';
     AppState.Settings.DisplayFloppies = 1;
 
-    CopyText(AppState.DriveText, SlotSize, "kept");
+    CopyText(monitors::Drives.text, SlotSize, "kept");
     UpdateDriveMonitors(); // no drive monitor on: the drive text stays
-    EXPECT_STREQ(AppState.DrivesOnlineText, "ACD");
-    EXPECT_STREQ(AppState.DriveText, "kept");
+    EXPECT_STREQ(monitors::DrivesOnline.text, "ACD");
+    EXPECT_STREQ(monitors::Drives.text, "kept");
 
     AppState.Settings.MonitorOn[MonDrive2] = 1;
     AppState.Settings.MonitorOn[MonDrive3] = 1;
     UpdateDriveMonitors();
-    const std::string text = AppState.DriveText;
+    const std::string text = monitors::Drives.text;
     EXPECT_EQ(text.rfind(" D:", 0), 0u) << text; // Drive1 off: a leading blank
     EXPECT_EQ(text.substr(text.size() - 4), " Q:?") << text;
 
@@ -87,8 +87,8 @@ TEST_F(DriveMonitors, DriveTextFromTheMonitorsOn) {
     AppState.Settings.MonitorOn[MonDrive1] = 1;
     AppState.Settings.DisplayFloppies = 0;
     UpdateDriveMonitors();
-    EXPECT_STREQ(AppState.DrivesOnlineText, "CD");
-    EXPECT_EQ(std::string(AppState.DriveText).rfind("C: ", 0), 0u) << AppState.DriveText;
+    EXPECT_STREQ(monitors::DrivesOnline.text, "CD");
+    EXPECT_EQ(std::string(monitors::Drives.text).rfind("C: ", 0), 0u) << monitors::Drives.text;
 }
 
 TEST_F(DriveMonitors, DriveList) {

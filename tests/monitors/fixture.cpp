@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "core/appstate.h"
+#include "monitors/monitor.h"
 #include "monitors/seams.h"
 
 TempDir::TempDir() {
@@ -38,6 +39,7 @@ void MakeSparseFile(const std::string& path, unsigned long long size) {
 
 void FreshState() {
     ResetAppState();
+    ResetMonitors();
 }
 
 namespace {

@@ -75,9 +75,9 @@ TEST(QueueMonitors, TextsWithEitherOrBothQueues) {
                  c.name1.c_str());
         CopyText(AppState.Settings.Queue2Name, sizeof AppState.Settings.Queue2Name,
                  c.name2.c_str());
-        CopyText(AppState.QueueText, SlotSize, "stale");
+        CopyText(monitors::Queues.text, SlotSize, "stale");
         UpdateQueueMonitors();
-        EXPECT_STREQ(AppState.QueueText, c.text) << c.name1 << " " << c.name2;
+        EXPECT_STREQ(monitors::Queues.text, c.text) << c.name1 << " " << c.name2;
     }
     // Watching never takes an element.
     EXPECT_EQ(three.Waiting(), 3);

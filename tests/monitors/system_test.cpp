@@ -100,16 +100,16 @@ TEST(ProcessSummary, CountsEqualPs) {
     if (!still)
         GTEST_SKIP() << "the process table never stood still";
     char tail = 0;
-    ASSERT_EQ(std::sscanf(AppState.ProcessText, "%lup %lu%c", &processes, &threads, &tail), 3)
-        << AppState.ProcessText;
+    ASSERT_EQ(std::sscanf(monitors::Processes.text, "%lup %lu%c", &processes, &threads, &tail), 3)
+        << monitors::Processes.text;
     EXPECT_EQ(tail, 't');
-    EXPECT_EQ(processes, before) << AppState.ProcessText;
-    EXPECT_EQ(threads, beforeThreads) << AppState.ProcessText;
+    EXPECT_EQ(processes, before) << monitors::Processes.text;
+    EXPECT_EQ(threads, beforeThreads) << monitors::Processes.text;
 }
 
 void CountNow(unsigned long& processes, unsigned long& threads) {
     UpdateProcessSummary();
-    ASSERT_EQ(std::sscanf(AppState.ProcessText, "%lup %lut", &processes, &threads), 2);
+    ASSERT_EQ(std::sscanf(monitors::Processes.text, "%lup %lut", &processes, &threads), 2);
 }
 
 // A count repeated while nothing changed may keep the last listing's figure; a process started
@@ -150,12 +150,12 @@ TEST(FreeRam, ShowsMemoryAvailable) {
     UpdateRamMonitor();
     double megabytes = 0;
     unsigned percent = 0;
-    ASSERT_EQ(std::sscanf(AppState.RamText, "Ram: %lfm %u%%", &megabytes, &percent), 2)
-        << AppState.RamText;
+    ASSERT_EQ(std::sscanf(monitors::Ram.text, "Ram: %lfm %u%%", &megabytes, &percent), 2)
+        << monitors::Ram.text;
     const double available = MeminfoBytes("MemAvailable:") / 1048576.0;
     const double total = MeminfoBytes("MemTotal:") / 1048576.0;
-    EXPECT_NEAR(megabytes, available, available * 0.05) << AppState.RamText;
-    EXPECT_NEAR(percent, available / total * 100, 3.0) << AppState.RamText;
+    EXPECT_NEAR(megabytes, available, available * 0.05) << monitors::Ram.text;
+    EXPECT_NEAR(percent, available / total * 100, 3.0) << monitors::Ram.text;
 }
 
 class SwapMonitor : public ::testing::Test {
@@ -179,11 +179,11 @@ TEST_F(SwapMonitor, SizeOfTheSwapFile) {
     MakeSparseFile(tmp / "c/paging/swapper.dat", 3 * 1048576ull + 5);
     CopyText(AppState.SwapFilePath, sizeof AppState.SwapFilePath, "C:\\PAGING\\SWAPPER.DAT");
     UpdateSwapMonitor();
-    EXPECT_STREQ(AppState.SwapText, "Swp: 3m");
+    EXPECT_STREQ(monitors::Swap.text, "Swp: 3m");
 
     std::filesystem::remove(tmp / "c/paging/swapper.dat");
     UpdateSwapMonitor();
-    EXPECT_STREQ(AppState.SwapText, ""); // the named swap file is missing: no part
+    EXPECT_STREQ(monitors::Swap.text, ""); // the named swap file is missing: no part
 }
 
 // No swap space is none in use: a true figure, not an empty field the line refills.
@@ -194,7 +194,7 @@ TEST_F(SwapMonitor, NoSwapSpaceReadsZero) {
         GTEST_SKIP() << "the system has swap space";
     CopyText(AppState.SwapFilePath, sizeof AppState.SwapFilePath, DefaultSwapFilePath);
     UpdateSwapMonitor();
-    EXPECT_STREQ(AppState.SwapText, "Swp: 0m");
+    EXPECT_STREQ(monitors::Swap.text, "Swp: 0m");
 }
 
 } // namespace

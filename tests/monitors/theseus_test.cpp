@@ -119,10 +119,10 @@ TEST_F(TheseusLink, FiguresFromTheModule) {
     UpdateRamMonitor();
     char expected[SlotSize];
     FormatRamText(expected, sizeof expected, 8000000ll * 1024, PhysicalMemory(), false, true);
-    EXPECT_STREQ(AppState.RamText, expected);
-    EXPECT_EQ(std::string(AppState.RamText).rfind("TRam: 7812.5m", 0), 0u) << AppState.RamText;
+    EXPECT_STREQ(monitors::Ram.text, expected);
+    EXPECT_EQ(std::string(monitors::Ram.text).rfind("TRam: 7812.5m", 0), 0u) << monitors::Ram.text;
     UpdateSwapMonitor();
-    EXPECT_STREQ(AppState.SwapText, "T 2097152kf"); // no swap file: only the free room
+    EXPECT_STREQ(monitors::Swap.text, "T 2097152kf"); // no swap file: only the free room
     EXPECT_TRUE(messages.messages().empty());
 }
 
@@ -144,7 +144,7 @@ TEST_F(TheseusLink, ErrorCallbackDropsTheLink) {
     EXPECT_EQ(AppState.TheseusAvailable, 0);
     EXPECT_EQ(+AppState.Settings.TheseusRam, 0);
     EXPECT_EQ(+AppState.Settings.TheseusSwap, 0);
-    EXPECT_EQ(std::string(AppState.RamText).rfind("Ram: ", 0), 0u) << AppState.RamText;
+    EXPECT_EQ(std::string(monitors::Ram.text).rfind("Ram: ", 0), 0u) << monitors::Ram.text;
 }
 
 TEST_F(TheseusLink, BrokenModuleMessages) {

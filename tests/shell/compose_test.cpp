@@ -9,6 +9,15 @@
 #include <unistd.h>
 
 #include "core/appstate.h"
+#include "monitors/battery.h"
+#include "monitors/clock.h"
+#include "monitors/cpu.h"
+#include "monitors/drivemon.h"
+#include "monitors/keyboard.h"
+#include "monitors/memory.h"
+#include "monitors/processes.h"
+#include "monitors/queues.h"
+#include "monitors/spool.h"
 #include "platform/drives.h"
 #include "shell/compose.h"
 #include "shell/resource.h"
@@ -44,12 +53,12 @@ class ComposeTest : public ShellTest {
         ShellTest::TearDown();
     }
     static std::vector<SlotText> Slots() {
-        return {{AppState.TimeText, "TIME"},        {AppState.UpTimeText, "UP"},
-                {AppState.KeyboardText, "KB"},      {AppState.SpoolText, "SPOOL"},
-                {AppState.ProcessText, "PROC"},     {AppState.QueueText, "QUEUE"},
-                {AppState.DrivesOnlineText, "CDE"}, {AppState.DriveText, "DRIVE"},
-                {AppState.SwapText, "SWAP"},        {AppState.BatteryText, "BATT"},
-                {AppState.RamText, "RAM"},          {AppState.CpuText, "CPU"}};
+        return {{monitors::Time.text, "TIME"},        {monitors::UpTime.text, "UP"},
+                {monitors::Keyboard.text, "KB"},      {monitors::Spool.text, "SPOOL"},
+                {monitors::Processes.text, "PROC"},   {monitors::Queues.text, "QUEUE"},
+                {monitors::DrivesOnline.text, "CDE"}, {monitors::Drives.text, "DRIVE"},
+                {monitors::Swap.text, "SWAP"},        {monitors::Battery.text, "BATT"},
+                {monitors::Ram.text, "RAM"},          {monitors::Cpu.text, "CPU"}};
     }
     void Turn(std::initializer_list<MonitorId> ids) {
         for (MonitorId id : ids)
@@ -133,7 +142,7 @@ TEST_F(ComposeTest, FullSlotsAreCutAtTheLineNotBeyondIt) {
 
 TEST_F(ComposeTest, EmptySlotIsFilledByItsMonitorBeforeUse) {
     Turn({MonCpu});
-    AppState.CpuText[0] = 0;
+    monitors::Cpu.text[0] = 0;
     AppState.CpuCalibration = 1000;
     AppState.CpuIdleCount = 1000;
     AppState.Settings.CpuGraph = 0;
@@ -145,7 +154,7 @@ TEST_F(ComposeTest, EmptySlotIsFilledByItsMonitorBeforeUse) {
 // its own refresh, not at every composition.
 TEST_F(ComposeTest, SlotAnsweredEmptyWaitsForItsOwnRefresh) {
     Turn({MonSwap});
-    AppState.SwapText[0] = 0;
+    monitors::Swap.text[0] = 0;
     CopyText(AppState.SwapFilePath, sizeof AppState.SwapFilePath, "C:\\PAGING.DAT");
     Compose(); // no such file: the monitor leaves its text empty
     EXPECT_EQ(Line().substr(0, 2), "\xB3 ");
@@ -157,7 +166,7 @@ TEST_F(ComposeTest, SlotAnsweredEmptyWaitsForItsOwnRefresh) {
     Compose();
     EXPECT_EQ(Line().substr(0, 8), "Swp: 0m\xB3");
     // A text emptied by someone else asks for a new call at once.
-    AppState.SwapText[0] = 0;
+    monitors::Swap.text[0] = 0;
     Compose();
     EXPECT_EQ(Line().substr(0, 8), "Swp: 0m\xB3");
 }
@@ -178,7 +187,7 @@ TEST_F(ComposeTest, LogLinesAreColumnsWrittenEveryLogFrequencyCompositions) {
 
 TEST_F(ComposeTest, LongTextPushesLaterColumnsRight) {
     Turn({MonKeyboard, MonSwap});
-    CopyText(AppState.KeyboardText, SlotSize, "CAPS"); // wider than its 3 columns
+    CopyText(monitors::Keyboard.text, SlotSize, "CAPS"); // wider than its 3 columns
     AppState.Settings.LogFrequency = 1;
     StartStatusLog();
     Compose();
@@ -224,11 +233,11 @@ TEST_F(ComposeTest, NeverEndingLogRestartsAtTheFirstWriteOfANewDay) {
         now_.tm_wday = 2;
         StartStatusLog();
         posts.clear();
-        CopyText(AppState.TimeText, SlotSize, "23:59");
+        CopyText(monitors::Time.text, SlotSize, "23:59");
         Compose(2);
         EXPECT_TRUE(posts.empty());
         now_.tm_wday = 3; // midnight has passed
-        CopyText(AppState.TimeText, SlotSize, "00:00");
+        CopyText(monitors::Time.text, SlotSize, "00:00");
         Compose();
         const std::string oldDay = Column("23:59", 18) + "\r\n" + Column("23:59", 18) + "\r\n" +
                                    Column("00:00", 18) + "\r\n";
@@ -316,7 +325,7 @@ TEST_F(ComposeTest, SuspendedLeavesTheLineAndLogButMonitorsStillRefresh) {
     AppState.CpuCalibration = 1000;
     AppState.CpuIdleCount = 0;
     RefreshMonitors(1);
-    EXPECT_STRNE(AppState.CpuText, "CPU"); // the CPU monitor ran
+    EXPECT_STRNE(monitors::Cpu.text, "CPU"); // the CPU monitor ran
     Compose(3);
     EXPECT_STREQ(AppState.StatusLine, "as it was");
     EXPECT_EQ(paints, 0);
@@ -330,22 +339,22 @@ TEST_F(ComposeTest, TickCountersFireAtTheirSettings) {
     RefreshMonitors(1);
     RefreshMonitors(1);
     RefreshMonitors(1);
-    EXPECT_EQ(AppState.SpoolTicks, 3);
+    EXPECT_EQ(monitors::Spool.ticks, 3);
     RefreshMonitors(1);
-    EXPECT_EQ(AppState.SpoolTicks, 0);
-    EXPECT_EQ(AppState.QueueTicks, 4);
+    EXPECT_EQ(monitors::Spool.ticks, 0);
+    EXPECT_EQ(monitors::Queues.ticks, 4);
     // A setting lowered below the count fires at the next tick.
     s.QueueRefresh = 2;
     RefreshMonitors(1);
-    EXPECT_EQ(AppState.QueueTicks, 0);
+    EXPECT_EQ(monitors::Queues.ticks, 0);
     // Refreshing everything resets the counters, except the queues'.
     RefreshMonitors(1);
     RefreshMonitors(0);
-    EXPECT_EQ(AppState.SpoolTicks, 0);
-    EXPECT_EQ(AppState.ProcessTicks, 0);
-    EXPECT_EQ(AppState.QueueTicks, 1);
+    EXPECT_EQ(monitors::Spool.ticks, 0);
+    EXPECT_EQ(monitors::Processes.ticks, 0);
+    EXPECT_EQ(monitors::Queues.ticks, 1);
     RefreshMonitors(7); // an unknown mode does nothing
-    EXPECT_EQ(AppState.QueueTicks, 1);
+    EXPECT_EQ(monitors::Queues.ticks, 1);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "core/appstate.h"
+#include "monitors/cpu.h"
 #include "platform/profile.h"
 #include "shell/compose.h"
 #include "shell/settings.h"
@@ -35,6 +36,7 @@ class FilesTest : public ShellTest {
             PrfCloseProfile(HINI(AppState.ProfileHandle));
         ClearPrograms();
         ResetAppState();
+        ResetMonitors();
         AppState.ScreenCx = 1024;
         CopyText(AppState.StartDir, sizeof AppState.StartDir, "c:\\");
         return LoadSettings();
@@ -44,7 +46,7 @@ class FilesTest : public ShellTest {
         for (int i = 0; i < MonitorCount; ++i)
             AppState.Settings.MonitorOn[i] = 0;
         AppState.Settings.MonitorOn[MonCpu] = 1;
-        CopyText(AppState.CpuText, SlotSize, "CPU 12%");
+        CopyText(monitors::Cpu.text, SlotSize, "CPU 12%");
         AppState.Settings.LogFrequency = 1;
         ComposeStatusLine(1);
     }

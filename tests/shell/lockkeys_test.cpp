@@ -86,22 +86,23 @@ TEST(LockKeys, KeyPressReachesTheFieldAsAnEvent) {
     if (access("/usr/bin/xdotool", X_OK) != 0)
         GTEST_SKIP() << "no xdotool";
     ResetAppState();
+    ResetMonitors();
     AppState.Settings.MonitorOn[MonKeyboard] = 1;
     ASSERT_TRUE(WatchLockKeys(KeyboardFieldChanged));
     ASSERT_EQ(DosOpenDevice("KBD$", &AppState.KeyboardHandle), NO_ERROR);
     UpdateKeyboardMonitor();
-    EXPECT_STREQ(AppState.KeyboardText, "___");
+    EXPECT_STREQ(monitors::Keyboard.text, "___");
 
     ASSERT_EQ(Xdotool("Caps_Lock"), 0);
     QTRY_COMPARE_WITH_TIMEOUT(Changes, 1, 10000);
-    EXPECT_STREQ(AppState.KeyboardText, "\x8C__");
+    EXPECT_STREQ(monitors::Keyboard.text, "\x8C__");
     ASSERT_EQ(Xdotool("Num_Lock"), 0);
     QTRY_COMPARE_WITH_TIMEOUT(Changes, 2, 10000);
-    EXPECT_STREQ(AppState.KeyboardText, "\x8C#_");
+    EXPECT_STREQ(monitors::Keyboard.text, "\x8C#_");
     ASSERT_EQ(Xdotool("Caps_Lock"), 0);
     ASSERT_EQ(Xdotool("Num_Lock"), 0);
     QTRY_COMPARE_WITH_TIMEOUT(Changes, 4, 10000);
-    EXPECT_STREQ(AppState.KeyboardText, "___");
+    EXPECT_STREQ(monitors::Keyboard.text, "___");
     DosCloseDevice(AppState.KeyboardHandle);
 }
 

@@ -23,7 +23,14 @@
 #include "core/appstate.h"
 #include "cupsd_harness.h"
 #include "fixture.h"
+#include "monitors/battery.h"
+#include "monitors/cpu.h"
+#include "monitors/drivemon.h"
 #include "monitors/figures.h"
+#include "monitors/keyboard.h"
+#include "monitors/memory.h"
+#include "monitors/processes.h"
+#include "monitors/queues.h"
 #include "monitors/spool.h"
 #include "platform/devices.h"
 #include "platform/drives.h"
@@ -224,14 +231,14 @@ TEST(MetricsExport, NodeExporterServesTheLinesFigures) {
     // Print jobs per queue, in the spooler's order, as the line counts them.
     EXPECT_EQ(m["korvane_print_jobs{queue=\"Alpha\"}"], 2);
     EXPECT_EQ(m["korvane_print_jobs{queue=\"Beta\"}"], 0);
-    EXPECT_EQ(Numbers(AppState.SpoolText), (std::vector<unsigned long>{2, 0}));
+    EXPECT_EQ(Numbers(monitors::Spool.text), (std::vector<unsigned long>{2, 0}));
     // The queue's name as configured, its backslashes escaped.
     const std::string ipc =
         "korvane_ipc_queue_messages{name=\"\\\\QUEUES\\\\" + mqName.substr(1) + "\"}";
     EXPECT_EQ(m[ipc], 3);
-    EXPECT_EQ(Numbers(AppState.QueueText).back(), 3u);
+    EXPECT_EQ(Numbers(monitors::Queues.text).back(), 3u);
     // Processes and threads: "%lup %lut".
-    auto counts = Numbers(AppState.ProcessText);
+    auto counts = Numbers(monitors::Processes.text);
     ASSERT_EQ(counts.size(), 2u);
     EXPECT_EQ(m["korvane_processes"], counts[0]);
     EXPECT_EQ(m["korvane_threads"], counts[1]);
@@ -239,26 +246,27 @@ TEST(MetricsExport, NodeExporterServesTheLinesFigures) {
     const std::string drive =
         "korvane_drive_free_bytes{drive=\"C\",root=\"" + dir.path() + "/a \\\"drive\\\" root\"}";
     ASSERT_EQ(m.count(drive), 1u);
-    EXPECT_NE(std::string(AppState.DriveText).find(Fixed1(m[drive])), std::string::npos)
-        << AppState.DriveText;
+    EXPECT_NE(std::string(monitors::Drives.text).find(Fixed1(m[drive])), std::string::npos)
+        << monitors::Drives.text;
     // Free memory and swap: the same megabytes as the line.
     ASSERT_EQ(m.count("korvane_memory_free_bytes"), 1u);
-    EXPECT_NE(std::string(AppState.RamText).find(Fixed1(m["korvane_memory_free_bytes"])),
+    EXPECT_NE(std::string(monitors::Ram.text).find(Fixed1(m["korvane_memory_free_bytes"])),
               std::string::npos)
-        << AppState.RamText;
-    if (strstr(AppState.SwapText, "Swp:")) {
-        EXPECT_EQ(uint64_t(m["korvane_swap_used_bytes"]) / 1048576u, Numbers(AppState.SwapText)[0]);
+        << monitors::Ram.text;
+    if (strstr(monitors::Swap.text, "Swp:")) {
+        EXPECT_EQ(uint64_t(m["korvane_swap_used_bytes"]) / 1048576u,
+                  Numbers(monitors::Swap.text)[0]);
     } else {
         EXPECT_EQ(m.count("korvane_swap_used_bytes"), 0u);
     }
     EXPECT_EQ(m["korvane_battery_percent"], 57);
-    EXPECT_STREQ(AppState.BatteryText, "Bat: 57%");
+    EXPECT_STREQ(monitors::Battery.text, "Bat: 57%");
     // The processor: the second's load and the minute's mean, the line's last two numbers.
-    auto cpu = Numbers(AppState.CpuText);
+    auto cpu = Numbers(monitors::Cpu.text);
     ASSERT_GE(cpu.size(), 2u);
     EXPECT_EQ(m["korvane_cpu_busy_percent"], cpu[cpu.size() - 2]);
     EXPECT_EQ(m["korvane_cpu_busy_minute_percent"], cpu.back());
-    EXPECT_STREQ(AppState.KeyboardText, "\x8C__");
+    EXPECT_STREQ(monitors::Keyboard.text, "\x8C__");
     EXPECT_EQ(m["korvane_lock_key_on{key=\"caps\"}"], 1);
     EXPECT_EQ(m["korvane_lock_key_on{key=\"num\"}"], 0);
     EXPECT_EQ(m["korvane_lock_key_on{key=\"scroll\"}"], 0);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "core/appstate.h"
+#include "monitors/monitor.h"
 #include "platform/profile.h"
 #include "shell/settings.h"
 #include "shell_fixture.h"
@@ -26,6 +27,7 @@ class SettingsTest : public ShellTest {
         ClearPrograms();
         int32_t cx = AppState.ScreenCx;
         ResetAppState();
+        ResetMonitors();
         AppState.ScreenCx = cx;
         FindStartDirForTest();
         return LoadSettings();

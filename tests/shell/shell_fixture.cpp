@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "shell_fixture.h"
+#include "monitors/monitor.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -33,6 +34,7 @@ void ShellTest::SetUp() {
 
     ClearPrograms();
     ResetAppState();
+    ResetMonitors();
     ResetCpuHistory();
     ASSERT_EQ(FindStartDir(), 0u);
     boxes.clear();
@@ -58,6 +60,7 @@ void ShellTest::TearDown() {
         PrfCloseProfile(HINI(AppState.ProfileHandle));
     ClearPrograms();
     ResetAppState();
+    ResetMonitors();
     Seam = ShellSeam{};
     if (chdir(oldCwd_.c_str()) != 0)
         ADD_FAILURE() << "cannot return to " << oldCwd_;

@@ -26,6 +26,7 @@
 #include "core/appstate.h"
 #include "core/seam.h"
 #include "core/winutil.h"
+#include "monitors/monitor.h"
 #include "platform/codepage.h"
 #include "platform/drives.h"
 #include "platform/profile.h"
@@ -58,6 +59,7 @@ class StatusWindowTest : public ::testing::Test {
         ASSERT_EQ(chdir(dir_.c_str()), 0);
         ClearPrograms();
         ResetAppState();
+        ResetMonitors();
         ASSERT_EQ(FindStartDir(), 0u);
         InstallGuiSeam();
         // No box may wait for an answer in a test: every box is answered by its default.
@@ -79,6 +81,7 @@ class StatusWindowTest : public ::testing::Test {
             PrfCloseProfile(HINI(AppState.ProfileHandle));
         ClearPrograms();
         ResetAppState();
+        ResetMonitors();
         Seam = ShellSeam{};
         ASSERT_EQ(chdir("/"), 0);
         std::string cmd = "rm -rf '" + dir_ + "'";

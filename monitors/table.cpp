@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+#include <array>
+#include <cstring>
+
+#include "monitors/battery.h"
+#include "monitors/clock.h"
+#include "monitors/cpu.h"
+#include "monitors/drivemon.h"
+#include "monitors/keyboard.h"
+#include "monitors/memory.h"
+#include "monitors/monitor.h"
+#include "monitors/processes.h"
+#include "monitors/queues.h"
+#include "monitors/spool.h"
+
+namespace {
+
+// The line's order: the Battery Status text stands before the Free RAM text.
+const std::array<Monitor*, 12> Line = {
+    &monitors::Time,      &monitors::UpTime,  &monitors::Keyboard,     &monitors::Spool,
+    &monitors::Processes, &monitors::Queues,  &monitors::DrivesOnline, &monitors::Drives,
+    &monitors::Swap,      &monitors::Battery, &monitors::Ram,          &monitors::Cpu,
+};
+
+const MonitorSwitch* FindSwitch(int id) {
+    for (const Monitor* m : Line)
+        for (const MonitorSwitch& s : m->switches)
+            if (s.id >= 0 && s.id == id)
+                return &s;
+    return nullptr;
+}
+
+} // namespace
+
+std::span<Monitor* const> MonitorLine() {
+    return Line;
+}
+
+bool MonitorShown(const Monitor& m) {
+    bool on = false;
+    for (const MonitorSwitch& s : m.switches)
+        on = on || (s.id >= 0 && s.id < MonitorCount && MonitorIsOn(MonitorId(s.id)));
+    return on && (!m.available || m.available());
+}
+
+void RunMonitor(Monitor& m) {
+    m.update();
+    m.answeredEmpty = MonitorShown(m) && m.text[0] == 0;
+}
+
+const char* MonitorSwitchName(int id) {
+    const MonitorSwitch* s = FindSwitch(id);
+    return s ? s->name : "";
+}
+
+bool MonitorSwitchOnByDefault(int id) {
+    const MonitorSwitch* s = FindSwitch(id);
+    return s && s->onByDefault;
+}
+
+void ResetMonitors() {
+    for (Monitor* m : Line) {
+        std::memset(m->text, 0, sizeof m->text);
+        m->answeredEmpty = false;
+        m->ticks = 0;
+    }
+}
