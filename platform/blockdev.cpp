@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/drives.h"
+#include "platform/linux/sysfs.h"
 
 namespace {
 
@@ -232,7 +233,7 @@ APIRET QueryBlockGeometry(const std::string& devicePath, BlockGeometry& out) {
     if (out.partition)
         if (auto start = ReadSysfsNumber(dir + "/start"))
             out.startSector = *start / per;
-    out.removable = ReadSysfsNumber(disk + "/removable").value_or(0) != 0;
+    out.removable = host::BlockDeviceRemovable("/sys", major(st.st_rdev), minor(st.st_rdev));
     const std::string diskName = disk.substr(disk.rfind('/') + 1);
     out.floppy = diskName.compare(0, 2, "fd") == 0;
 

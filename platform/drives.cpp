@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 #include "platform/linux/mountinfo.h"
-#include "platform/sysread.h"
+#include "platform/linux/sysfs.h"
 
 namespace {
 
@@ -74,12 +74,6 @@ const MountEntry* HoldingMount(const std::vector<MountEntry>& entries, const std
     return best;
 }
 
-bool ReadFlag(const std::string& path) {
-    std::string v;
-    ReadWholeFile(path.c_str(), v);
-    return !v.empty() && v[0] == '1';
-}
-
 // The block device's `removable` flag; a partition takes its disk's.
 bool IsRemovable(const MountEntry& e, const std::string& sysfsRoot) {
     unsigned maj = e.major, min = e.minor;
@@ -92,11 +86,7 @@ bool IsRemovable(const MountEntry& e, const std::string& sysfsRoot) {
         maj = major(st.st_rdev);
         min = minor(st.st_rdev);
     }
-    std::string dir = sysfsRoot + "/dev/block/" + std::to_string(maj) + ":" + std::to_string(min);
-    struct stat st {};
-    if (stat((dir + "/removable").c_str(), &st) == 0)
-        return ReadFlag(dir + "/removable");
-    return ReadFlag(dir + "/../removable");
+    return host::BlockDeviceRemovable(sysfsRoot, maj, min);
 }
 
 bool IsDirectory(const std::string& path) {

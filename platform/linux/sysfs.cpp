@@ -2,6 +2,7 @@
 #include "platform/linux/sysfs.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include "platform/sysread.h"
 
@@ -35,6 +36,18 @@ int64_t ClassAttributeInt(const std::string& root, const char* cls, const std::s
 
 std::vector<std::string> BlockDevices(const std::string& root) {
     return Names(root + "/block");
+}
+
+bool BlockDeviceRemovable(const std::string& root, unsigned major, unsigned minor) {
+    const std::string dir =
+        root + "/dev/block/" + std::to_string(major) + ":" + std::to_string(minor);
+    struct stat st {};
+    std::string flag;
+    if (stat((dir + "/removable").c_str(), &st) == 0)
+        ReadWholeFile((dir + "/removable").c_str(), flag);
+    else
+        ReadWholeFile((dir + "/../removable").c_str(), flag);
+    return !flag.empty() && flag[0] == '1';
 }
 
 std::string KgdbConsole(const std::string& root) {

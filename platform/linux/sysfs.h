@@ -17,6 +17,9 @@ int64_t ClassAttributeInt(const std::string& root, const char* cls, const std::s
                           const char* name, int64_t fallback);
 // The block devices (<root>/block: "sda", "fd0", "loop1").
 std::vector<std::string> BlockDevices(const std::string& root);
+// The removable flag of block device major:minor (<root>/dev/block/M:m/removable); a partition,
+// which has none of its own, takes its disk's. False when unknown.
+bool BlockDeviceRemovable(const std::string& root, unsigned major, unsigned minor);
 // The console kgdb is set to talk over (<root>/module/kgdboc/parameters/kgdboc); "" when kgdb
 // is not configured or not there.
 std::string KgdbConsole(const std::string& root);
