@@ -1,35 +1,23 @@
 // SPDX-License-Identifier: MIT
 #include "platform/linux/procpid.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <unistd.h>
+
+#include "platform/sysread.h"
 
 namespace host {
 namespace {
 
-// The whole of a small /proc file; false when it cannot be opened.
-bool ReadSmallFile(const char* path, std::string& out) {
-    out.clear();
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    char buf[1024];
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        out.append(buf, static_cast<size_t>(n));
-    }
-    close(fd);
-    return true;
+// /proc/PID/<name> whole; false when it cannot be read.
+bool ReadOfPid(pid_t pid, const char* name, std::string& text) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/%s", static_cast<int>(pid), name);
+    return ReadWholeFile(path, text);
 }
 
 std::vector<pid_t> NumericEntries(const char* dir) {
@@ -50,10 +38,8 @@ std::vector<pid_t> NumericEntries(const char* dir) {
 } // namespace
 
 bool ReadPidStat(pid_t pid, PidStat& out) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
     std::string text;
-    if (!ReadSmallFile(path, text))
+    if (!ReadOfPid(pid, "stat", text))
         return false;
     size_t close = text.rfind(')');
     if (close == std::string::npos)
@@ -70,10 +56,8 @@ bool ReadPidStat(pid_t pid, PidStat& out) {
 }
 
 bool ReadThreadGroup(pid_t tid, pid_t& group) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(tid));
     std::string text;
-    if (!ReadSmallFile(path, text))
+    if (!ReadOfPid(tid, "status", text))
         return false;
     size_t at = text.find("\nTgid:");
     if (at == std::string::npos)
