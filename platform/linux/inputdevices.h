@@ -8,9 +8,9 @@
 namespace host {
 
 struct InputDevice {
-    unsigned bus = 0;     // BUS_* (0x11: the i8042 keyboard controller, 0x03: USB)
-    unsigned product = 0; // the product id
-    unsigned version = 0; // for an AT keyboard, the id the keyboard answered with
+    unsigned bus = 0;      // BUS_* (0x11: the i8042 keyboard controller, 0x03: USB)
+    unsigned product = 0;  // the product id
+    unsigned version = 0;  // for an AT keyboard, the id the keyboard answered with
     bool keyboard = false; // handled by the keyboard driver ("kbd" among its handlers)
 };
 
