@@ -8,6 +8,13 @@ source "$(dirname "$0")/../korvane_script.sh"
 start_work onlycopy
 
 alive() { kill -0 "$1" 2>/dev/null; }
+# The copy catches SIGTERM (bit 15 of SigCgt) once its toolkit is up; a signal before that
+# ends it by the default action, as any program still starting.
+catches_term() {
+    local mask
+    mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null) && [ -n "$mask" ] &&
+        (( (16#$mask >> 14) & 1 ))
+}
 
 # ten_times WHERE: the race, each time in a start directory of its own.
 ten_times() {
@@ -36,6 +43,7 @@ ten_times() {
         local rc=0
         wait "$loser" || rc=$?
         [ "$rc" -eq 1 ] || fail "$where run $i: the second copy ended with $rc: $(cat "$dir"/*.log)"
+        wait_for 60 catches_term "$winner" || fail "$where run $i: the copy that runs never catches SIGTERM"
         kill -TERM "$winner"
         rc=0
         wait "$winner" || rc=$?
