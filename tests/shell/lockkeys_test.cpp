@@ -45,11 +45,15 @@ pid_t StartXvfb() {
         _exit(127);
     }
     close(fds[1]);
-    char buf[16] = {};
-    ssize_t n = read(fds[0], buf, sizeof buf - 1);
+    // The server writes the number and its newline apart, and ends when the second write
+    // finds the pipe closed: read up to the newline before closing it.
+    std::string number;
+    char c = 0;
+    while (number.size() < 16 && read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
     close(fds[0]);
-    if (n > 0)
-        TestDisplay = ":" + std::string(buf, strcspn(buf, "\n"));
+    if (c == '\n' && !number.empty())
+        TestDisplay = ":" + number;
     return pid;
 }
 
