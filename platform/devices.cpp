@@ -3,10 +3,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <strings.h>
 
+#include "platform/handletable.h"
 #include "platform/keyboard.h"
 #include "platform/power.h"
 
@@ -14,20 +14,10 @@ namespace {
 
 enum class Device { Keyboard, Power };
 
-std::mutex gLock;
-std::map<HDEVICE, Device> gDevices;
-HDEVICE gNext = 1;
+HandleTable<HDEVICE, Device> gDevices(1);
+std::mutex gRootLock;   // guards the two below
 std::string gSysfsRoot; // set by SetSysfsRoot; empty = environment or /sys
 bool gSysfsSet = false;
-
-bool Lookup(HDEVICE h, Device& out) {
-    std::lock_guard<std::mutex> g(gLock);
-    auto it = gDevices.find(h);
-    if (it == gDevices.end())
-        return false;
-    out = it->second;
-    return true;
-}
 
 void PutLength(uint32_t* len, uint32_t v) {
     if (len)
@@ -38,7 +28,7 @@ void PutLength(uint32_t* len, uint32_t v) {
 
 std::string SysfsRoot() {
     {
-        std::lock_guard<std::mutex> g(gLock);
+        std::lock_guard<std::mutex> g(gRootLock);
         if (gSysfsSet)
             return gSysfsRoot;
     }
@@ -47,7 +37,7 @@ std::string SysfsRoot() {
 }
 
 void SetSysfsRoot(const std::string& root) {
-    std::lock_guard<std::mutex> g(gLock);
+    std::lock_guard<std::mutex> g(gRootLock);
     gSysfsRoot = root;
     gSysfsSet = !root.empty();
 }
@@ -69,25 +59,21 @@ APIRET DosOpenDevice(const std::string& name, HDEVICE* handle) {
     } else {
         return ERROR_FILE_NOT_FOUND;
     }
-    std::lock_guard<std::mutex> g(gLock);
-    while (gNext == 0 || gDevices.count(gNext))
-        ++gNext;
-    *handle = gNext++;
-    gDevices[*handle] = kind;
+    *handle = gDevices.Add(kind);
     return NO_ERROR;
 }
 
 APIRET DosCloseDevice(HDEVICE handle) {
-    std::lock_guard<std::mutex> g(gLock);
-    return gDevices.erase(handle) ? NO_ERROR : ERROR_INVALID_HANDLE;
+    return gDevices.Remove(handle) ? NO_ERROR : ERROR_INVALID_HANDLE;
 }
 
 APIRET DosDevIOCtl(HDEVICE handle, uint32_t category, uint32_t function, void* parm,
                    uint32_t parmMax, uint32_t* parmLen, void* data, uint32_t dataMax,
                    uint32_t* dataLen) {
-    Device kind;
-    if (!Lookup(handle, kind))
+    std::optional<Device> open = gDevices.Copy(handle);
+    if (!open)
         return ERROR_INVALID_HANDLE;
+    const Device kind = *open;
     if (kind == Device::Keyboard) {
         if (category != IOCTL_KEYBOARD || function != KBD_GETSHIFTSTATE)
             return ERROR_INVALID_FUNCTION;

@@ -17,10 +17,10 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/dirwalk.h"
+#include "platform/handletable.h"
 #include "platform/paths.h"
 #include "platform/wildcard.h"
 
@@ -54,20 +54,9 @@ struct FindState {
     }
 };
 
-std::mutex g_tableLock;
-std::unordered_map<HDIR, std::shared_ptr<FindState>> g_handles;
-HDIR g_nextHandle = 2;
+// A search in use on one thread may be closed on another: the state lives while either holds it.
+HandleTable<HDIR, std::shared_ptr<FindState>> g_handles(2, {HDIR_SYSTEM, HDIR_CREATE});
 thread_local std::shared_ptr<FindState> t_systemHandle;
-
-HDIR NewHandleLocked() {
-    for (;;) {
-        HDIR h = g_nextHandle++;
-        if (h == 0 || h == HDIR_SYSTEM || h == HDIR_CREATE)
-            continue;
-        if (!g_handles.count(h))
-            return h;
-    }
-}
 
 bool IsMountRoot(const struct statx& sx, dev_t dirDev) {
     if (makedev(sx.stx_dev_major, sx.stx_dev_minor) != dirDev)
@@ -252,9 +241,7 @@ APIRET StartSearch(const std::string& fileSpec, uint32_t attribute, uint32_t lev
 std::shared_ptr<FindState> Lookup(HDIR hdir) {
     if (hdir == HDIR_SYSTEM)
         return t_systemHandle;
-    std::lock_guard<std::mutex> lock(g_tableLock);
-    auto it = g_handles.find(hdir);
-    return it == g_handles.end() ? nullptr : it->second;
+    return g_handles.Copy(hdir).value_or(nullptr);
 }
 
 } // namespace
@@ -268,8 +255,7 @@ APIRET DosFindFirst(const std::string& fileSpec, HDIR* phdir, uint32_t attribute
     const HDIR wanted = *phdir;
     if (wanted != HDIR_CREATE && wanted != HDIR_SYSTEM) {
         // An open handle is reused: its search ends here.
-        std::lock_guard<std::mutex> lock(g_tableLock);
-        if (!g_handles.erase(wanted))
+        if (!g_handles.Remove(wanted))
             return ERROR_INVALID_HANDLE;
     }
     if (wanted == HDIR_SYSTEM)
@@ -286,9 +272,9 @@ APIRET DosFindFirst(const std::string& fileSpec, HDIR* phdir, uint32_t attribute
         t_systemHandle = std::move(s);
         return NO_ERROR;
     }
-    std::lock_guard<std::mutex> lock(g_tableLock);
-    HDIR h = wanted == HDIR_CREATE ? NewHandleLocked() : wanted;
-    g_handles[h] = std::move(s);
+    auto table = g_handles.Lock();
+    HDIR h = wanted == HDIR_CREATE ? table.NewHandle() : wanted;
+    table.Put(h, std::move(s));
     *phdir = h;
     return NO_ERROR;
 }
@@ -314,6 +300,5 @@ APIRET DosFindClose(HDIR hdir) {
         t_systemHandle.reset();
         return NO_ERROR;
     }
-    std::lock_guard<std::mutex> lock(g_tableLock);
-    return g_handles.erase(hdir) ? NO_ERROR : ERROR_INVALID_HANDLE;
+    return g_handles.Remove(hdir) ? NO_ERROR : ERROR_INVALID_HANDLE;
 }

@@ -7,18 +7,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
-#include <map>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/handletable.h"
 #include "platform/linux/procpid.h"
 
 namespace {
 
-std::mutex gLock;
-std::map<HMODULE, int> gLoaded; // handle -> times loaded
+// Handles are dlopen's own; the record counts the loads a free undoes.
+HandleTable<HMODULE, int> gLoaded;
 
 bool IsFile(const std::string& p) {
     struct stat st {};
@@ -141,8 +140,11 @@ APIRET DosLoadModule(char* failName, uint32_t failNameSize, const std::string& m
         dlerror();
         void* h = dlopen(t.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (h) {
-            std::lock_guard<std::mutex> g(gLock);
-            ++gLoaded[reinterpret_cast<HMODULE>(h)];
+            auto table = gLoaded.Lock();
+            if (int* times = table.Find(reinterpret_cast<HMODULE>(h)))
+                ++*times;
+            else
+                table.Put(reinterpret_cast<HMODULE>(h), 1);
             *hmod = reinterpret_cast<HMODULE>(h);
             return NO_ERROR;
         }
@@ -169,11 +171,8 @@ APIRET DosQueryProcAddr(HMODULE hmod, uint32_t ordinal, const std::string& procN
     if (!proc)
         return ERROR_INVALID_PARAMETER;
     *proc = nullptr;
-    {
-        std::lock_guard<std::mutex> g(gLock);
-        if (!gLoaded.count(hmod))
-            return ERROR_INVALID_HANDLE;
-    }
+    if (!gLoaded.Contains(hmod))
+        return ERROR_INVALID_HANDLE;
     if (ordinal != 0)
         return ERROR_INVALID_ORDINAL;
     if (procName.empty())
@@ -188,12 +187,12 @@ APIRET DosQueryProcAddr(HMODULE hmod, uint32_t ordinal, const std::string& procN
 
 APIRET DosFreeModule(HMODULE hmod) {
     {
-        std::lock_guard<std::mutex> g(gLock);
-        auto it = gLoaded.find(hmod);
-        if (it == gLoaded.end())
+        auto table = gLoaded.Lock();
+        int* times = table.Find(hmod);
+        if (!times)
             return ERROR_INVALID_HANDLE;
-        if (--it->second == 0)
-            gLoaded.erase(it);
+        if (--*times == 0)
+            table.Remove(hmod);
     }
     dlclose(reinterpret_cast<void*>(hmod));
     return NO_ERROR;

@@ -5,12 +5,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <sstream>
 #include <sys/stat.h>
 #include <vector>
 
+#include "platform/handletable.h"
 #include "platform/paths.h"
 #include "platform/safefile.h"
 
@@ -36,9 +35,7 @@ struct Profile {
 // A profile is a few kilobytes; a larger file is not one.
 constexpr size_t ProfileLimit = 4 << 20;
 
-std::mutex Lock;
-std::map<HINI, Profile> Profiles;
-HINI NextHandle = 1;
+HandleTable<HINI, Profile> Profiles(1);
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9')
@@ -235,23 +232,19 @@ HINI PrfOpenProfile(const std::string& os2Path) {
         errno = err;
         return 0; // there, but not readable: never overwrite it
     }
-    std::lock_guard<std::mutex> g(Lock);
-    HINI h = NextHandle++;
-    Profiles[h] = std::move(p);
-    return h;
+    return Profiles.Add(std::move(p));
 }
 
 bool PrfCloseProfile(HINI hini) {
-    std::lock_guard<std::mutex> g(Lock);
-    return Profiles.erase(hini) == 1;
+    return Profiles.Remove(hini);
 }
 
 bool PrfQueryProfileSize(HINI hini, const char* app, const char* key, uint32_t* size) {
-    std::lock_guard<std::mutex> g(Lock);
-    auto it = Profiles.find(hini);
-    if (it == Profiles.end() || !app || !key || !size)
+    auto table = Profiles.Lock();
+    Profile* p = table.Find(hini);
+    if (!p || !app || !key || !size)
         return false;
-    App* a = FindApp(it->second, app);
+    App* a = FindApp(*p, app);
     Key* k = a ? FindKey(*a, key) : nullptr;
     if (!k)
         return false;
@@ -261,11 +254,11 @@ bool PrfQueryProfileSize(HINI hini, const char* app, const char* key, uint32_t* 
 
 bool PrfQueryProfileData(HINI hini, const char* app, const char* key, void* buffer,
                          uint32_t* size) {
-    std::lock_guard<std::mutex> g(Lock);
-    auto it = Profiles.find(hini);
-    if (it == Profiles.end() || !app || !key || !size)
+    auto table = Profiles.Lock();
+    Profile* p = table.Find(hini);
+    if (!p || !app || !key || !size)
         return false;
-    App* a = FindApp(it->second, app);
+    App* a = FindApp(*p, app);
     Key* k = a ? FindKey(*a, key) : nullptr;
     if (!k)
         return false;
@@ -278,11 +271,11 @@ bool PrfQueryProfileData(HINI hini, const char* app, const char* key, void* buff
 
 bool PrfWriteProfileData(HINI hini, const char* app, const char* key, const void* data,
                          uint32_t size) {
-    std::lock_guard<std::mutex> g(Lock);
-    auto it = Profiles.find(hini);
-    if (it == Profiles.end() || !app)
+    auto table = Profiles.Lock();
+    Profile* found = table.Find(hini);
+    if (!found || !app)
         return false;
-    Profile& p = it->second;
+    Profile& p = *found;
     std::vector<App> before = p.apps;
     App* a = FindApp(p, app);
     if (!key) {
@@ -310,24 +303,24 @@ bool PrfWriteProfileData(HINI hini, const char* app, const char* key, const void
 }
 
 bool PrfKeepDamagedProfile(HINI hini) {
-    std::lock_guard<std::mutex> g(Lock);
-    auto it = Profiles.find(hini);
-    if (it == Profiles.end() || it->second.refused)
+    auto table = Profiles.Lock();
+    Profile* p = table.Find(hini);
+    if (!p || p->refused)
         return false;
     std::string text;
-    if (SafeRead(it->second.hostPath, text, ProfileLimit) != 0)
+    if (SafeRead(p->hostPath, text, ProfileLimit) != 0)
         return false;
-    return KeepDamaged(it->second.hostPath, text) == 0;
+    return KeepDamaged(p->hostPath, text) == 0;
 }
 
 int PrfWriteError(HINI hini) {
-    std::lock_guard<std::mutex> g(Lock);
-    auto it = Profiles.find(hini);
-    return it == Profiles.end() ? EBADF : it->second.writeError;
+    auto table = Profiles.Lock();
+    Profile* p = table.Find(hini);
+    return !p ? EBADF : p->writeError;
 }
 
 std::string PrfHostPath(HINI hini) {
-    std::lock_guard<std::mutex> g(Lock);
-    auto it = Profiles.find(hini);
-    return it == Profiles.end() ? std::string() : it->second.hostPath;
+    auto table = Profiles.Lock();
+    Profile* p = table.Find(hini);
+    return !p ? std::string() : p->hostPath;
 }

@@ -6,49 +6,43 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <map>
+#include <memory>
 #include <mqueue.h>
-#include <mutex>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/casefold.h"
+#include "platform/handletable.h"
 #include "platform/linux/procfds.h"
 #include "platform/linux/procpid.h"
 
 namespace {
 
+// A queue closed on one thread while another writes to it: the descriptor is closed when the
+// last of them lets it go, so the write never reaches a descriptor reused meanwhile.
 struct QueueEntry {
     mqd_t mq;
     std::string name; // message queue name, "/NAME"
     bool owned;       // created here: removed on close
+    QueueEntry(mqd_t m, std::string n, bool o) : mq(m), name(std::move(n)), owned(o) {}
+    QueueEntry(const QueueEntry&) = delete; // a copy would close the descriptor twice
+    ~QueueEntry() { mq_close(mq); }
 };
+using Queue = std::shared_ptr<const QueueEntry>;
 
-std::mutex gLock;
-std::map<HQUEUE, QueueEntry> gQueues;
-HQUEUE gNext = 1;
+HandleTable<HQUEUE, Queue> gQueues(1);
 
 constexpr char kPrefix[] = "\\QUEUES\\";
 constexpr size_t kPrefixLen = sizeof kPrefix - 1;
 
 HQUEUE AddQueue(mqd_t mq, std::string name, bool owned) {
-    std::lock_guard<std::mutex> g(gLock);
-    while (gNext == 0 || gQueues.count(gNext))
-        ++gNext;
-    HQUEUE h = gNext++;
-    gQueues[h] = QueueEntry{mq, std::move(name), owned};
-    return h;
+    return gQueues.Add(Queue(new QueueEntry(mq, std::move(name), owned)));
 }
 
-bool Lookup(HQUEUE hq, QueueEntry& out) {
-    std::lock_guard<std::mutex> g(gLock);
-    auto it = gQueues.find(hq);
-    if (it == gQueues.end())
-        return false;
-    out = it->second;
-    return true;
+Queue Lookup(HQUEUE hq) {
+    return gQueues.Copy(hq).value_or(nullptr);
 }
 
 // A queue in /dev/mqueue whose name matches without regard to case in the user's language;
@@ -181,11 +175,11 @@ APIRET DosQueryQueue(HQUEUE hq, uint32_t* count) {
     if (!count)
         return ERROR_INVALID_PARAMETER;
     *count = 0;
-    QueueEntry e;
-    if (!Lookup(hq, e))
+    Queue e = Lookup(hq);
+    if (!e)
         return ERROR_QUE_INVALID_HANDLE;
     mq_attr attr{};
-    if (mq_getattr(e.mq, &attr) != 0)
+    if (mq_getattr(e->mq, &attr) != 0)
         return ERROR_QUE_INVALID_HANDLE;
     *count = static_cast<uint32_t>(attr.mq_curmsgs);
     return NO_ERROR;
@@ -194,15 +188,15 @@ APIRET DosQueryQueue(HQUEUE hq, uint32_t* count) {
 APIRET DosWriteQueue(HQUEUE hq, uint32_t request, uint32_t length, const void* data,
                      uint32_t priority) {
     (void)request;
-    QueueEntry e;
-    if (!Lookup(hq, e))
+    Queue e = Lookup(hq);
+    if (!e)
         return ERROR_QUE_INVALID_HANDLE;
     if (length && !data)
         return ERROR_INVALID_PARAMETER;
     if (priority > 15)
         priority = 15;
     static const char empty = 0;
-    if (mq_send(e.mq, length ? static_cast<const char*>(data) : &empty, length, priority) != 0) {
+    if (mq_send(e->mq, length ? static_cast<const char*>(data) : &empty, length, priority) != 0) {
         if (errno == EBADF)
             return ERROR_ACCESS_DENIED; // opened without write access
         return ERROR_QUE_NO_MEMORY;     // full, or message too long
@@ -211,17 +205,10 @@ APIRET DosWriteQueue(HQUEUE hq, uint32_t request, uint32_t length, const void* d
 }
 
 APIRET DosCloseQueue(HQUEUE hq) {
-    QueueEntry e;
-    {
-        std::lock_guard<std::mutex> g(gLock);
-        auto it = gQueues.find(hq);
-        if (it == gQueues.end())
-            return ERROR_QUE_INVALID_HANDLE;
-        e = it->second;
-        gQueues.erase(it);
-    }
-    mq_close(e.mq);
-    if (e.owned)
-        mq_unlink(e.name.c_str());
-    return NO_ERROR;
+    std::optional<Queue> e = gQueues.Take(hq);
+    if (!e)
+        return ERROR_QUE_INVALID_HANDLE;
+    if ((*e)->owned)
+        mq_unlink((*e)->name.c_str());
+    return NO_ERROR; // closed here unless a call on another thread still holds it
 }

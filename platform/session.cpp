@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <mutex>
 #include <pthread.h>
 #include <pwd.h>
 #include <spawn.h>
@@ -17,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/drives.h"
+#include "platform/handletable.h"
 #include "platform/paths.h"
 #include "platform/session_alias.h"
 
@@ -25,29 +25,22 @@ extern char** environ;
 namespace {
 
 struct Session {
-    uint32_t id = 0;
     PID pid = 0;
     bool related = false;
     bool watched = false; // a reaper thread waits for it; else it is polled
 };
 
 // Only running sessions are kept: the reaper removes a session when its process ends, so an
-// id below NextId that is missing belongs to a session that has ended.
-std::mutex TableLock;
-std::vector<Session> Sessions;
-uint32_t NextId = 1;
+// id given out that is missing belongs to a session that has ended.
+HandleTable<uint32_t, Session> Sessions(1);
+using SessionTable = HandleTable<uint32_t, Session>::Locked;
 
 std::atomic<SessionActivateHook> ActivateHook{nullptr};
 std::atomic<SessionStartHook> StartHook{nullptr};
 
 // By id: once reaped, the pid may already belong to a newer session.
 void Forget(uint32_t id) {
-    std::lock_guard<std::mutex> lock(TableLock);
-    for (auto it = Sessions.begin(); it != Sessions.end(); ++it)
-        if (it->id == id) {
-            Sessions.erase(it);
-            return;
-        }
+    Sessions.Remove(id);
 }
 
 // The argument carries the session id in its high and the pid in its low 32 bits.
@@ -62,16 +55,12 @@ void* Reaper(void* arg) {
     return nullptr;
 }
 
-// Sessions without a reaper thread (thread creation failed) are reaped here. Called with
-// TableLock held.
-void PollUnwatched() {
-    for (auto it = Sessions.begin(); it != Sessions.end();) {
+// Sessions without a reaper thread (thread creation failed) are reaped here.
+void PollUnwatched(SessionTable& table) {
+    table.RemoveIf([](uint32_t, const Session& s) {
         int status = 0;
-        if (!it->watched && waitpid(static_cast<pid_t>(it->pid), &status, WNOHANG) != 0)
-            it = Sessions.erase(it);
-        else
-            ++it;
-    }
+        return !s.watched && waitpid(static_cast<pid_t>(s.pid), &status, WNOHANG) != 0;
+    });
 }
 
 bool Watch(uint32_t id, PID pid) {
@@ -361,13 +350,12 @@ APIRET DosStartSession(const STARTDATA& data, uint32_t* sessionId, PID* pidOut) 
     uint32_t id = 0;
     {
         // Under the lock, so the reaper cannot look for the process before it is listed.
-        std::lock_guard<std::mutex> lock(TableLock);
-        PollUnwatched();
+        SessionTable table = Sessions.Lock();
+        PollUnwatched(table);
         if (APIRET rc = Spawn(cmd, dir, &pid); rc != NO_ERROR)
             return rc;
-        id = NextId++;
-        Sessions.push_back({id, pid, data.Related == SSF_RELATED_CHILD, false});
-        Sessions.back().watched = Watch(id, pid);
+        id = table.Add({pid, data.Related == SSF_RELATED_CHILD, false});
+        table.Find(id)->watched = Watch(id, pid);
     }
     if (SessionStartHook hook = StartHook.load())
         hook(pid, data);
@@ -381,14 +369,11 @@ APIRET DosStartSession(const STARTDATA& data, uint32_t* sessionId, PID* pidOut) 
 APIRET DosSelectSession(uint32_t sessionId) {
     PID pid = 0;
     {
-        std::lock_guard<std::mutex> lock(TableLock);
-        PollUnwatched();
-        if (sessionId == 0 || sessionId >= NextId)
+        SessionTable table = Sessions.Lock();
+        PollUnwatched(table);
+        if (!table.Issued(sessionId))
             return ERROR_SMG_INVALID_SESSION_ID;
-        const Session* found = nullptr;
-        for (const Session& s : Sessions)
-            if (s.id == sessionId)
-                found = &s;
+        const Session* found = table.Find(sessionId);
         if (!found)
             return ERROR_SMG_SESSION_NOT_FOUND;
         if (!found->related)
@@ -414,10 +399,8 @@ bool SessionRunning(uint32_t sessionId) {
 }
 
 PID SessionPid(uint32_t sessionId) {
-    std::lock_guard<std::mutex> lock(TableLock);
-    PollUnwatched();
-    for (const Session& s : Sessions)
-        if (s.id == sessionId)
-            return s.pid;
-    return 0;
+    SessionTable table = Sessions.Lock();
+    PollUnwatched(table);
+    const Session* s = table.Find(sessionId);
+    return s ? s->pid : 0;
 }

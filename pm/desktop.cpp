@@ -8,26 +8,23 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <map>
-#include <mutex>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/codepage.h"
+#include "platform/handletable.h"
 #include "pm/window.h"
 #include "pm/x11desktop.h"
 
 namespace {
 
-std::mutex Lock;
 struct Entry {
-    int fd;
-    std::string path;
+    int fd;           // -1 on X11: the window manager keeps the list
+    std::string path; // the switch file, held locked while the entry lives
 };
-std::map<HSWITCH, Entry> Entries;
-HSWITCH NextEntry = 1;
+HandleTable<HSWITCH, Entry> Entries(1);
 
 std::string SwitchDir() {
     const char* runtime = getenv("XDG_RUNTIME_DIR");
@@ -57,11 +54,8 @@ std::vector<std::string> FileSwitchTitles() {
         if (fd < 0)
             continue;
         bool ours = false;
-        {
-            std::lock_guard<std::mutex> g(Lock);
-            for (const auto& [h, entry] : Entries)
-                ours = ours || entry.path == path;
-        }
+        Entries.Lock().ForEach(
+            [&](HSWITCH, const Entry& entry) { ours = ours || entry.path == path; });
         if (!ours && flock(fd, LOCK_SH | LOCK_NB) == 0) {
             // Nobody holds it: its process has ended.
             unlink(path.c_str());
@@ -95,16 +89,14 @@ HSWITCH WinAddSwitchEntry(HWND window, const char* title) {
     std::string utf8 = Cp437ToUtf8(title ? title : "");
     if (auto* w = qobject_cast<QWidget*>(ObjectOfHandle(window)))
         w->window()->setWindowIconText(QString::fromStdString(utf8));
-    if (OnX11Display()) {
-        std::lock_guard<std::mutex> g(Lock);
-        Entries[NextEntry] = Entry{-1, ""};
-        return NextEntry++;
-    }
+    if (OnX11Display())
+        return Entries.Add(Entry{-1, ""});
     std::string dir = SwitchDir();
     if (dir.empty())
         return 0;
-    std::lock_guard<std::mutex> g(Lock);
-    HSWITCH h = NextEntry++;
+    // The file is made under the lock: a listing on another thread sees it as ours at once.
+    auto table = Entries.Lock();
+    HSWITCH h = table.NewHandle();
     std::string path = dir + "/" + std::to_string(getpid()) + "." + std::to_string(h);
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
@@ -115,20 +107,19 @@ HSWITCH WinAddSwitchEntry(HWND window, const char* title) {
         unlink(path.c_str());
         return 0;
     }
-    Entries[h] = Entry{fd, path};
+    table.Put(h, Entry{fd, path});
     return h;
 }
 
 bool WinRemoveSwitchEntry(HSWITCH entry) {
-    std::lock_guard<std::mutex> g(Lock);
-    auto it = Entries.find(entry);
-    if (it == Entries.end())
+    auto table = Entries.Lock();
+    std::optional<Entry> e = table.Take(entry);
+    if (!e)
         return false;
-    if (it->second.fd >= 0) {
-        unlink(it->second.path.c_str());
-        close(it->second.fd);
+    if (e->fd >= 0) {
+        unlink(e->path.c_str());
+        close(e->fd);
     }
-    Entries.erase(it);
     return true;
 }
 

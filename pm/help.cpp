@@ -9,9 +9,10 @@
 #include <QTextBrowser>
 #include <QUrl>
 #include <algorithm>
-#include <map>
+#include <memory>
 
 #include "platform/codepage.h"
+#include "platform/handletable.h"
 #include "pm/window.h"
 #include "pm/windowframe.h"
 
@@ -26,8 +27,8 @@ struct Instance {
     QString folder;
     QPointer<QTextBrowser> viewer;
 };
-std::map<HHELP, Instance> Instances;
-HHELP NextInstance = 1;
+// Used on the GUI thread only; shared so that no lock is held while Qt shows a page.
+HandleTable<HHELP, std::shared_ptr<Instance>> Instances(1);
 
 constexpr QSize ViewerSize(560, 420);
 
@@ -98,10 +99,10 @@ QString FindLibrary(const char* library) {
 }
 
 bool Show(HHELP instance, const QString& page) {
-    auto it = Instances.find(instance);
-    if (it == Instances.end())
+    std::shared_ptr<Instance> found = Instances.Copy(instance).value_or(nullptr);
+    if (!found)
         return false;
-    Instance& in = it->second;
+    Instance& in = *found;
     QString file = in.folder + "/" + page;
     if (!QFileInfo::exists(file))
         return false;
@@ -125,24 +126,21 @@ HHELP WinCreateHelpInstance(const char* title, const char* library) {
     QString folder = FindLibrary(library ? library : "");
     if (folder.isEmpty())
         return 0;
-    HHELP h = NextInstance++;
     // The title is the program's own text (code page 437).
-    Instances[h] =
-        Instance{QString::fromStdString(Cp437ToUtf8(title ? title : "")), folder, nullptr};
-    return h;
+    return Instances.Add(std::make_shared<Instance>(
+        Instance{QString::fromStdString(Cp437ToUtf8(title ? title : "")), folder, nullptr}));
 }
 
 bool WinDestroyHelpInstance(HHELP instance) {
-    auto it = Instances.find(instance);
-    if (it == Instances.end())
+    std::optional<std::shared_ptr<Instance>> gone = Instances.Take(instance);
+    if (!gone)
         return false;
-    delete it->second.viewer.data();
-    Instances.erase(it);
+    delete (*gone)->viewer.data();
     return true;
 }
 
 bool WinAssociateHelpInstance(HHELP instance, HWND) {
-    return Instances.count(instance) == 1;
+    return Instances.Contains(instance);
 }
 
 bool HelpDisplayPanel(HHELP instance, const char* panelName) {

@@ -8,48 +8,41 @@
 #include <QTimerEvent>
 #include <atomic>
 #include <cstring>
-#include <mutex>
 #include <unordered_map>
 
+#include "platform/handletable.h"
 #include "pm/presparam.h"
 
 namespace {
 
 // Handle table: a post from another thread looks its window up under the lock, and a window
 // leaves the table (under the lock) before it dies, so a post never reaches a dead object.
-std::mutex HandleLock;
-std::unordered_map<HWND, QObject*> Objects;
-std::unordered_map<const QObject*, HWND> Handles;
-HWND NextHandle = 0x100; // below are the desktop, the object window and the like
+// Handles are given from 0x100: below are the desktop, the object window and the like.
+HandleTable<HWND, QObject*> Objects(0x100);
+std::unordered_map<const QObject*, HWND> Handles; // the way back; guarded by Objects' lock
 
 std::atomic<uint32_t> LastError{0};
 
 } // namespace
 
 HWND RegisterHandle(QObject* object) {
-    std::lock_guard<std::mutex> g(HandleLock);
+    auto table = Objects.Lock();
     auto found = Handles.find(object);
     if (found != Handles.end())
         return found->second;
-    HWND h = NextHandle++;
-    Objects[h] = object;
+    HWND h = table.Add(object);
     Handles[object] = h;
     return h;
 }
 
 void UnregisterHandle(HWND handle) {
-    std::lock_guard<std::mutex> g(HandleLock);
-    auto it = Objects.find(handle);
-    if (it == Objects.end())
-        return;
-    Handles.erase(it->second);
-    Objects.erase(it);
+    auto table = Objects.Lock();
+    if (std::optional<QObject*> object = table.Take(handle))
+        Handles.erase(*object);
 }
 
 QObject* ObjectOfHandle(HWND handle) {
-    std::lock_guard<std::mutex> g(HandleLock);
-    auto it = Objects.find(handle);
-    return it == Objects.end() ? nullptr : it->second;
+    return Objects.Copy(handle).value_or(nullptr);
 }
 
 PmWindow* PmWindowOf(HWND handle) {
@@ -57,13 +50,13 @@ PmWindow* PmWindowOf(HWND handle) {
 }
 
 bool WinPostMsg(HWND window, uint32_t msg, MPARAM mp1, MPARAM mp2) {
-    std::lock_guard<std::mutex> g(HandleLock);
-    auto it = Objects.find(window);
-    if (it == Objects.end()) {
+    auto table = Objects.Lock();
+    QObject** object = table.Find(window);
+    if (!object) {
         LastError = (SEVERITY_ERROR << 16) | 0x1001; // invalid window handle
         return false;
     }
-    QCoreApplication::postEvent(it->second, new PmEvent(msg, mp1, mp2));
+    QCoreApplication::postEvent(*object, new PmEvent(msg, mp1, mp2));
     return true;
 }
 
