@@ -17,7 +17,7 @@
 #include "core/appstate.h"
 #include "cupsd_harness.h"
 #include "monitors/spool.h"
-#include "platform/spooler.h"
+#include "platform/spooler_sized.h"
 
 namespace {
 
@@ -70,8 +70,8 @@ template <typename F> void Measure(const char* what, int rounds, int cupsd, F f)
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
     const double cpu = CpuSeconds() - cpu0, server = ProcessCpuSeconds(cupsd) - server0;
-    std::printf("%-34s %8.0f us wall %8.0f us CPU %8.0f us cupsd CPU\n", what,
-                wall / rounds * 1e6, cpu / rounds * 1e6, server / rounds * 1e6);
+    std::printf("%-34s %8.0f us wall %8.0f us CPU %8.0f us cupsd CPU\n", what, wall / rounds * 1e6,
+                cpu / rounds * 1e6, server / rounds * 1e6);
 }
 
 } // namespace
@@ -87,8 +87,12 @@ int main(int argc, char** argv) {
     for (int i = 0; i < queues; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "Q%03d", i);
-        if (!cupsd.AddQueue({name, "file:/dev/null", std::string("Printer on floor ") + name, {},
-                             true, i % 3 == 0 ? 1 : 0})) {
+        if (!cupsd.AddQueue({name,
+                             "file:/dev/null",
+                             std::string("Printer on floor ") + name,
+                             {},
+                             true,
+                             i % 3 == 0 ? 1 : 0})) {
             std::fprintf(stderr, "%s\n", cupsd.Error().c_str());
             return 1;
         }
@@ -103,10 +107,9 @@ int main(int argc, char** argv) {
     Measure("spool monitor refresh", rounds, server, [] { UpdateSpoolMonitor(); });
     std::printf("  text: %.40s\n", monitors::Spool.text);
     Measure("two-call enumeration", rounds, server, [] {
-        uint32_t returned = 0, total = 0, needed = 0;
-        SplEnumQueue(nullptr, 6, nullptr, 0, &returned, &total, &needed, nullptr);
-        std::vector<PRQINFO6> buffer(needed / sizeof(PRQINFO6) + 1);
-        SplEnumQueue(nullptr, 6, buffer.data(), needed, &returned, &total, &needed, nullptr);
+        SpoolBuffer buffer;
+        uint32_t returned = 0;
+        SizedEnumQueue(nullptr, buffer, &returned);
     });
     // The peer a status bar script would run: one lpstat per refresh for the jobs.
     Measure("lpstat -o (peer, own process)", rounds / 10, server, [&] {

@@ -2,13 +2,12 @@
 #include "info/sysinfo_rows.h"
 
 #include <cstring>
-#include <memory>
 
 #include "core/appstate.h"
 #include "info/system_services.h"
 #include "listwin/listtext.h"
 #include "platform/codepage.h"
-#include "platform/spooler.h"
+#include "platform/spooler_sized.h"
 #include "platform/sysinfo.h"
 
 uint16_t SysInfoView = IDM_SYSINFO_SYSTEM;
@@ -88,29 +87,16 @@ std::vector<std::string> ValueRows(const IndexText (&entries)[N], const SysValue
     return rows;
 }
 
-// Sized by the usual two calls; the records stay valid while the buffer lives.
+// The records stay valid while the buffer lives.
 struct QueueList {
-    std::unique_ptr<PRQINFO6[]> records;
+    SpoolBuffer buffer;
     uint32_t count = 0;
 };
 
-// What a sizing call (no buffer) gives when the server answered.
-bool SizeKnown(APIRET rc) {
-    return rc == NO_ERROR || rc == ERROR_MORE_DATA || rc == NERR_BufTooSmall;
-}
-
 APIRET EnumQueues(QueueList& list) {
-    uint32_t returned = 0, total = 0, needed = 0;
-    // A server that did not answer the sizing call is not asked again: that would double the
-    // wait on a dead one.
-    const APIRET sized = SplEnumQueue(nullptr, 6, nullptr, 0, &returned, &total, &needed, nullptr);
-    if (!SizeKnown(sized))
-        return sized;
-    const size_t n = (needed + sizeof(PRQINFO6) - 1) / sizeof(PRQINFO6);
-    list.records.reset(new PRQINFO6[n ? n : 1]);
-    APIRET rc =
-        SplEnumQueue(nullptr, 6, list.records.get(), needed, &returned, &total, &needed, nullptr);
-    list.count = rc == NO_ERROR ? returned : 0;
+    const APIRET rc = SizedEnumQueue(nullptr, list.buffer, &list.count);
+    if (rc != NO_ERROR)
+        list.count = 0;
     return rc;
 }
 
@@ -118,14 +104,11 @@ APIRET EnumQueues(QueueList& list) {
 std::string PrinterPort(const PRQINFO6& q) {
     std::string printer = q.pszPrinters ? q.pszPrinters : "";
     printer = printer.substr(0, printer.find(','));
-    uint32_t needed = 0;
-    if (!SizeKnown(SplQueryDevice(nullptr, printer.c_str(), 3, nullptr, 0, &needed)))
+    SpoolBuffer device;
+    if (SizedQueryDevice(nullptr, printer.c_str(), device) != NO_ERROR)
         return "";
-    const size_t n = (needed + sizeof(PRDINFO3) - 1) / sizeof(PRDINFO3);
-    std::unique_ptr<PRDINFO3[]> device(new PRDINFO3[n ? n : 1]);
-    if (SplQueryDevice(nullptr, printer.c_str(), 3, device.get(), needed, &needed) != NO_ERROR)
-        return "";
-    return device[0].pszLogAddr ? device[0].pszLogAddr : "";
+    const PRDINFO3* d = device.As<PRDINFO3>();
+    return d->pszLogAddr ? d->pszLogAddr : "";
 }
 
 } // namespace
@@ -292,7 +275,7 @@ APIRET QueryQueueFacts(std::vector<QueueFact>& queues) {
     if (rc != NO_ERROR)
         return rc;
     for (uint32_t i = 0; i < list.count; ++i) {
-        const PRQINFO6& q = list.records[i];
+        const PRQINFO6& q = list.buffer.As<PRQINFO6>()[i];
         QueueFact qf;
         // A print server's texts are outside input: no control characters in a row.
         qf.description = VisibleUtf8(q.pszComment ? q.pszComment : "");

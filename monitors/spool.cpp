@@ -12,55 +12,32 @@
 #include "monitors/spool_worker.h"
 #include "platform/codepage.h"
 #include "platform/spooler.h"
+#include "platform/spooler_sized.h"
 
 namespace {
 
-bool IsTooSmall(APIRET rc) {
-    return rc == ERROR_MORE_DATA || rc == NERR_BufTooSmall;
-}
-
-// A record buffer of a given size (PRQINFO6 has the strictest alignment of the records).
-struct SizedBuffer {
-    std::unique_ptr<PRQINFO6[]> records;
-    uint32_t size = 0;
-    void Reserve(uint32_t bytes) {
-        records.reset(new PRQINFO6[(bytes + sizeof(PRQINFO6) - 1) / sizeof(PRQINFO6) + 1]);
-        size = bytes;
-    }
-};
-
 // The pass's enumeration buffer, kept between passes: 4096 bytes at first, grown (never
 // shrunk) when the queue list outgrows it. Only the pass's thread uses it.
-thread_local SizedBuffer t_queueBuffer;
+thread_local SpoolBuffer t_queueBuffer;
 constexpr uint32_t QueueBufferStart = 4096;
 
 APIRET EnumQueues(const char* computer, uint32_t& count) {
-    if (!t_queueBuffer.records)
-        t_queueBuffer.Reserve(QueueBufferStart);
-    uint32_t total = 0, needed = 0;
-    count = 0;
-    APIRET rc = SplEnumQueue(computer, 6, t_queueBuffer.records.get(), t_queueBuffer.size, &count,
-                             &total, &needed, nullptr);
-    if (IsTooSmall(rc) && needed > t_queueBuffer.size) {
-        t_queueBuffer.Reserve(needed);
-        rc = SplEnumQueue(computer, 6, t_queueBuffer.records.get(), t_queueBuffer.size, &count,
-                          &total, &needed, nullptr);
-    }
-    return rc;
+    t_queueBuffer.Reserve(QueueBufferStart);
+    return SizedEnumQueue(computer, t_queueBuffer, &count);
+}
+
+const PRQINFO6& QueueAt(uint32_t i) {
+    return t_queueBuffer.As<PRQINFO6>()[i];
 }
 
 // The queue's port: the logical address of its (first) printer, empty when it has none.
 std::string QueuePort(const PRQINFO6& queue) {
     std::string printer = queue.pszPrinters ? queue.pszPrinters : "";
     printer = printer.substr(0, printer.find(','));
-    uint32_t needed = 0;
-    SplQueryDevice(nullptr, printer.c_str(), 3, nullptr, 0, &needed);
-    SizedBuffer buffer;
-    buffer.Reserve(needed);
-    if (SplQueryDevice(nullptr, printer.c_str(), 3, buffer.records.get(), buffer.size, &needed) !=
-        0)
+    SpoolBuffer buffer;
+    if (SizedQueryDevice(nullptr, printer.c_str(), buffer) != 0)
         return "";
-    const auto* device = reinterpret_cast<const PRDINFO3*>(buffer.records.get());
+    const PRDINFO3* device = buffer.As<PRDINFO3>();
     return device->pszLogAddr ? device->pszLogAddr : "";
 }
 
@@ -82,7 +59,7 @@ void FillPorts(std::vector<SpoolQueueView>& local) {
     if (names != t_ports.names || now - t_ports.taken >= PortsKeptFor) {
         t_ports.ports.clear();
         for (size_t i = 0; i < n; ++i)
-            t_ports.ports.push_back(QueuePort(t_queueBuffer.records[i]));
+            t_ports.ports.push_back(QueuePort(QueueAt(i)));
         t_ports.names = std::move(names);
         t_ports.taken = now;
     }
@@ -103,7 +80,7 @@ SpoolSnapshot TakeSpoolSnapshot(const std::string& watched) {
     s.localRc = EnumQueues(nullptr, count);
     if (s.localRc == NO_ERROR) {
         for (uint32_t i = 0; i < count; ++i) {
-            const PRQINFO6& q = t_queueBuffer.records[i];
+            const PRQINFO6& q = QueueAt(i);
             SpoolQueueView v;
             v.name = q.pszName ? q.pszName : "";
             v.description = q.pszComment ? q.pszComment : "";
@@ -121,7 +98,7 @@ SpoolSnapshot TakeSpoolSnapshot(const std::string& watched) {
         s.watchedRc = EnumQueues(watched.c_str(), count);
         if (s.watchedRc == NO_ERROR)
             for (uint32_t i = 0; i < count; ++i) {
-                const PRQINFO6& q = t_queueBuffer.records[i];
+                const PRQINFO6& q = QueueAt(i);
                 s.jobs.push_back(q.cJobs);
                 s.jobQueues.push_back(q.pszName ? q.pszName : "");
             }

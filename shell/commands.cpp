@@ -21,6 +21,7 @@
 #include "platform/paths.h"
 #include "platform/session.h"
 #include "platform/spooler.h"
+#include "platform/spooler_sized.h"
 #include "pm/desktopactions.h"
 #include "pm/dialog.h"
 #include "pm/help.h"
@@ -89,15 +90,12 @@ void StartPlain(HWND window, const char* title, const char* program, const char*
 void ActOnAllQueues(HWND window, uint32_t id) {
     RunOnSpoolWorker(
         [id] {
-            uint32_t returned = 0, total = 0, needed = 0;
-            APIRET rc = SplEnumQueue(nullptr, 6, nullptr, 0, &returned, &total, &needed, nullptr);
-            if (rc != ERROR_MORE_DATA && rc != NERR_BufTooSmall)
-                return rc;
-            std::vector<PRQINFO6> buffer(needed / sizeof(PRQINFO6) + 1);
-            rc = SplEnumQueue(nullptr, 6, buffer.data(), needed, &returned, &total, &needed,
-                              nullptr);
+            SpoolBuffer buffer;
+            uint32_t returned = 0;
+            APIRET rc = SizedEnumQueue(nullptr, buffer, &returned);
+            const PRQINFO6* queues = buffer.As<PRQINFO6>();
             for (uint32_t i = 0; i < returned && rc == NO_ERROR; ++i) {
-                const char* name = buffer[i].pszName;
+                const char* name = queues[i].pszName;
                 rc = id == IDM_PURGEALL     ? SplPurgeQueue(nullptr, name)
                      : id == IDM_RELEASEALL ? SplReleaseQueue(nullptr, name)
                                             : SplHoldQueue(nullptr, name);

@@ -46,9 +46,9 @@ int SpoolmarMain(int argc, char** argv) {
     }
     const char* computer = options.haveComputer ? options.computer.c_str() : nullptr;
 
-    RecordBuffer buffer;
+    SpoolBuffer buffer;
     uint32_t returned = 0, total = 0;
-    APIRET rc = EnumerateQueues(computer, buffer, returned, total);
+    APIRET rc = SizedEnumQueue(computer, buffer, &returned, &total);
     if (rc != NO_ERROR)
         return ExitStatus(rc);
 
@@ -56,7 +56,7 @@ int SpoolmarMain(int argc, char** argv) {
     // Declined: nothing was done of what the command line asked.
     if (all && !MayActOnAll(options.action, returned))
         return 1;
-    const auto* queues = static_cast<const PRQINFO6*>(buffer.Data());
+    const PRQINFO6* queues = buffer.As<PRQINFO6>();
     for (uint32_t i = 0; i < returned; ++i) {
         const char* name = queues[i].pszName ? queues[i].pszName : "";
         if (!all && strcasecmp(name, options.queueName.c_str()) != 0)

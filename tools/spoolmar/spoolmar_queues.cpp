@@ -18,10 +18,6 @@ std::string Shown(const char* s) {
     return VisibleUtf8(Text(s));
 }
 
-bool AsksForMore(APIRET rc) {
-    return rc == ERROR_MORE_DATA || rc == NERR_BufTooSmall;
-}
-
 void PrintInformation(const char* computer, const PRQINFO6& q) {
     std::printf("Queue Name:     %s\n", Shown(q.pszName).c_str());
     std::printf("  Print Desc:   %s\n", Shown(q.pszComment).c_str());
@@ -34,43 +30,15 @@ void PrintInformation(const char* computer, const PRQINFO6& q) {
     std::printf("  Priority:     %u\n", static_cast<unsigned>(q.uPriority));
     std::printf(q.fsStatus != 0 ? "  Status:       Held\n" : "  Status:       Released\n");
 
-    // Sized by a first call whatever it returns; the second call's outcome is shown.
-    uint32_t needed = 0;
-    SplQueryDevice(computer, Text(q.pszPrinters), 3, nullptr, 0, &needed);
-    RecordBuffer device;
-    device.Reserve(needed);
-    APIRET rc =
-        SplQueryDevice(computer, Text(q.pszPrinters), 3, device.Data(), device.size, &needed);
+    SpoolBuffer device;
+    APIRET rc = SizedQueryDevice(computer, Text(q.pszPrinters), device);
     if (rc == NO_ERROR)
-        std::printf("  Print Port:   %s\n\n",
-                    Shown(static_cast<const PRDINFO3*>(device.Data())->pszLogAddr).c_str());
+        std::printf("  Print Port:   %s\n\n", Shown(device.As<PRDINFO3>()->pszLogAddr).c_str());
     else
         std::printf("  Print Port:   err: %ld\n\n", static_cast<long>(rc));
 }
 
 } // namespace
-
-void RecordBuffer::Reserve(uint32_t bytes) {
-    storage.assign((bytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t), {});
-    size = bytes;
-}
-
-APIRET EnumerateQueues(const char* computer, RecordBuffer& buffer, uint32_t& returned,
-                       uint32_t& total) {
-    uint32_t needed = 0;
-    SplEnumQueue(computer, 6, nullptr, 0, &returned, &total, &needed, nullptr);
-    APIRET rc = NO_ERROR;
-    // A queue added between the sizing call and the filling one asks for more room again:
-    // size afresh a few times rather than fail on a change that is no error.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        buffer.Reserve(needed);
-        rc = SplEnumQueue(computer, 6, buffer.Data(), buffer.size, &returned, &total, &needed,
-                          nullptr);
-        if (!AsksForMore(rc) || needed <= buffer.size)
-            break;
-    }
-    return rc;
-}
 
 APIRET ProcessQueue(const char* computer, SpoolAction action, const PRQINFO6& queue) {
     const char* name = Text(queue.pszName);
