@@ -8,7 +8,6 @@
 
 #include "core/appstate.h"
 #include "core/seam.h"
-#include "platform/harderror.h"
 #include "platform/paths.h"
 
 const char* const InfoBoxTitle = "Attention";
@@ -33,9 +32,7 @@ ScreenText ErrorBoxText(APIRET rc, const ScreenText& text) {
     CutScreenText(caller.utf8, BoxTextSize - 1);
     if (rc == 0)
         return caller;
-    DosError(FERR_DISABLEHARDERR);
     const char* system = SystemErrorText(rc);
-    DosError(FERR_ENABLEHARDERR);
     ScreenText out = system ? FormatScreenText("%s\n\n", Cp437Text(system))
                             : FormatScreenText("Error %lu!\n\n", static_cast<unsigned long>(rc));
     out.utf8 += caller.utf8;

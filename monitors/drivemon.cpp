@@ -5,21 +5,6 @@
 #include "monitors/figures.h"
 #include "platform/drives.h"
 #include "platform/fsinfo.h"
-#include "platform/harderror.h"
-
-namespace {
-
-// Drive queries never raise a hard-error pop-up; the caller's setting comes back afterwards.
-struct HardErrorsOff {
-    bool wasOn = HardErrorsEnabled();
-    HardErrorsOff() { DosError(FERR_DISABLEHARDERR); }
-    ~HardErrorsOff() {
-        if (wasOn)
-            DosError(FERR_ENABLEHARDERR);
-    }
-};
-
-} // namespace
 
 uint16_t ListDrives(char* buffer, size_t size, bool includeFloppies) {
     const uint32_t map = LogicalDriveMap();
@@ -34,7 +19,6 @@ uint16_t ListDrives(char* buffer, size_t size, bool includeFloppies) {
 }
 
 void FormatDriveFree(char letter, char* out, size_t size, int count, DriveFigure* figure) {
-    HardErrorsOff guard;
     FSALLOCATE alloc;
     const char* separator = count <= 1 ? ": " : ":";
     const APIRET rc =
@@ -95,7 +79,6 @@ DriveList FillDriveList(bool includeFloppies) {
     DriveList list;
     char letters[27];
     ListDrives(letters, sizeof letters, includeFloppies);
-    HardErrorsOff guard;
     bool matched = false;
     for (const char* p = letters; *p; ++p) {
         std::string line{*p, ':'};

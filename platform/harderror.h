@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// DosError: switching the hard-error pop-ups off and on. Linux raises no such pop-ups; the
-// state is kept per thread so callers can save and restore it.
+// DosError: switching the hard-error pop-ups off and on. Linux raises no such pop-ups, so the
+// switch is checked and has nothing to switch.
 #pragma once
 #include <cstdint>
 
@@ -11,5 +11,5 @@ constexpr uint32_t FERR_ENABLEHARDERR = 0x0001;
 constexpr uint32_t FERR_ENABLEEXCEPTION = 0x0000;
 constexpr uint32_t FERR_DISABLEEXCEPTION = 0x0002;
 
+// ERROR_INVALID_PARAMETER for a bit that is no switch, else NO_ERROR.
 APIRET DosError(uint32_t error);
-bool HardErrorsEnabled();
