@@ -171,7 +171,9 @@ APIRET DosQueryProcAddr(HMODULE hmod, uint32_t ordinal, const std::string& procN
     if (!proc)
         return ERROR_INVALID_PARAMETER;
     *proc = nullptr;
-    if (!gLoaded.Contains(hmod))
+    // Looked up under the lock: a free on another thread cannot unload the module meanwhile.
+    auto table = gLoaded.Lock();
+    if (!table.Find(hmod))
         return ERROR_INVALID_HANDLE;
     if (ordinal != 0)
         return ERROR_INVALID_ORDINAL;
