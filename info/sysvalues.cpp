@@ -15,7 +15,6 @@
 
 #include "info/pm_facts.h"
 #include "info/system_services.h"
-#include "info/x11input.h"
 #include "platform/devices.h"
 #include "platform/linux/inputdevices.h"
 #include "pm/presparam.h"
@@ -132,9 +131,9 @@ int MouseButtons(bool* present) {
     return buttons;
 }
 
-std::optional<X11InputFacts> XFacts() {
-    X11InputFacts f;
-    if (!QueryX11InputFacts(QtXDisplay(), f))
+std::optional<host::X11InputFacts> XFacts() {
+    host::X11InputFacts f;
+    if (!host::QueryX11InputFacts(QtXDisplay(), f))
         return std::nullopt;
     return f;
 }

@@ -80,7 +80,7 @@ bool OnX11Display() {
 
 std::vector<std::string> WinQuerySwitchTitles() {
     std::vector<std::string> titles;
-    if (X11ClientTitles(QtXDisplay(), titles))
+    if (host::X11ClientTitles(QtXDisplay(), titles))
         return titles;
     return FileSwitchTitles();
 }

@@ -15,10 +15,6 @@
 #include "pm/window.h"
 #include "pm/x11desktop.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 extern char** environ;
 
 DesktopCommandSeam DesktopCommands;
@@ -90,135 +86,32 @@ int SpawnAndWait(const std::vector<std::string>& argv, std::string* output) {
 
 // ---- X11 ------------------------------------------------------------------------------------
 
-Display* XDisplay() {
-    return static_cast<Display*>(QtXDisplay());
-}
-
-int IgnoreErrors(Display*, XErrorEvent*) {
-    return 0;
-}
-
-std::vector<Atom> AtomList(Display* d, Window w, const char* property) {
-    std::vector<Atom> atoms;
-    Atom type;
-    int format;
-    unsigned long count = 0, after;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, w, XInternAtom(d, property, False), 0, 1024, False, XA_ATOM, &type,
-                           &format, &count, &after, &data) == Success &&
-        data) {
-        if (type == XA_ATOM && format == 32)
-            atoms.assign(reinterpret_cast<Atom*>(data), reinterpret_cast<Atom*>(data) + count);
-        XFree(data);
-    }
-    return atoms;
-}
-
-bool HasAtom(Display* d, Window w, const char* property, const char* atom) {
-    Atom wanted = XInternAtom(d, atom, False);
-    for (Atom a : AtomList(d, w, property))
-        if (a == wanted)
-            return true;
-    return false;
-}
-
-std::string Title(Display* d, Window w) {
-    Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False, utf8, &type,
-                           &format, &count, &after, &data) == Success &&
-        data) {
-        if (type == utf8 && format == 8)
-            title.assign(reinterpret_cast<char*>(data), count);
-        XFree(data);
-    }
-    if (title.empty()) {
-        char* name = nullptr;
-        if (XFetchName(d, w, &name) && name) {
-            title = name;
-            XFree(name);
-        }
-    }
-    return title;
-}
-
-bool Iconic(Display* d, Window w) {
-    if (HasAtom(d, w, "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"))
-        return true;
-    Atom wmState = XInternAtom(d, "WM_STATE", False);
-    Atom type;
-    int format;
-    unsigned long count = 0, after;
-    unsigned char* data = nullptr;
-    bool iconic = false;
-    if (XGetWindowProperty(d, w, wmState, 0, 2, False, wmState, &type, &format, &count, &after,
-                           &data) == Success &&
-        data) {
-        iconic = format == 32 && count >= 1 && reinterpret_cast<long*>(data)[0] == IconicState;
-        XFree(data);
-    }
-    return iconic;
-}
-
-std::vector<TopWindow> X11TopWindows(Display* d) {
+std::vector<TopWindow> X11TopWindows(host::XDisplay* d) {
     std::vector<TopWindow> out;
-    XErrorHandler old = XSetErrorHandler(IgnoreErrors);
-    Window root = DefaultRootWindow(d);
-    Atom type;
-    int format;
-    unsigned long count = 0, after;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, root, XInternAtom(d, "_NET_CLIENT_LIST", False), 0, 65536, False,
-                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-        data) {
-        if (type == XA_WINDOW && format == 32) {
-            auto* windows = reinterpret_cast<Window*>(data);
-            for (unsigned long i = 0; i < count; ++i) {
-                TopWindow t;
-                t.id = windows[i];
-                t.title = Title(d, windows[i]);
-                t.desktop =
-                    HasAtom(d, windows[i], "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DESKTOP") ||
-                    HasAtom(d, windows[i], "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK");
-                out.push_back(t);
-            }
-        }
-        XFree(data);
+    host::X11Batch x(d);
+    std::vector<host::XWindowId> clients;
+    if (!host::X11ClientList(x, clients))
+        return out;
+    for (host::XWindowId w : clients) {
+        TopWindow t;
+        t.id = w;
+        t.title = host::X11WindowTitle(x, w);
+        t.desktop = host::X11HasAtom(x, w, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DESKTOP") ||
+                    host::X11HasAtom(x, w, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK");
+        out.push_back(t);
     }
-    XSync(d, False);
-    XSetErrorHandler(old);
     return out;
 }
 
-bool X11SetPos(Display* d, Window w, uint32_t flags) {
-    XErrorHandler old = XSetErrorHandler(IgnoreErrors);
-    XWindowAttributes attributes;
-    bool exists = XGetWindowAttributes(d, w, &attributes) != 0;
-    if (exists) {
-        if (flags & SWP_MINIMIZE) {
-            XIconifyWindow(d, w, DefaultScreen(d));
-        } else if ((flags & SWP_RESTORE) && Iconic(d, w)) {
-            // A pager's request to show the window: the window manager maps and raises it.
-            XEvent e{};
-            e.xclient.type = ClientMessage;
-            e.xclient.window = w;
-            e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
-            e.xclient.format = 32;
-            e.xclient.data.l[0] = 2;
-            e.xclient.data.l[1] = CurrentTime;
-            XSendEvent(d, DefaultRootWindow(d), False,
-                       SubstructureRedirectMask | SubstructureNotifyMask, &e);
-            XMapRaised(d, w);
-        }
-        XFlush(d);
-    }
-    XSync(d, False);
-    XSetErrorHandler(old);
-    return exists;
+bool X11SetPos(host::XDisplay* d, host::XWindowId w, uint32_t flags) {
+    host::X11Batch x(d);
+    if (!host::X11WindowExists(x, w))
+        return false;
+    if (flags & SWP_MINIMIZE)
+        host::X11Iconify(x, w);
+    else if ((flags & SWP_RESTORE) && host::X11Iconic(x, w))
+        host::X11Activate(x, w); // as a pager asks: the window manager maps and raises it
+    return true;
 }
 
 // ---- Power ----------------------------------------------------------------------------------
@@ -238,7 +131,7 @@ int RunDesktopCommand(const std::vector<std::string>& argv, std::string* output)
 }
 
 std::vector<TopWindow> WinEnumTopWindows() {
-    if (Display* d = XDisplay())
+    if (host::XDisplay* d = QtXDisplay())
         return X11TopWindows(d);
     std::vector<TopWindow> out;
     if (!qApp)
@@ -258,8 +151,8 @@ std::vector<TopWindow> WinEnumTopWindows() {
 }
 
 bool WinSetTopWindowPos(uint64_t id, uint32_t flags) {
-    if (Display* d = XDisplay())
-        return X11SetPos(d, Window(id), flags);
+    if (host::XDisplay* d = QtXDisplay())
+        return X11SetPos(d, id, flags);
     auto* w = qobject_cast<QWidget*>(ObjectOfHandle(HWND(id)));
     if (!w)
         return false;

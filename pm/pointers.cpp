@@ -10,7 +10,6 @@
 #include "pm/pointerfile.h"
 #include "pm/pointertheme.h"
 #include "pm/x11desktop.h"
-#include "pm/x11pointer.h"
 
 namespace {
 
@@ -67,14 +66,14 @@ bool WinSetSysPointerData(HWND, uint32_t pointer, const char* file) {
         return false;
     std::optional<QCursor> previous = slot->set ? slot->cursor : std::nullopt;
     ThemePointer which = pointer == SPTR_ARROW ? ThemePointer::Arrow : ThemePointer::Wait;
-    void* display = QtXDisplay();
+    host::XDisplay* display = QtXDisplay();
     if (!file) {
         slot->set = false;
         slot->cursor.reset();
         RemoveThemePointer(which, nullptr);
         // The desktop takes the theme's own arrow again (the earlier default theme's).
         if (pointer == SPTR_ARROW)
-            X11SetRootThemePointer(display, "left_ptr");
+            host::X11SetRootThemePointer(display, "left_ptr");
     } else {
         std::optional<PointerPicture> picture = ReadPointerFile(
             QString::fromLocal8Bit(file),
@@ -92,8 +91,8 @@ bool WinSetSysPointerData(HWND, uint32_t pointer, const char* file) {
             for (int y = 0; y < argb.height(); ++y)
                 for (int x = 0; x < argb.width(); ++x)
                     pels.push_back(argb.pixel(x, y));
-            X11SetRootPointer(display, pels.data(), argb.width(), argb.height(), picture->hot.x(),
-                              picture->hot.y());
+            host::X11SetRootPointer(display, pels.data(), argb.width(), argb.height(),
+                                    picture->hot.x(), picture->hot.y());
         }
         std::string why;
         if (!SaveThemePointer(which, XcursorFileBytes(*picture), &why))

@@ -1,12 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Xlib behind a plain interface: no X11 header outside x11desktop.cpp (its macros break Qt and
-// gtest headers).
+// The X connection Qt's xcb platform has open, lent to the X11 primitives
+// (platform/linux/x11.h) so that the program opens no second one.
 #pragma once
-#include <string>
-#include <vector>
+#include "platform/linux/x11.h"
 
-// The display Qt's xcb platform has open, or nullptr (offscreen, Wayland).
-void* QtXDisplay();
-// Titles of the window manager's client list; when no window manager publishes one, of the
-// root window's mapped children. false when there is no display.
-bool X11ClientTitles(void* display, std::vector<std::string>& titles);
+// nullptr offscreen and on Wayland.
+host::XDisplay* QtXDisplay();

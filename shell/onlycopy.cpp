@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "shell/onlycopy.h"
 
-#include <X11/Xlib.h>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -11,6 +10,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/linux/x11.h"
 
 namespace {
 
@@ -26,32 +27,6 @@ std::string Platform() {
     if (!qpa.empty())
         return qpa.substr(0, qpa.find(':'));
     return Env("DISPLAY").empty() ? "wayland" : "xcb";
-}
-
-int SelectionClaim(int* heldFd) {
-    Display* d = XOpenDisplay(nullptr);
-    if (!d)
-        return -1;
-    // A program started from here must not keep the claim alive after this process ends.
-    fcntl(ConnectionNumber(d), F_SETFD, FD_CLOEXEC);
-    int screen = DefaultScreen(d);
-    std::string name = "_KORVANE_S" + std::to_string(screen);
-    Atom selection = XInternAtom(d, name.c_str(), False);
-    Window self = XCreateSimpleWindow(d, RootWindow(d, screen), -1, -1, 1, 1, 0, 0, 0);
-    XGrabServer(d);
-    bool ours = false;
-    if (XGetSelectionOwner(d, selection) == None) {
-        XSetSelectionOwner(d, selection, self, CurrentTime);
-        ours = XGetSelectionOwner(d, selection) == self;
-    }
-    XUngrabServer(d);
-    XFlush(d);
-    if (!ours) {
-        XCloseDisplay(d);
-        return 0;
-    }
-    *heldFd = ConnectionNumber(d);
-    return 1; // the connection stays open: it holds the selection
 }
 
 // The directory for the lock: the user's runtime directory, else one of our own in /tmp.
@@ -107,7 +82,7 @@ int FileClaim(const std::string& platform, int* heldFd) {
 int ClaimOnlyCopy(int* heldFd) {
     *heldFd = -1;
     std::string platform = Platform();
-    int claim = platform == "xcb" ? SelectionClaim(heldFd) : -1;
+    int claim = platform == "xcb" ? host::X11ClaimSelection("_KORVANE_S", heldFd) : -1;
     if (claim < 0)
         claim = FileClaim(platform, heldFd);
     return claim;

@@ -7,9 +7,6 @@
 #include <csignal>
 #include <string>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
 #include "core/messages.h"
 #include "platform/linux/procpid.h"
 #include "platform/session.h"
@@ -32,41 +29,6 @@ PID ParentOf(PID pid) {
     return PID(stat.parent);
 }
 
-int IgnoreErrors(Display*, XErrorEvent*) {
-    return 0;
-}
-
-PID WindowPid(Display* d, Window w, Atom netPid) {
-    Atom type;
-    int format;
-    unsigned long count = 0, after;
-    unsigned char* data = nullptr;
-    PID pid = 0;
-    if (XGetWindowProperty(d, w, netPid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                           &data) == Success &&
-        data) {
-        if (type == XA_CARDINAL && format == 32 && count == 1)
-            pid = PID(reinterpret_cast<unsigned long*>(data)[0]);
-        XFree(data);
-    }
-    return pid;
-}
-
-void Activate(Display* d, Window w) {
-    // A pager's request (source 2): window managers honour it without focus-stealing checks.
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = 2;
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &e);
-    XMapRaised(d, w); // a minimised window comes back too
-    XFlush(d);
-}
-
 void ShowStartError(HWND owner, APIRET rc, const char* text) {
     ShowError(owner, rc, "%s", ScreenText{text});
 }
@@ -83,54 +45,27 @@ bool ProcessDescendsFrom(PID pid, PID ancestor) {
     return pid != 0 && pid == ancestor;
 }
 
-// The first of the window manager's clients that belongs to the process or a descendant, or 0.
-static Window SessionWindow(Display* d, PID pid) {
-    Atom netPid = XInternAtom(d, "_NET_WM_PID", False);
-    Atom type;
-    int format;
-    unsigned long count = 0, after;
-    unsigned char* data = nullptr;
-    Window found = 0;
-    if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CLIENT_LIST", False), 0,
-                           65536, False, XA_WINDOW, &type, &format, &count, &after,
-                           &data) == Success &&
-        data) {
-        if (type == XA_WINDOW && format == 32) {
-            auto* windows = reinterpret_cast<Window*>(data);
-            for (unsigned long i = 0; i < count && !found; ++i) {
-                PID owner = WindowPid(d, windows[i], netPid);
-                if (owner != 0 && ProcessDescendsFrom(owner, pid))
-                    found = windows[i];
-            }
-        }
-        XFree(data);
-    }
-    return found;
-}
-
-// Does `act` to the session's window. ERROR_NOT_SUPPORTED without an X display,
-// ERROR_SMG_SESSION_NOT_FOUND when the process shows no window.
-static APIRET OnSessionWindow(PID pid, void (*act)(Display*, Window)) {
-    auto* d = static_cast<Display*>(QtXDisplay());
+// Does `act` to the first of the window manager's clients that belongs to the process or a
+// descendant. ERROR_NOT_SUPPORTED without an X display, ERROR_SMG_SESSION_NOT_FOUND when the
+// process shows no window.
+static APIRET OnSessionWindow(PID pid, void (*act)(host::X11Batch&, host::XWindowId)) {
+    host::XDisplay* d = QtXDisplay();
     if (!d || pid == 0)
         return ERROR_NOT_SUPPORTED;
-    XErrorHandler old = XSetErrorHandler(IgnoreErrors);
-    Window w = SessionWindow(d, pid);
+    host::X11Batch x(d);
+    host::XWindowId w =
+        host::X11ClientOfPid(x, [pid](uint32_t owner) { return ProcessDescendsFrom(owner, pid); });
     if (w)
-        act(d, w);
-    XSync(d, False);
-    XSetErrorHandler(old);
+        act(x, w);
     return w ? NO_ERROR : ERROR_SMG_SESSION_NOT_FOUND;
 }
 
 APIRET ActivateSessionWindow(PID pid) {
-    return OnSessionWindow(pid, Activate);
+    return OnSessionWindow(pid, host::X11Activate);
 }
 
 bool MinimizeSessionWindow(PID pid) {
-    return OnSessionWindow(pid, [](Display* d, Window w) {
-               XIconifyWindow(d, w, DefaultScreen(d));
-           }) == NO_ERROR;
+    return OnSessionWindow(pid, host::X11Iconify) == NO_ERROR;
 }
 
 namespace {

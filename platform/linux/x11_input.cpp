@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "info/x11input.h"
+#include "platform/linux/x11.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+
+namespace host {
 
 namespace {
 
@@ -36,8 +38,8 @@ bool PrintKeyHeld(Display* d) {
 
 } // namespace
 
-bool QueryX11InputFacts(void* display, X11InputFacts& out) {
-    auto* d = static_cast<Display*>(display);
+bool QueryX11InputFacts(XDisplay* display, X11InputFacts& out) {
+    ::Display* d = display;
     out = X11InputFacts{};
     if (!d)
         return false;
@@ -56,3 +58,5 @@ bool QueryX11InputFacts(void* display, X11InputFacts& out) {
     out.printKeyHeld = PrintKeyHeld(d);
     return true;
 }
+
+} // namespace host

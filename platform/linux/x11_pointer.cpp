@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
-#include "pm/x11pointer.h"
+#include "platform/linux/x11.h"
 
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
 
-bool X11SetRootPointer(void* display, const uint32_t* argb, int width, int height, int hotX,
+namespace host {
+
+bool X11SetRootPointer(XDisplay* display, const uint32_t* argb, int width, int height, int hotX,
                        int hotY) {
-    auto* d = static_cast<Display*>(display);
+    ::Display* d = display;
     if (!d || !argb || width <= 0 || height <= 0)
         return false;
     XcursorImage* image = XcursorImageCreate(width, height);
@@ -26,8 +28,8 @@ bool X11SetRootPointer(void* display, const uint32_t* argb, int width, int heigh
     return true;
 }
 
-bool X11SetRootThemePointer(void* display, const char* name) {
-    auto* d = static_cast<Display*>(display);
+bool X11SetRootThemePointer(XDisplay* display, const char* name) {
+    ::Display* d = display;
     if (!d)
         return false;
     Cursor cursor = XcursorLibraryLoadCursor(d, name);
@@ -40,3 +42,5 @@ bool X11SetRootThemePointer(void* display, const char* name) {
     XFlush(d);
     return true;
 }
+
+} // namespace host

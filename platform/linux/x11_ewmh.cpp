@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: MIT
+#include "platform/linux/x11.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace host {
+
+namespace {
+
+int IgnoreErrors(::Display*, XErrorEvent*) {
+    return 0;
+}
+
+// A 32-bit list property of `type` (XA_WINDOW, XA_ATOM...), at most `most` items; false when
+// the window has no such property of that type.
+template <typename T>
+bool ListProperty(::Display* d, Window w, const char* property, Atom type, long most,
+                  std::vector<T>& out) {
+    Atom got;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    bool ok = false;
+    if (XGetWindowProperty(d, w, XInternAtom(d, property, False), 0, most, False, type, &got,
+                           &format, &count, &after, &data) == Success &&
+        data) {
+        if (got == type && format == 32) {
+            // Xlib hands 32-bit items out as longs.
+            auto* items = reinterpret_cast<unsigned long*>(data);
+            out.assign(items, items + count);
+            ok = true;
+        }
+        XFree(data);
+    }
+    return ok;
+}
+
+} // namespace
+
+X11Batch::X11Batch(XDisplay* display) : display_(display) {
+    previous_ = reinterpret_cast<void (*)()>(XSetErrorHandler(IgnoreErrors));
+}
+
+X11Batch::~X11Batch() {
+    XSync(display_, False);
+    XSetErrorHandler(reinterpret_cast<XErrorHandler>(previous_));
+}
+
+bool X11ClientList(X11Batch& x, std::vector<XWindowId>& clients) {
+    ::Display* d = x.Connection();
+    return ListProperty(d, DefaultRootWindow(d), "_NET_CLIENT_LIST", XA_WINDOW, 65536, clients);
+}
+
+std::vector<XWindowId> X11ViewableTopLevels(X11Batch& x) {
+    ::Display* d = x.Connection();
+    std::vector<XWindowId> out;
+    Window rootRet, parent;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &rootRet, &parent, &children, &n)) {
+        for (unsigned int i = 0; i < n; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
+                out.push_back(children[i]);
+        }
+        if (children)
+            XFree(children);
+    }
+    return out;
+}
+
+std::string X11WindowTitle(X11Batch& x, XWindowId w) {
+    ::Display* d = x.Connection();
+    Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False, utf8, &type,
+                           &format, &count, &after, &data) == Success &&
+        data) {
+        if (type == utf8 && format == 8)
+            title.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+    }
+    if (title.empty()) {
+        char* name = nullptr;
+        if (XFetchName(d, w, &name) && name) {
+            title = name;
+            XFree(name);
+        }
+    }
+    return title;
+}
+
+bool X11HasAtom(X11Batch& x, XWindowId w, const char* property, const char* atom) {
+    ::Display* d = x.Connection();
+    Atom wanted = XInternAtom(d, atom, False);
+    std::vector<Atom> atoms;
+    ListProperty(d, w, property, XA_ATOM, 1024, atoms);
+    for (Atom a : atoms)
+        if (a == wanted)
+            return true;
+    return false;
+}
+
+bool X11Iconic(X11Batch& x, XWindowId w) {
+    if (X11HasAtom(x, w, "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"))
+        return true;
+    ::Display* d = x.Connection();
+    Atom wmState = XInternAtom(d, "WM_STATE", False);
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    bool iconic = false;
+    if (XGetWindowProperty(d, w, wmState, 0, 2, False, wmState, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+        iconic = format == 32 && count >= 1 && reinterpret_cast<long*>(data)[0] == IconicState;
+        XFree(data);
+    }
+    return iconic;
+}
+
+uint32_t X11WindowPid(X11Batch& x, XWindowId w) {
+    std::vector<unsigned long> pid;
+    if (!ListProperty(x.Connection(), w, "_NET_WM_PID", XA_CARDINAL, 1, pid) || pid.size() != 1)
+        return 0;
+    return uint32_t(pid[0]);
+}
+
+XWindowId X11ClientOfPid(X11Batch& x, const std::function<bool(uint32_t pid)>& owns) {
+    std::vector<XWindowId> clients;
+    if (!X11ClientList(x, clients))
+        return 0;
+    for (XWindowId w : clients) {
+        uint32_t pid = X11WindowPid(x, w);
+        if (pid != 0 && owns(pid))
+            return w;
+    }
+    return 0;
+}
+
+bool X11WindowExists(X11Batch& x, XWindowId w) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(x.Connection(), w, &attributes) != 0;
+}
+
+void X11Activate(X11Batch& x, XWindowId w) {
+    ::Display* d = x.Connection();
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2; // the request's source: a pager
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &e);
+    XMapRaised(d, w);
+    XFlush(d);
+}
+
+void X11Iconify(X11Batch& x, XWindowId w) {
+    ::Display* d = x.Connection();
+    XIconifyWindow(d, w, DefaultScreen(d));
+    XFlush(d);
+}
+
+bool X11ClientTitles(XDisplay* display, std::vector<std::string>& titles) {
+    if (!display)
+        return false;
+    X11Batch x(display);
+    std::vector<XWindowId> windows;
+    if (!X11ClientList(x, windows))
+        windows = X11ViewableTopLevels(x);
+    for (XWindowId w : windows)
+        titles.push_back(X11WindowTitle(x, w));
+    return true;
+}
+
+} // namespace host
