@@ -16,8 +16,9 @@
 
 namespace {
 
+// Generous: on a loaded machine the window manager may take seconds to take up a window.
 template <typename F> bool WaitFor(F done) {
-    for (int i = 0; i < 250 && !done(); ++i)
+    for (int i = 0; i < 750 && !done(); ++i)
         usleep(20000);
     return done();
 }
@@ -28,6 +29,28 @@ class X11Test : public ::testing::Test {
         self_ = XOpenDisplay(nullptr);
         other_ = XOpenDisplay(nullptr);
         ASSERT_TRUE(self_ && other_) << "run under run_under_openbox.sh";
+        ASSERT_TRUE(WindowManagerTakesWindows());
+    }
+
+    // openbox announces itself before it has finished starting, and a map request that comes
+    // in between can stay unanswered: once per run, a probe window is mapped again until the
+    // window manager lists it.
+    bool WindowManagerTakesWindows() {
+        static bool ready = false;
+        if (ready)
+            return true;
+        Window probe =
+            XCreateSimpleWindow(other_, DefaultRootWindow(other_), 0, 0, 10, 10, 0, 0, 0);
+        for (int attempt = 0; attempt < 20 && !ready; ++attempt) {
+            XUnmapWindow(other_, probe);
+            XMapWindow(other_, probe);
+            XSync(other_, False);
+            for (int i = 0; i < 25 && !(ready = Listed(probe)); ++i)
+                usleep(20000);
+        }
+        XDestroyWindow(other_, probe);
+        XSync(other_, False);
+        return ready;
     }
     void TearDown() override {
         if (other_)
