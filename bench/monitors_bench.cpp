@@ -34,6 +34,7 @@
 #include "monitors/processes.h"
 #include "monitors/queues.h"
 #include "monitors/spool.h"
+#include "monitors/swap.h"
 #include "platform/configsys.h"
 #include "platform/devices.h"
 

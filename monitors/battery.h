@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The Battery Status monitor: the charge from APM$, scaled so BatteryZero reads as empty.
 #pragma once
-#include "monitors/monitor.h"
 #include <cstdint>
+
+#include "monitors/monitor.h"
 
 // Writes Battery.text while the monitor is on and ApmHandle is open; a device that stops
 // answering is closed for the rest of the run (ApmHandle 0, Battery.text empty).

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The CPU Monitor: the load of the last second and its mean over the last minute.
 #pragma once
-#include "monitors/monitor.h"
 #include <cstdint>
+
+#include "monitors/monitor.h"
 
 constexpr int CpuHistoryLength = 60;
 constexpr unsigned BarGraphSize = 13; // 11 cells, a blank and the terminator

@@ -2,11 +2,12 @@
 // The Drives Online and Drive1..Drive3 monitors, and the drive lines of the drive-choice
 // dialog and the Fast Find drive box.
 #pragma once
-#include "monitors/monitor.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "monitors/monitor.h"
 
 // The letters of the existing drives, A..Z (C..Z without floppies), into buffer (27 bytes
 // hold them all); returns their count.

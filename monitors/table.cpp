@@ -12,6 +12,7 @@
 #include "monitors/processes.h"
 #include "monitors/queues.h"
 #include "monitors/spool.h"
+#include "monitors/swap.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "fixture.h"
 #include "monitors/memory.h"
 #include "monitors/processes.h"
+#include "monitors/swap.h"
 #include "platform/configsys.h"
 #include "platform/drives.h"
 #include "platform/sysinfo.h"

@@ -12,6 +12,7 @@
 #include "fixture.h"
 #include "monitors/configline.h"
 #include "monitors/memory.h"
+#include "monitors/swap.h"
 #include "monitors/theseus.h"
 #include "platform/drives.h"
 

@@ -18,6 +18,7 @@
 #include "monitors/processes.h"
 #include "monitors/queues.h"
 #include "monitors/spool.h"
+#include "monitors/swap.h"
 #include "platform/drives.h"
 #include "shell/compose.h"
 #include "shell/resource.h"

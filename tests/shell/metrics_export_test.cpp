@@ -32,6 +32,7 @@
 #include "monitors/processes.h"
 #include "monitors/queues.h"
 #include "monitors/spool.h"
+#include "monitors/swap.h"
 #include "platform/devices.h"
 #include "platform/drives.h"
 #include "platform/profile.h"

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+#include "monitors/swap.h"
+
+#include "core/appstate.h"
+#include "monitors/figures.h"
+#include "monitors/theseus.h"
+#include "platform/configsys.h"
+#include "platform/fileinfo.h"
+
+void UpdateSwapMonitor() {
+    if (!MonitorIsOn(MonSwap))
+        return;
+    char* text = monitors::Swap.text;
+    const bool theseus = AppState.Settings.TheseusSwap != 0;
+    FormatText(text, SlotSize, "%s", theseus ? "T" : "");
+    FileStatus status;
+    Figures.swap = QuerySwapFileInfo(AppState.SwapFilePath, FIL_STANDARD, status) == 0;
+    if (Figures.swap) {
+        AppendText(text, SlotSize, "Swp: %llum",
+                   static_cast<unsigned long long>(status.cbFile / 1048576u));
+        Figures.swapUsedBytes = status.cbFile;
+    }
+    if (theseus) {
+        uint32_t first = 0, second = 0;
+        if (TheseusAnalyzeSwap(first, second) == 0)
+            AppendText(text, SlotSize, " %llukf", static_cast<unsigned long long>(second) * 4u);
+    }
+}
+
+Monitor monitors::Swap{
+    .key = "swap",
+    .switches = {{MonSwap, "Swap Monitor", true}},
+    .logWidth = 10,
+    .refresh = MonitorRefresh::Period,
+    .period = [] { return AppState.Settings.SwapRefresh; },
+    .update = UpdateSwapMonitor,
+};
