@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "platform/ipcscan.h"
+#include "platform/linux/kernelmodules.h"
 #include "platform/linux/mountinfo.h"
 #include "platform/procscan.h"
 #include "platform/sysread.h"
@@ -171,46 +172,22 @@ uint32_t TypeOf(const ScanProcess& p) {
 }
 
 void AddKernelModules(ModuleTable& mods) {
-    std::string text;
-    if (!ReadWholeFile("/proc/modules", text))
-        return;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t eol = text.find('\n', pos);
-        if (eol == std::string::npos)
-            eol = text.size();
-        std::string line = text.substr(pos, eol - pos);
-        pos = eol + 1;
-        char name[256];
-        unsigned long long size = 0;
-        unsigned users = 0;
-        if (sscanf(line.c_str(), "%255s %llu %u", name, &size, &users) < 2)
-            continue;
-        ModEntry& e = mods.Get(QS_MOD_KERNEL, name);
-        e.refCount = 1 + users; // loaded once, plus each holder
+    for (const host::KernelModule& m : host::ReadKernelModules()) {
+        ModEntry& e = mods.Get(QS_MOD_KERNEL, m.name);
+        e.refCount = 1 + m.users; // loaded once, plus each holder
         e.segCount = 1;
-        e.size = size;
+        e.size = m.sizeBytes;
     }
 }
 
 void AddFileSystems(ModuleTable& mods) {
-    std::string text;
-    if (!ReadWholeFile("/proc/filesystems", text))
+    const std::vector<std::string> types = host::ReadFileSystemTypes();
+    if (types.empty())
         return;
     std::unordered_map<std::string, uint32_t> inUse;
     for (const host::Mount& m : host::ReadMountTable())
         ++inUse[m.fsType.substr(0, m.fsType.find('.'))]; // "fuse.sshfs" is a fuse mount
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t eol = text.find('\n', pos);
-        if (eol == std::string::npos)
-            eol = text.size();
-        std::string line = text.substr(pos, eol - pos);
-        pos = eol + 1;
-        size_t tab = line.rfind('\t');
-        std::string name = tab == std::string::npos ? line : line.substr(tab + 1);
-        if (name.empty())
-            continue;
+    for (const std::string& name : types) {
         ModEntry& e = mods.Get(QS_MOD_FILESYSTEM, name);
         e.refCount = 1 + inUse[name]; // registered, plus each mount
         e.segCount = 1;

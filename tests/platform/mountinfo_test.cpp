@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The mount table reader: the fields the drive map, the volume label and the snapshot's file
 // systems take from it.
+#include "platform/linux/kernelmodules.h"
 #include "platform/linux/mountinfo.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -42,6 +44,29 @@ TEST(MountInfo, LiveTableNamesTheRootsMount) {
         if (m.id == stx.stx_mnt_id && m.mountPoint == "/")
             found = true;
     EXPECT_TRUE(found);
+}
+
+// /proc/modules is absent where the kernel has no modules, so its fields are read from a text.
+TEST(KernelModules, FieldsOfEachLine) {
+    const std::vector<host::KernelModule> m = host::ParseKernelModules(
+        "vfat 24576 1 - Live 0xffffffffc0a2d000\n"
+        "fat 90112 2 vfat,msdos, Live 0x0000000000000000\n"
+        "\n"
+        "short 4096\n"
+        "nosize\n");
+    ASSERT_EQ(m.size(), 3u);
+    EXPECT_EQ(m[0].name, "vfat");
+    EXPECT_EQ(m[0].sizeBytes, 24576u);
+    EXPECT_EQ(m[0].users, 1u);
+    EXPECT_EQ(m[1].name, "fat");
+    EXPECT_EQ(m[1].users, 2u);
+    EXPECT_EQ(m[2].name, "short");
+    EXPECT_EQ(m[2].users, 0u);
+
+    EXPECT_EQ(host::ParseFileSystemTypes("nodev\tsysfs\n\text4\nnodev\tfuse\n\n"),
+              (std::vector<std::string>{"sysfs", "ext4", "fuse"}));
+    const std::vector<std::string> live = host::ReadFileSystemTypes();
+    EXPECT_NE(std::find(live.begin(), live.end(), "proc"), live.end());
 }
 
 } // namespace
