@@ -70,27 +70,6 @@ bool AnyIn(const std::vector<OpenFile>& files, dev_t dev, ino_t ino, bool writer
     return false;
 }
 
-// Whether this process maps the file (its own executable, a library): such a mapping keeps the
-// file busy for a lease as an open descriptor would.
-bool MappedHere(dev_t dev, ino_t ino) {
-    FILE* maps = std::fopen("/proc/self/maps", "re");
-    if (!maps)
-        return false;
-    bool found = false;
-    char line[4096];
-    while (!found && std::fgets(line, sizeof line, maps)) {
-        unsigned major = 0, minor = 0;
-        unsigned long long inode = 0;
-        if (std::sscanf(line, "%*s %*s %*s %x:%x %llu", &major, &minor, &inode) == 3)
-            found = inode == ino && makedev(major, minor) == dev;
-        // A line longer than the buffer (a very long path) is read on to its end.
-        while (!std::strchr(line, '\n') && std::fgets(line, sizeof line, maps)) {
-        }
-    }
-    std::fclose(maps);
-    return found;
-}
-
 enum class Lease { Free, Held, Impossible };
 
 // A lease taken and given back at once. dev/ino receive the file's identity when it is known.
@@ -147,7 +126,8 @@ bool IsOpenElsewhereAt(int dirfd, const char* name, bool writersOnly) {
         if (st.st_ino == 0)
             return true;
         std::vector<OpenFile> own = ScanOpenFiles(getpid(), true);
-        if (!AnyIn(own, st.st_dev, st.st_ino, writersOnly) && !MappedHere(st.st_dev, st.st_ino))
+        if (!AnyIn(own, st.st_dev, st.st_ino, writersOnly) &&
+            !host::MapsFileHere(st.st_dev, st.st_ino))
             return true;
         return OpenElsewhereInProc(st.st_dev, st.st_ino, writersOnly, 0);
     }

@@ -22,4 +22,8 @@ bool CanListFds(pid_t pid);
 // Whether descriptor fd of pid is open for writing: the owner write bit of its link's mode.
 bool FdOpenForWriting(pid_t pid, int fd);
 
+// Whether this process maps the file (its executable, a library), from /proc/self/maps: such a
+// mapping keeps the file busy as an open descriptor would.
+bool MapsFileHere(dev_t dev, ino_t ino);
+
 } // namespace host

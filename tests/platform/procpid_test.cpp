@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include "platform/linux/procfds.h"
@@ -154,6 +155,13 @@ TEST(ProcessFds, FilesAndTheirOpenModes) {
         EXPECT_EQ(seen, 2) << pid;
         EXPECT_TRUE(host::CanListFds(pid));
     }
+    EXPECT_FALSE(host::MapsFileHere(st.st_dev, st.st_ino)); // open, not mapped
+    ASSERT_EQ(ftruncate(writer, 4096), 0);
+    void* map = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, reader, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    EXPECT_TRUE(host::MapsFileHere(st.st_dev, st.st_ino));
+    munmap(map, 4096);
+    EXPECT_FALSE(host::MapsFileHere(st.st_dev, st.st_ino));
     close(reader);
     close(writer);
 
