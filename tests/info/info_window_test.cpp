@@ -252,7 +252,9 @@ TEST_F(SysInfoQueuesTest, ASilentServerLeavesTheWindowOpenAtOnceAndSaysUnknown) 
                    failed = Capture(w);
                });
     EXPECT_GE(openMs, 0);
-    EXPECT_LT(openMs, 500) << "the window waited for the spooler";
+    // Held by the spooler, the window would wait out the reply wait (5 s) for the silent
+    // server; building the other rows alone takes over half a second on a loaded machine.
+    EXPECT_LT(openMs, 2500) << "the window waited for the spooler";
     ASSERT_EQ(asking.rows.size(), QueueCountRow + 1);
     EXPECT_TRUE(asking.rows[28].endsWith("Country code, Code page"));
     EXPECT_EQ(asking.rows[QueueCountRow].toStdString(),
