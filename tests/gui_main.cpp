@@ -3,9 +3,11 @@
 // discovery, which runs without the tests' environment) needs no display.
 #include <QApplication>
 #include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
-#include <memory>
+#include <optional>
+#include <sys/stat.h>
+
+#include "temptree.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -13,18 +15,18 @@ int main(int argc, char** argv) {
         return RUN_ALL_TESTS();
     // A runtime directory of this process's own: the offscreen window list lives there, and
     // cases that run side by side must not see each other's windows.
-    char runtime[] = "/tmp/korvane-test-run-XXXXXX";
-    const bool own = mkdtemp(runtime) != nullptr;
-    if (own)
-        setenv("XDG_RUNTIME_DIR", runtime, 1);
+    std::optional<TempTree> runtime;
+    try {
+        runtime.emplace("test-run");
+        chmod(runtime->Root().c_str(), 0700); // as a runtime folder must be
+        setenv("XDG_RUNTIME_DIR", runtime->Root().c_str(), 1);
+    } catch (const std::exception&) {
+        // Without one the cases still run, only not side by side.
+    }
     int rc;
     {
         QApplication app(argc, argv);
         rc = RUN_ALL_TESTS();
-    }
-    if (own) {
-        std::error_code ignored;
-        std::filesystem::remove_all(runtime, ignored);
     }
     return rc;
 }

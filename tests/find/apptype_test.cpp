@@ -53,7 +53,7 @@ TEST(AppType, FromTheHeader) {
 
 TEST(AppType, OnFiles) {
     TempTree t;
-    MapDrives(t.root());
+    MapDrives(t.Root());
     WriteFile(t / "Tool.Sh", "#!/bin/sh\n");
     MakeDir(t / "dir");
     symlink("/proc/self/exe", (t / "link").c_str());

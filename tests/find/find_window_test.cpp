@@ -26,7 +26,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "search_fixture.h"
 #include "../listwin/modal_answerer.h"
 #include "core/appstate.h"
 #include "find/find_line.h"
@@ -37,6 +36,7 @@
 #include "listwin/resource.h"
 #include "pm/menu.h"
 #include "pm/window.h"
+#include "search_fixture.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ class FindWindowTest : public ::testing::Test {
         InstallBoxSeam();
         AppState.Settings.FindView = 0; // a line is the bare path
         AppState.Settings.FindFilters = 0;
-        MapDrives(tree_.root());
+        MapDrives(tree_.Root());
         FindRecord& r = FindRecordOfRun();
         std::strcpy(r.Pattern, "*");
         r.AttrFilter = 0;
@@ -144,7 +144,7 @@ class FindWindowTest : public ::testing::Test {
     void Select(int row) { window_->List()->SelectItem(row); }
     // A tree deep and wide enough that a search is still walking after its first lines.
     void MakeDeepTree() {
-        std::string dir = tree_.root();
+        std::string dir = tree_.Root();
         for (int level = 0; level < 40; ++level) {
             dir += "/d" + std::to_string(level);
             MakeDir(dir);

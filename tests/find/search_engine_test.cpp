@@ -62,7 +62,7 @@ class SearchTreeTest : public ::testing::Test {
     static void SetUpTestSuite() {
         tree = new TempTree;
         const TempTree& t = *tree;
-        MapDrives(t.root());
+        MapDrives(t.Root());
         WriteFile(t / "readme.txt", "hello\n");
         MakeFile(t / "exact.dat", 2048);
         MakeFile(t / "small.dat", 2047);
@@ -176,7 +176,7 @@ TEST_F(SearchTreeTest, ListsWhatEachCriterionAdmits) {
         uint64_t bytes = 0;
         for (const std::string& path : c.expected) {
             struct stat st {};
-            ASSERT_EQ(lstat(HostOf(tree->root(), path).c_str(), &st), 0) << path;
+            ASSERT_EQ(lstat(HostOf(tree->Root(), path).c_str(), &st), 0) << path;
             if (!S_ISDIR(st.st_mode)) // a directory has no size, as on OS/2
                 bytes += static_cast<uint64_t>(st.st_size);
         }
@@ -212,7 +212,7 @@ TEST_F(SearchTreeTest, SearchLeavesTheWorkingDirectoryAndIsNotMovedByIt) {
     SearchOutcome moved =
         RunSearch(record, With("*"), [&](FindRecord&, const std::string&, size_t taken) {
             if (taken % 2 == 0) {
-                EXPECT_EQ(chdir(taken % 4 == 0 ? "/" : (tree->root() + "/sub").c_str()), 0);
+                EXPECT_EQ(chdir(taken % 4 == 0 ? "/" : (tree->Root() + "/sub").c_str()), 0);
             }
             return 0;
         });
@@ -257,7 +257,7 @@ TEST_F(SearchTreeTest, DrivesThatCannotBeSearched) {
 
 TEST(SearchLines, ColumnsCaseAndTheExactPath) {
     TempTree t;
-    MapDrives(t.root());
+    MapDrives(t.Root());
     MakeDir(t / "Sub");
     const std::string named = t / "Sub/Mixed|Case.txt";
     MakeFile(named, 1234, DaysAgo(3));
@@ -291,7 +291,7 @@ TEST(SearchLines, ColumnsCaseAndTheExactPath) {
 // and the file "b" in the directory "a". Each line's host place tells them apart.
 TEST(SearchLines, EachLineKeepsTheEntrysExactHostPlace) {
     TempTree t;
-    MapDrives(t.root());
+    MapDrives(t.Root());
     MakeFile(t / "a\\b", 1);
     MakeDir(t / "a");
     MakeFile(t / "a/b", 2);
@@ -300,7 +300,7 @@ TEST(SearchLines, EachLineKeepsTheEntrysExactHostPlace) {
     setup.pattern = "*b";
     SearchOutcome out = RunSearch(record, setup);
     ASSERT_EQ(out.result, 0);
-    char* real = realpath(t.root().c_str(), nullptr);
+    char* real = realpath(t.Root().c_str(), nullptr);
     ASSERT_TRUE(real);
     const std::string root = real;
     free(real);
@@ -320,7 +320,7 @@ TEST(SearchLines, EachLineKeepsTheEntrysExactHostPlace) {
 
 TEST(SearchTotals, ByteSumsDoNotWrapAndSlackNeverGoesNegative) {
     TempTree t;
-    MapDrives(t.root());
+    MapDrives(t.Root());
     const uint64_t big = 3ull << 30; // sparse: far more bytes than blocks
     MakeFile(t / "one.big", big);
     MakeFile(t / "two.big", big);
@@ -345,7 +345,7 @@ TEST(SearchTotals, ByteSumsDoNotWrapAndSlackNeverGoesNegative) {
 
 // A tree 40 levels deep, two files a level.
 void MakeDeepTree(const TempTree& t) {
-    std::string dir = t.root();
+    std::string dir = t.Root();
     for (int level = 0; level < 40; ++level) {
         MakeFile(dir + "/a.txt", 10);
         MakeFile(dir + "/b.txt", 10);
@@ -356,7 +356,7 @@ void MakeDeepTree(const TempTree& t) {
 
 TEST(SearchEnd, StopDuringADeepWalkKeepsLinesAndPartialTotals) {
     TempTree t;
-    MapDrives(t.root());
+    MapDrives(t.Root());
     MakeDeepTree(t);
     FindRecord record;
     SearchOutcome out =
@@ -377,7 +377,7 @@ TEST(SearchEnd, StopDuringADeepWalkKeepsLinesAndPartialTotals) {
 
 TEST(SearchEnd, AListWithoutRoomEndsTheSearchWithTheEntryUncounted) {
     TempTree t;
-    MapDrives(t.root());
+    MapDrives(t.Root());
     MakeDeepTree(t);
     FindRecord record;
     size_t asked = 0;
@@ -394,7 +394,7 @@ TEST(SearchEnd, AListWithoutRoomEndsTheSearchWithTheEntryUncounted) {
 
 TEST(SearchWalk, ADirectoryTheUserMayNotEnterIsSkipped) {
     TempTree t;
-    MapDrives(t.root());
+    MapDrives(t.Root());
     for (const char* dir : {"locked", "open", "zz"})
         MakeDir(t / dir);
     MakeFile(t / "locked/secret.txt");
@@ -419,7 +419,7 @@ TEST(SearchWalk, ADirectoryTheUserMayNotEnterIsSkipped) {
 
 TEST(SearchWalk, MountPointsAreNotCrossed) {
     TempTree t;
-    MapDrives(t.root());
+    MapDrives(t.Root());
     MakeDir(t / "mnt");
     MakeDir(t / "sub");
     MakeDir(t / "bind");
@@ -445,7 +445,7 @@ TEST(SearchWalk, MountPointsAreNotCrossed) {
 
 TEST(SearchFilters, OpenedListsFilesAnotherProcessHoldsOpen) {
     TempTree t;
-    MapDrives(t.root());
+    MapDrives(t.Root());
     MakeFile(t / "held.txt");
     MakeFile(t / "free.txt");
     MakeDir(t / "helddir");
@@ -488,7 +488,7 @@ namespace {
 
 TEST(SearchEnd, NoLineIsOfferedBeyondTheListsCapacity) {
     TempTree t;
-    MapDrives(t.root());
+    MapDrives(t.Root());
     for (const char* name : {"a", "b", "c", "d"})
         MakeFile(t / name);
     FindRecord record;
@@ -502,7 +502,7 @@ TEST(SearchEnd, NoLineIsOfferedBeyondTheListsCapacity) {
     };
     SearchWalk walk;
     walk.record = &record;
-    SearchDir root{open(t.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), "X:\\", ""};
+    SearchDir root{open(t.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), "X:\\", ""};
     ASSERT_GE(root.fd, 0);
     EXPECT_EQ(SearchTree(walk, root), FindListFull);
     close(root.fd);

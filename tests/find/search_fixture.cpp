@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,42 +15,6 @@
 #include "find/search_engine.h"
 #include "platform/datetime.h"
 #include "platform/drives.h"
-
-namespace {
-
-void RemoveAt(int dirfd, const char* name) {
-    struct stat st;
-    if (fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return;
-    if (S_ISDIR(st.st_mode)) {
-        fchmodat(dirfd, name, 0700, 0);
-        int fd = openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0) {
-            DIR* d = fdopendir(fd);
-            while (dirent* e = readdir(d))
-                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                    RemoveAt(fd, e->d_name);
-            closedir(d);
-        }
-        unlinkat(dirfd, name, AT_REMOVEDIR);
-    } else {
-        unlinkat(dirfd, name, 0);
-    }
-}
-
-} // namespace
-
-TempTree::TempTree() {
-    char tmpl[] = "/tmp/korvane-find-XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    EXPECT_NE(made, nullptr);
-    root_ = made ? made : "/nonexistent";
-    chmod(root_.c_str(), 0755);
-}
-
-TempTree::~TempTree() {
-    RemoveAt(AT_FDCWD, root_.c_str());
-}
 
 void MapDrives(const std::string& root) {
     std::string map = "X=" + root + ";Y=" + root + "/no-such-directory";

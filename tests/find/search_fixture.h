@@ -9,20 +9,7 @@
 #include <vector>
 
 #include "find/find_record.h"
-
-// A fresh directory under /tmp, reachable by every user, removed with all in it.
-class TempTree {
-  public:
-    TempTree();
-    ~TempTree();
-    TempTree(const TempTree&) = delete;
-    TempTree& operator=(const TempTree&) = delete;
-    const std::string& root() const { return root_; }
-    std::string operator/(const std::string& rel) const { return root_ + "/" + rel; }
-
-  private:
-    std::string root_;
-};
+#include "temptree.h"
 
 // Maps X: to `root` (and Y: to a directory that does not exist) for this process.
 void MapDrives(const std::string& root);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <map>
 #include <sstream>
@@ -33,6 +34,7 @@
 #include "platform/drives.h"
 #include "pm/presparam.h"
 #include "shell/resource.h"
+#include "temptree.h"
 
 namespace {
 
@@ -59,9 +61,8 @@ void WriteFile(const std::string& path, const std::string& text) {
 class ListWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/korvane-listwin-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        tree_.emplace("listwin");
+        dir_ = tree_->Root();
         setenv("KORVANE_DRIVES", ("C=" + dir_).c_str(), 1);
         ReloadDriveMap();
         ResetAppState();
@@ -77,8 +78,7 @@ class ListWindowTest : public ::testing::Test {
         delete other_;
         Seam = ShellSeam{};
         unsetenv("CUPS_SERVER");
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
+        tree_.reset();
     }
     ListWindow* Open() {
         auto* w = new ListWindow(Def);
@@ -97,7 +97,8 @@ class ListWindowTest : public ::testing::Test {
     }
     std::string ExpectedBytes() const { return Expected().toStdString(); }
 
-    std::string dir_;
+    std::optional<TempTree> tree_;
+    std::string dir_; // tree_'s root
     ListWindow* window_ = nullptr;
     ListWindow* other_ = nullptr;
     ModalAnswerer answerer_;

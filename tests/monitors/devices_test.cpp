@@ -2,7 +2,6 @@
 // Keyboard and battery monitors against fixture sysfs trees.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "core/appstate.h"
@@ -19,7 +18,7 @@ class DeviceMonitors : public ::testing::Test {
     void SetUp() override {
         FreshState();
         SetLockKeyProvider(nullptr);
-        SetSysfsRoot(sysfs.path());
+        SetSysfsRoot(sysfs.Root());
     }
     void TearDown() override {
         if (AppState.ApmHandle)
@@ -31,17 +30,15 @@ class DeviceMonitors : public ::testing::Test {
     void Supply(const std::string& name,
                 std::initializer_list<std::pair<const char*, const char*>> files) {
         for (const auto& [file, value] : files)
-            WriteFile(sysfs / ("class/power_supply/" + name + "/" + file),
-                      std::string(value) + "\n");
+            sysfs.File("class/power_supply/" + name + "/" + file, std::string(value) + "\n");
     }
     void Led(const std::string& name, int on) {
-        WriteFile(sysfs / ("class/leds/input3::" + name + "/brightness"),
-                  std::to_string(on) + "\n");
+        sysfs.File("class/leds/input3::" + name + "/brightness", std::to_string(on) + "\n");
     }
     // Opens APM$ as the status window does; false when there is nothing to open.
     bool OpenApm() { return DosOpenDevice("APM$", &AppState.ApmHandle) == 0; }
 
-    TempDir sysfs;
+    TempTree sysfs;
     ScopedEnv noDisplay{"DISPLAY", nullptr}; // the lock keys come from the LED fixture
 };
 
@@ -85,7 +82,7 @@ TEST_F(DeviceMonitors, BatteryGoneSwitchesTheFieldOff) {
     ASSERT_TRUE(OpenApm());
     UpdateBatteryMonitor();
     EXPECT_STREQ(monitors::Battery.text, "Bat: 70%");
-    std::filesystem::remove_all(sysfs / "class/power_supply/BAT0");
+    sysfs.Remove("class/power_supply/BAT0");
     UpdateBatteryMonitor();
     EXPECT_EQ(AppState.ApmHandle, 0u);
     EXPECT_STREQ(monitors::Battery.text, "");
@@ -112,7 +109,7 @@ TEST_F(DeviceMonitors, LockKeys) {
         EXPECT_STREQ(monitors::Keyboard.text, c.text);
     }
     // A source that stops answering is not shown as three keys off.
-    std::filesystem::remove_all(sysfs / "class/leds");
+    sysfs.Remove("class/leds");
     UpdateKeyboardMonitor();
     EXPECT_STREQ(monitors::Keyboard.text, "???");
 }

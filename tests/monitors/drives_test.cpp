@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <sys/statvfs.h>
@@ -19,7 +18,7 @@ class DriveMonitors : public ::testing::Test {
   protected:
     void SetUp() override {
         for (const char* d : {"a", "c", "d"})
-            std::filesystem::create_directories(tmp / d);
+            tmp.Dir(d);
         const std::string map =
             "C=" + (tmp / "c") + ";D=" + (tmp / "d") + ";A=" + (tmp / "a") + ";F=" + (tmp / "gone");
         drives.emplace("KORVANE_DRIVES", map.c_str());
@@ -30,7 +29,7 @@ class DriveMonitors : public ::testing::Test {
         drives.reset();
         ReloadDriveMap();
     }
-    TempDir tmp;
+    TempTree tmp;
     std::optional<ScopedEnv> drives;
 };
 

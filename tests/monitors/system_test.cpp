@@ -3,18 +3,17 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
-#include <spawn.h>
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/appstate.h"
 #include "fixture.h"
@@ -162,7 +161,7 @@ TEST(FreeRam, ShowsMemoryAvailable) {
 class SwapMonitor : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::filesystem::create_directories(tmp / "c");
+        tmp.Dir("c");
         drives.emplace("KORVANE_DRIVES", ("C=" + (tmp / "c")).c_str());
         ReloadDriveMap();
         FreshState();
@@ -172,17 +171,17 @@ class SwapMonitor : public ::testing::Test {
         drives.reset();
         ReloadDriveMap();
     }
-    TempDir tmp;
+    TempTree tmp;
     std::optional<ScopedEnv> drives;
 };
 
 TEST_F(SwapMonitor, SizeOfTheSwapFile) {
-    MakeSparseFile(tmp / "c/paging/swapper.dat", 3 * 1048576ull + 5);
+    tmp.Sparse("c/paging/swapper.dat", 3 * 1048576ull + 5);
     CopyText(AppState.SwapFilePath, sizeof AppState.SwapFilePath, "C:\\PAGING\\SWAPPER.DAT");
     UpdateSwapMonitor();
     EXPECT_STREQ(monitors::Swap.text, "Swp: 3m");
 
-    std::filesystem::remove(tmp / "c/paging/swapper.dat");
+    tmp.Remove("c/paging/swapper.dat");
     UpdateSwapMonitor();
     EXPECT_STREQ(monitors::Swap.text, ""); // the named swap file is missing: no part
 }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -30,10 +29,10 @@ const char* const MeminfoFixture = "MemTotal:       16000000 kB\n"
 class TheseusLink : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::filesystem::create_directories(tmp / "c");
+        tmp.Dir("c");
         drives.emplace("KORVANE_DRIVES", ("C=" + (tmp / "c")).c_str());
         ReloadDriveMap();
-        WriteFile(tmp / "meminfo", MeminfoFixture);
+        tmp.File("meminfo", MeminfoFixture);
         meminfo.emplace("THESEUS0_MEMINFO", (tmp / "meminfo").c_str());
         FreshState();
     }
@@ -43,10 +42,10 @@ class TheseusLink : public ::testing::Test {
         drives.reset();
         ReloadDriveMap();
     }
-    void Config(const std::string& text) { WriteFile(tmp / "c/CONFIG.SYS", text); }
+    void Config(const std::string& text) { tmp.File("c/CONFIG.SYS", text); }
     void UseModule(const std::string& path) { module.emplace("KORVANE_THESEUS", path.c_str()); }
 
-    TempDir tmp;
+    TempTree tmp;
     std::optional<ScopedEnv> drives, meminfo, module;
     MessageCapture messages;
 };
@@ -136,7 +135,7 @@ TEST_F(TheseusLink, ErrorCallbackDropsTheLink) {
     AppState.Settings.TheseusSwap = 1;
     AppState.Settings.MonitorOn[MonFreeRam] = 1;
 
-    std::filesystem::remove(tmp / "meminfo"); // the module can no longer answer
+    tmp.Remove("meminfo"); // the module can no longer answer
     UpdateRamMonitor();
     ASSERT_EQ(messages.messages().size(), 1u);
     EXPECT_EQ(messages.messages()[0].rc, 0u);

@@ -4,17 +4,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "processes.h"
 #include "platform/drives.h"
 #include "platform/session.h"
 #include "platform/session_alias.h"
+#include "processes.h"
 #include "tree.h"
 
 namespace {
 
 class AliasTest : public ::testing::Test {
   protected:
-    TempDir tmp;
+    TempTree tmp;
     ScopedEnv aliases{"KORVANE_ALIASES", tmp / "aliases"};
     ScopedEnv drives{"KORVANE_DRIVES", "C=/"};
     ScopedEnv terminal{"TERMINAL", std::nullopt};
@@ -30,7 +30,7 @@ class AliasTest : public ::testing::Test {
         data.PgmName = name;
         data.PgmInputs = params;
         data.SessionType = type;
-        data.WorkDir = tmp.path();
+        data.WorkDir = tmp.Root();
         return DosStartSession(data, nullptr, nullptr);
     }
     std::vector<std::string> Args(const char* out) {

@@ -5,8 +5,9 @@
 
 #include <string>
 
+#include "../scoped_env.h"
 #include "platform/drives.h"
-#include "testdirs.h"
+#include "temptree.h"
 
 namespace {
 
@@ -14,9 +15,9 @@ namespace {
 class ConfigSys : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_.Mkdir("c");
-        dir_.Mkdir("d/swap");
-        map_ = "C=" + dir_.path() + "/c;D=" + dir_.path() + "/d";
+        dir_.Dir("c");
+        dir_.Dir("d/swap");
+        map_ = "C=" + dir_.Root() + "/c;D=" + dir_.Root() + "/d";
         env_ = std::make_unique<ScopedEnv>("KORVANE_DRIVES", map_.c_str());
         ReloadDriveMap();
     }
@@ -36,7 +37,7 @@ class ConfigSys : public ::testing::Test {
         s.usedBytes = a.usedBytes;
         return s;
     }
-    TempDir dir_;
+    TempTree dir_;
     std::string map_;
     std::unique_ptr<ScopedEnv> env_;
 };
@@ -44,7 +45,7 @@ class ConfigSys : public ::testing::Test {
 } // namespace
 
 TEST_F(ConfigSys, TheBootDrivesOwnFileWins) {
-    dir_.Write("c/CONFIG.SYS", "SWAPPATH=D:\\SWAP 4096 8192\nDEVICE=C:\\OS2\\THESEUS2.SYS\n");
+    dir_.File("c/CONFIG.SYS", "SWAPPATH=D:\\SWAP 4096 8192\nDEVICE=C:\\OS2\\THESEUS2.SYS\n");
     std::string text;
     EXPECT_EQ(QueryConfigSysText(text), NO_ERROR);
     EXPECT_EQ(text, "SWAPPATH=D:\\SWAP 4096 8192\nDEVICE=C:\\OS2\\THESEUS2.SYS\n");
@@ -57,7 +58,7 @@ TEST_F(ConfigSys, ComposedWithoutOne) {
 }
 
 TEST_F(ConfigSys, ComposedLines) {
-    const std::string d = dir_.path() + "/d";
+    const std::string d = dir_.Root() + "/d";
     const struct {
         const char* what;
         SwapFigures swap;
@@ -78,7 +79,7 @@ TEST_F(ConfigSys, ComposedLines) {
         {"Theseus installed elsewhere", SwapFigures{}, "/opt/t/libtheseus0.so",
          "REM CONFIG.SYS of the running system\nDEVICE=THESEUS2.SYS\n", ""},
     };
-    dir_.Mkdir("d/lib");
+    dir_.Dir("d/lib");
     for (const auto& c : cases) {
         EXPECT_EQ(ComposeConfigSysFrom(c.swap, c.theseus), c.text) << c.what;
         EXPECT_EQ(SwapFilePathFor(c.swap), c.swapFile) << c.what;
@@ -102,7 +103,7 @@ TEST_F(ConfigSys, SwapFileAnswersWithTheSwapInUse) {
 }
 
 TEST_F(ConfigSys, OtherPathsAreOrdinaryFiles) {
-    dir_.Write("c/OS2/SYSTEM/SWAPPER.DAT", std::string(5000, 'x'));
+    dir_.File("c/OS2/SYSTEM/SWAPPER.DAT", std::string(5000, 'x'));
     FileStatus st;
     ASSERT_EQ(QuerySwapFileInfo("C:\\OS2\\SYSTEM\\SWAPPER.DAT", FIL_STANDARD, st), NO_ERROR);
     EXPECT_EQ(st.cbFile, 5000u);

@@ -11,9 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../scoped_env.h"
 #include "platform/keyboard.h"
 #include "platform/power.h"
-#include "testdirs.h"
+#include "temptree.h"
 
 namespace {
 
@@ -23,17 +24,17 @@ using Files = std::map<std::string, std::string>;
 class SysfsFixture {
   public:
     explicit SysfsFixture(const Files& files) {
-        dir_.Mkdir("class/power_supply");
-        dir_.Mkdir("class/leds");
+        dir_.Dir("class/power_supply");
+        dir_.Dir("class/leds");
         for (const auto& [rel, content] : files)
-            dir_.Write(rel, content + "\n");
-        SetSysfsRoot(dir_.path());
+            dir_.File(rel, content + "\n");
+        SetSysfsRoot(dir_.Root());
     }
     ~SysfsFixture() { SetSysfsRoot(""); }
-    const TempDir& dir() const { return dir_; }
+    const TempTree& dir() const { return dir_; }
 
   private:
-    TempDir dir_;
+    TempTree dir_;
 };
 
 } // namespace
@@ -167,10 +168,10 @@ TEST(Power, BatteryTakenOutStopsTheDevice) {
 }
 
 TEST(Power, SysfsRootFromTheEnvironment) {
-    TempDir d;
-    d.Write("class/power_supply/BAT0/type", "Battery\n");
-    ScopedEnv env("KORVANE_SYSFS", d.path().c_str());
-    EXPECT_EQ(SysfsRoot(), d.path());
+    TempTree d;
+    d.File("class/power_supply/BAT0/type", "Battery\n");
+    ScopedEnv env("KORVANE_SYSFS", d.Root().c_str());
+    EXPECT_EQ(SysfsRoot(), d.Root());
     EXPECT_TRUE(BatteryPresent());
 }
 

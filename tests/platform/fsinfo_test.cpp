@@ -7,8 +7,9 @@
 #include <string>
 #include <sys/statvfs.h>
 
+#include "../scoped_env.h"
 #include "platform/drives.h"
-#include "testdirs.h"
+#include "temptree.h"
 
 namespace {
 
@@ -16,8 +17,8 @@ namespace {
 class FsInfo : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_.Mkdir("gone");
-        map_ = "C=/;T=" + dir_.path() + ";G=" + dir_.path() + "/gone";
+        dir_.Dir("gone");
+        map_ = "C=/;T=" + dir_.Root() + ";G=" + dir_.Root() + "/gone";
         env_ = std::make_unique<ScopedEnv>("KORVANE_DRIVES", map_.c_str());
         ReloadDriveMap();
         dir_.Remove("gone");
@@ -26,7 +27,7 @@ class FsInfo : public ::testing::Test {
         env_.reset();
         ReloadDriveMap();
     }
-    TempDir dir_;
+    TempTree dir_;
     std::string map_;
     std::unique_ptr<ScopedEnv> env_;
 };
@@ -40,7 +41,7 @@ TEST_F(FsInfo, AllocationMatchesStatvfs) {
     FSALLOCATE a;
     ASSERT_EQ(DosQueryFSInfo(kT, FSIL_ALLOC, &a, sizeof a), NO_ERROR);
     struct statvfs sv {};
-    ASSERT_EQ(statvfs(dir_.path().c_str(), &sv), 0);
+    ASSERT_EQ(statvfs(dir_.Root().c_str(), &sv), 0);
     EXPECT_EQ(a.cbSector, 512);
     uint64_t total = static_cast<uint64_t>(sv.f_blocks) * sv.f_frsize;
     uint64_t avail = static_cast<uint64_t>(sv.f_bavail) * sv.f_frsize;

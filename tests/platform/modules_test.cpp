@@ -7,7 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "testdirs.h"
+#include "../scoped_env.h"
+#include "temptree.h"
 
 namespace fs = std::filesystem;
 
@@ -21,13 +22,13 @@ class ModuleDir {
     ModuleDir() {
         for (const char* f :
              {"libsysfixture_mod.so", "libsysfixture_gone.so", "libsysfixture_needs.so"})
-            fs::copy_file(kLibDir + "/" + f, dir_.path() + "/" + f);
+            fs::copy_file(kLibDir + "/" + f, dir_.Root() + "/" + f);
     }
-    std::string Path(const std::string& f) const { return dir_.path() + "/" + f; }
-    const TempDir& dir() const { return dir_; }
+    std::string Path(const std::string& f) const { return dir_.Root() + "/" + f; }
+    const TempTree& dir() const { return dir_; }
 
   private:
-    TempDir dir_;
+    TempTree dir_;
 };
 
 } // namespace
@@ -54,7 +55,7 @@ TEST(Modules, LoadFindEntryPointsAndFree) {
 
 TEST(Modules, BareNamesThroughTheLibraryPath) {
     ModuleDir d;
-    ScopedEnv env("KORVANE_LIBPATH", ("/nonexistent:" + d.dir().path()).c_str());
+    ScopedEnv env("KORVANE_LIBPATH", ("/nonexistent:" + d.dir().Root()).c_str());
     // lib<name>.so, with the name as given or lower-cased.
     EXPECT_EQ(FindModuleFile("SysFixture_Mod"), fs::canonical(d.Path("libsysfixture_mod.so")));
     HMODULE h = 0;
@@ -65,7 +66,7 @@ TEST(Modules, BareNamesThroughTheLibraryPath) {
 TEST(Modules, TheseusFromItsOwnVariable) {
     ModuleDir d;
     fs::copy_file(d.Path("libsysfixture_mod.so"), d.Path("libtheseus0.so"));
-    const std::string targets[] = {d.dir().path(), d.Path("libtheseus0.so")};
+    const std::string targets[] = {d.dir().Root(), d.Path("libtheseus0.so")};
     for (const std::string& t : targets) {
         ScopedEnv env("KORVANE_THESEUS", t.c_str());
         EXPECT_EQ(FindModuleFile("Theseus0"), fs::canonical(d.Path("libtheseus0.so"))) << t;
@@ -77,7 +78,7 @@ TEST(Modules, TheseusFromItsOwnVariable) {
 
 TEST(Modules, FailuresNameTheModuleThatFailed) {
     ModuleDir d;
-    d.dir().Write("libbroken.so", "not a library at all");
+    d.dir().File("libbroken.so", "not a library at all");
     // Works while its library is there ...
     HMODULE h = 0;
     ASSERT_EQ(DosLoadModule(nullptr, 0, d.Path("libsysfixture_needs.so"), &h), NO_ERROR);

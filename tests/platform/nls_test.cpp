@@ -8,7 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "testdirs.h"
+#include "../scoped_env.h"
+#include "temptree.h"
 
 TEST(Nls, TimeFormats) {
     const struct {
@@ -53,8 +54,8 @@ TEST(Nls, FromTheLocale) {
         EXPECT_FALSE(QueryPmNational("iDate", v));
     }
     // A 12-hour locale compiled for the test: en_US writes its times with %r.
-    TempDir d;
-    std::string cmd = "localedef -i en_US -f UTF-8 " + d.path() + "/en_US.UTF-8 >/dev/null 2>&1";
+    TempTree d;
+    std::string cmd = "localedef -i en_US -f UTF-8 " + d.Root() + "/en_US.UTF-8 >/dev/null 2>&1";
     if (system(cmd.c_str()) != 0)
         GTEST_SKIP() << "localedef cannot build en_US";
     // In a child: glibc keeps a few bytes of every locale loaded through LOCPATH, which a
@@ -62,7 +63,7 @@ TEST(Nls, FromTheLocale) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        setenv("LOCPATH", d.path().c_str(), 1);
+        setenv("LOCPATH", d.Root().c_str(), 1);
         unsetenv("LC_ALL");
         setenv("LC_TIME", "en_US.UTF-8", 1);
         std::string v;

@@ -6,17 +6,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "processes.h"
 #include "platform/drives.h"
 #include "platform/session.h"
+#include "processes.h"
 #include "tree.h"
 
 namespace {
 
 class SessionTest : public ::testing::Test {
   protected:
-    TempDir tmp;
-    std::string root = RealPath(tmp.path()) + "/d"; // drive D:
+    TempTree tmp;
+    std::string root = RealPath(tmp.Root()) + "/d"; // drive D:
     ScopedEnv aliases{"KORVANE_ALIASES", tmp / "aliases"};
     ScopedEnv drives{"KORVANE_DRIVES", "C=/;D=" + root};
     ScopedEnv terminal{"TERMINAL", std::nullopt};
@@ -113,7 +113,7 @@ TEST_P(RefusedTest, NothingStarts) {
     if (name == "*")
         name = ARGPROBE;
     else if (!name.empty() && name[0] == '@')
-        name = tmp.path() + name.substr(1);
+        name = tmp.Root() + name.substr(1);
     STARTDATA data = Probe(tmp / "out");
     data.PgmName = name;
     data.WorkDir = GetParam().workDir;

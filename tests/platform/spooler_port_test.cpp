@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The port of a queue, and the remote end of a network queue, as read from its device URI.
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 
 #include "platform/spooler_port.h"
+#include "temptree.h"
 
 namespace {
 
@@ -41,15 +40,13 @@ TEST(SpoolerPort, DeviceUriToPort) {
 }
 
 TEST(SpoolerPort, UsbPrinterIsFoundByItsIeee1284Id) {
-    namespace fs = std::filesystem;
-    fs::path root = fs::temp_directory_path() / ("usbmisc." + std::to_string(getpid()));
+    const TempTree root("usbmisc");
     for (auto [lp, id] : {std::pair{"lp0", "MFG:Canon;MDL:iP4200;SN:AAA;"},
                           std::pair{"lp1", "MFG:HP;MDL:HP LaserJet 1020;SN:XYZ9;"},
                           std::pair{"lp2", "MANUFACTURER:HP;MODEL:HP LaserJet 1020;SERN:OTHER;"}}) {
-        fs::create_directories(root / lp / "device");
-        std::ofstream(root / lp / "device" / "ieee1284_id") << id;
+        root.File(std::string(lp) + "/device/ieee1284_id", id);
     }
-    const std::string r = root.string();
+    const std::string& r = root.Root();
     EXPECT_EQ(spl::PortFromDeviceUri("usb://HP/LaserJet%201020?serial=XYZ9", true, r),
               "/dev/usb/lp1");
     EXPECT_EQ(spl::PortFromDeviceUri("usb://HP/LaserJet%201020?serial=OTHER", true, r),
@@ -58,7 +55,6 @@ TEST(SpoolerPort, UsbPrinterIsFoundByItsIeee1284Id) {
     EXPECT_EQ(spl::PortFromDeviceUri("usb://Canon/iP4200", true, r), "/dev/usb/lp0");
     // Another machine's USB device cannot be this machine's.
     EXPECT_EQ(spl::PortFromDeviceUri("usb://Canon/iP4200", false, r), "");
-    fs::remove_all(root);
 }
 
 TEST(SpoolerPort, RemoteComputerAndQueue) {

@@ -11,8 +11,9 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include "../scoped_env.h"
 #include "platform/drives.h"
-#include "testdirs.h"
+#include "temptree.h"
 
 namespace {
 
@@ -95,12 +96,12 @@ TEST(SysInfo, MillisecondsSinceBoot) {
 }
 
 TEST(SysInfo, BootDriveIsTheDriveOfRoot) {
-    TempDir d;
+    TempTree d;
     const struct {
         std::string map;
         uint32_t drive;
     } cases[] = {
-        {"C=/", 3}, {"C=" + d.path() + ";E=/", 5}, {"C=" + d.path(), 3}, // "/" on no drive: C:
+        {"C=/", 3}, {"C=" + d.Root() + ";E=/", 5}, {"C=" + d.Root(), 3}, // "/" on no drive: C:
     };
     for (const auto& c : cases) {
         ScopedEnv env("KORVANE_DRIVES", c.map.c_str());

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 
@@ -18,6 +19,7 @@
 #include "pm/pointerfile.h"
 #include "pm/pointers.h"
 #include "pm/x11desktop.h"
+#include "temptree.h"
 #include "x11_cursor.h"
 
 namespace {
@@ -148,9 +150,8 @@ uint32_t Argb(Pel p) {
 class PointerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/korvane-pointer-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        tree_.emplace("pointer");
+        dir_ = tree_->Root();
         home_ = std::make_unique<ScopedEnv>("HOME", dir_);
         display_ = QtXDisplay();
         if (!display_)
@@ -160,8 +161,7 @@ class PointerTest : public ::testing::Test {
         WinSetSysPointerData(HWND_DESKTOP, SPTR_ARROW, nullptr);
         WinSetSysPointerData(HWND_DESKTOP, SPTR_WAIT, nullptr);
         home_.reset();
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
+        tree_.reset();
     }
     std::string Write(const std::string& name, const std::string& bytes) {
         std::string path = dir_ + "/" + name;
@@ -177,7 +177,8 @@ class PointerTest : public ::testing::Test {
         return lstat((dir_ + "/" + name).c_str(), &st) == 0;
     }
 
-    std::string dir_;
+    std::optional<TempTree> tree_;
+    std::string dir_; // tree_'s root
     std::unique_ptr<ScopedEnv> home_;
     void* display_ = nullptr;
 };

@@ -22,6 +22,7 @@
 #include "shell/startpaths.h"
 #include "shell/statuslog.h"
 #include "shell/statuswindow.h"
+#include "temptree.h"
 #include "utility/programlist.h"
 
 namespace {
@@ -32,9 +33,8 @@ std::string BoxText;
 void (*GuiPaint)(HWND) = nullptr;
 
 TEST(TimerBoxes, LineKeepsComposingWhileTheLogsBoxIsOpen) {
-    char tmpl[] = "/tmp/korvane-boxes-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
+    const TempTree tree("boxes");
+    const std::string dir = tree.Root();
     // D: holds /dev/full: the log's first line cannot be written.
     setenv("KORVANE_DRIVES", ("C=" + dir + ";D=/dev").c_str(), 1);
     ReloadDriveMap();
@@ -78,7 +78,6 @@ TEST(TimerBoxes, LineKeepsComposingWhileTheLogsBoxIsOpen) {
     ResetAppState();
     Seam = ShellSeam{};
     ASSERT_EQ(chdir("/"), 0);
-    ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 } // namespace

@@ -76,9 +76,8 @@ struct LinkCase {
 };
 
 TEST_F(FilesTest, PlantedLinksAreNeverWrittenThrough) {
-    const std::string victimDir = dir_ + ".victim";
-    ASSERT_EQ(mkdir(victimDir.c_str(), 0700), 0);
-    const std::string victim = victimDir + "/victim";
+    const TempTree victims("victim");
+    const std::string victim = victims / "victim";
     const std::string precious = "precious bytes\nthat nobody may change\n";
     auto damageProfile = [this] { WriteFile("korvane.ini", "not a profile\n"); };
     auto damageList = [this] {
@@ -111,7 +110,7 @@ TEST_F(FilesTest, PlantedLinksAreNeverWrittenThrough) {
     };
     for (const LinkCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(system(("rm -rf '" + dir_ + "'/*").c_str()), 0);
+        tree_->Clear();
         boxes.clear();
         {
             int fd = open(victim.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -139,7 +138,6 @@ TEST_F(FilesTest, PlantedLinksAreNeverWrittenThrough) {
         if (AppState.LogHandle)
             AppState.LogHandle = CloseLog(AppState.LogHandle);
     }
-    ASSERT_EQ(system(("rm -rf '" + victimDir + "'").c_str()), 0);
 }
 
 TEST_F(FilesTest, DamagedCopiesKeepTheThreeNewest) {

@@ -170,7 +170,7 @@ TEST(MetricsExport, NodeExporterServesTheLinesFigures) {
     ASSERT_TRUE(cupsd.AddQueue({"Alpha", "file:/dev/null", "first", {}, true, 2})) << cupsd.Error();
     ASSERT_TRUE(cupsd.AddQueue({"Beta", "file:/dev/null", "second", {}, true, 0})) << cupsd.Error();
 
-    TempDir dir;
+    TempTree dir;
     const std::string root = dir / "a \"drive\" root";
     const std::string folder = dir / "textfile";
     ASSERT_EQ(mkdir(root.c_str(), 0755), 0);
@@ -191,13 +191,13 @@ TEST(MetricsExport, NodeExporterServesTheLinesFigures) {
         ASSERT_EQ(mq_send(mq, "m", 1, 0), 0);
 
     // A battery at 57 % and Caps Lock on.
-    WriteFile(dir / "sys/class/power_supply/BAT0/type", "Battery\n");
-    WriteFile(dir / "sys/class/power_supply/BAT0/present", "1\n");
-    WriteFile(dir / "sys/class/power_supply/BAT0/capacity", "57\n");
-    WriteFile(dir / "sys/class/power_supply/BAT0/status", "Discharging\n");
+    dir.File("sys/class/power_supply/BAT0/type", "Battery\n");
+    dir.File("sys/class/power_supply/BAT0/present", "1\n");
+    dir.File("sys/class/power_supply/BAT0/capacity", "57\n");
+    dir.File("sys/class/power_supply/BAT0/status", "Discharging\n");
     for (const char* led : {"capslock", "numlock", "scrolllock"})
-        WriteFile(dir / (std::string("sys/class/leds/input3::") + led + "/brightness"),
-                  std::string(led) == "capslock" ? "1\n" : "0\n");
+        dir.File(std::string("sys/class/leds/input3::") + led + "/brightness",
+                 std::string(led) == "capslock" ? "1\n" : "0\n");
     SetSysfsRoot(dir / "sys");
 
     ASSERT_EQ(chdir(root.c_str()), 0);
@@ -245,7 +245,7 @@ TEST(MetricsExport, NodeExporterServesTheLinesFigures) {
     EXPECT_EQ(m["korvane_threads"], counts[1]);
     // The drive, its root with the quote escaped, the same megabytes as the line.
     const std::string drive =
-        "korvane_drive_free_bytes{drive=\"C\",root=\"" + dir.path() + "/a \\\"drive\\\" root\"}";
+        "korvane_drive_free_bytes{drive=\"C\",root=\"" + dir.Root() + "/a \\\"drive\\\" root\"}";
     ASSERT_EQ(m.count(drive), 1u);
     EXPECT_NE(std::string(monitors::Drives.text).find(Fixed1(m[drive])), std::string::npos)
         << monitors::Drives.text;
@@ -296,11 +296,11 @@ TEST(MetricsExport, NodeExporterServesTheLinesFigures) {
 // Off by default; the profile's KorvaneExport application names the folder when the
 // environment does not, and the settings record stays as it was.
 TEST(MetricsExport, FolderFromTheProfileAndOffByDefault) {
-    TempDir dir;
-    ScopedEnv drives{"KORVANE_DRIVES", ("C=" + dir.path()).c_str()};
+    TempTree dir;
+    ScopedEnv drives{"KORVANE_DRIVES", ("C=" + dir.Root()).c_str()};
     ScopedEnv metrics{"KORVANE_METRICS_DIR", nullptr};
     ReloadDriveMap();
-    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    ASSERT_EQ(chdir(dir.Root().c_str()), 0);
     ClearPrograms();
     FreshState();
     ASSERT_EQ(FindStartDir(), 0u);

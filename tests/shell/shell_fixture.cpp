@@ -23,9 +23,8 @@ int ShellTest::paints = 0;
 uint32_t ShellTest::answer = MBID_OK;
 
 void ShellTest::SetUp() {
-    char tmpl[] = "/tmp/korvane-shell-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    tree_.emplace("shell");
+    dir_ = tree_->Root();
     char cwd[4096];
     oldCwd_ = getcwd(cwd, sizeof cwd) ? cwd : "/";
     setenv("KORVANE_DRIVES", ("C=" + dir_).c_str(), 1);
@@ -64,9 +63,7 @@ void ShellTest::TearDown() {
     Seam = ShellSeam{};
     if (chdir(oldCwd_.c_str()) != 0)
         ADD_FAILURE() << "cannot return to " << oldCwd_;
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    if (system(cmd.c_str()) != 0)
-        ADD_FAILURE() << "cannot remove " << dir_;
+    tree_.reset();
     unsetenv("KORVANE_DRIVES");
     ReloadDriveMap();
 }

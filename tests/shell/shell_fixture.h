@@ -3,11 +3,13 @@
 // made current, a fresh state record, and the seam's boxes, posts and paints recorded.
 #pragma once
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/seam.h"
 #include "pm/pmdef.h"
+#include "temptree.h"
 
 struct RecordedBox {
     HWND owner;
@@ -37,6 +39,7 @@ class ShellTest : public ::testing::Test {
     static int paints;
     static uint32_t answer; // what every box answers
 
-    std::string dir_;
+    std::optional<TempTree> tree_;
+    std::string dir_; // tree_'s root
     std::string oldCwd_;
 };

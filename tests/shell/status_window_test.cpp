@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +43,7 @@
 #include "shell/startup.h"
 #include "shell/statuslog.h"
 #include "shell/statuswindow.h"
+#include "temptree.h"
 #include "utility/programlist.h"
 
 namespace {
@@ -51,9 +53,8 @@ std::string TestDir;
 class StatusWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/korvane-window-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        tree_.emplace("window");
+        dir_ = tree_->Root();
         setenv("KORVANE_DRIVES", ("C=" + dir_).c_str(), 1);
         ReloadDriveMap();
         ASSERT_EQ(chdir(dir_.c_str()), 0);
@@ -84,8 +85,7 @@ class StatusWindowTest : public ::testing::Test {
         ResetMonitors();
         Seam = ShellSeam{};
         ASSERT_EQ(chdir("/"), 0);
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
+        tree_.reset();
     }
     QWidget* Control(const char* name) { return frame_->findChild<QWidget*>(name); }
     void Chord() {
@@ -115,7 +115,8 @@ class StatusWindowTest : public ::testing::Test {
     }
 
     static std::vector<std::string> Shown;
-    std::string dir_;
+    std::optional<TempTree> tree_;
+    std::string dir_; // tree_'s root
     PmFrame* frame_ = nullptr;
     StatusWindow* client_ = nullptr;
 };

@@ -33,7 +33,7 @@ std::vector<std::string> Entries(const std::string& dir) {
 // A drive whose walk would print a great deal: twins, files to erase, and a program to end.
 class CommandLine : public ::testing::Test {
   protected:
-    TempDir c;
+    TempTree c;
     SleepingChild child;
     void SetUp() override {
         MakeDir(c / "a");
@@ -49,8 +49,8 @@ class CommandLine : public ::testing::Test {
             if (a == "PID")
                 a = Hex(child.pid());
         call.args = std::move(args);
-        call.cwd = c.path();
-        call.drives = "C=" + c.path();
+        call.cwd = c.Root();
+        call.drives = "C=" + c.Root();
         call.input = input;
         call.outputFile = outputFile;
         return RunTool(call);
@@ -128,7 +128,7 @@ TEST_F(CommandLine, KorvaneAnswersWithoutADisplay) {
         EXPECT_EQ(r.err, "") << k.args[0];
         EXPECT_EQ(r.exitCode, 0) << k.args[0];
     }
-    EXPECT_EQ(Entries(c.path()), (std::vector<std::string>{"a", "b", "home", "run"}));
+    EXPECT_EQ(Entries(c.Root()), (std::vector<std::string>{"a", "b", "home", "run"}));
     EXPECT_EQ(Entries(c / "home"), std::vector<std::string>{});
     EXPECT_EQ(Entries(c / "run"), std::vector<std::string>{});
     // Without the long words and without a display it still says so.

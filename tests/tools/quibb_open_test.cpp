@@ -23,13 +23,13 @@ const char kHiddenNote[] = "QUIBB: without the rights to see other users' proces
 
 class QuibbOpen : public ::testing::Test {
   protected:
-    TempDir c;
+    TempTree c;
     ToolResult Quibb(const std::string& program, bool unprivileged = false) {
         ToolCall call;
         call.program = program;
         call.args = {"/O"};
-        call.cwd = c.path();
-        call.drives = "C=" + c.path();
+        call.cwd = c.Root();
+        call.drives = "C=" + c.Root();
         call.unprivileged = unprivileged;
         return RunTool(call);
     }
@@ -60,7 +60,7 @@ TEST_F(QuibbOpen, DevicesAndFifosAreNeverOpened) {
     ASSERT_GE(held, 0);
     int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
-    ASSERT_GE(inotify_add_watch(watch, c.path().c_str(), IN_OPEN), 0);
+    ASSERT_GE(inotify_add_watch(watch, c.Root().c_str(), IN_OPEN), 0);
 
     ToolResult r = Quibb(ToolPath("quibb"));
     close(held);
@@ -89,7 +89,7 @@ TEST_F(QuibbOpen, DevicesAndFifosAreNeverOpened) {
 TEST_F(QuibbOpen, WithoutRightsItSaysSoOnce) {
     if (!CanRunUnprivileged())
         GTEST_SKIP() << "needs root to run the tool as uid 65534";
-    chmod(c.path().c_str(), 0755);
+    chmod(c.Root().c_str(), 0755);
     WriteFile(c / "secret", "x");
     chmod((c / "secret").c_str(), 0600);
     WriteFile(c / "other", "y");

@@ -28,14 +28,14 @@ std::string Line(const char* attrs, uint64_t size, const std::string& path) {
 
 class QuibbTest : public ::testing::Test {
   protected:
-    TempDir c;
+    TempTree c;
     ToolResult Quibb(std::vector<std::string> args, const std::string& input = "",
                      bool unprivileged = false) {
         ToolCall call;
         call.program = ToolPath("quibb");
         call.args = std::move(args);
-        call.cwd = c.path();
-        call.drives = "C=" + c.path();
+        call.cwd = c.Root();
+        call.drives = "C=" + c.Root();
         call.input = input;
         call.unprivileged = unprivileged;
         return RunTool(call);
@@ -337,15 +337,15 @@ TEST_F(QuibbTest, SymbolicLinksAreNotFollowed) {
 }
 
 TEST_F(QuibbTest, AllDrivesPrintsTotalsForDrivesWithEntries) {
-    TempDir d, f;
+    TempTree d, f;
     MakeFile(c / "c.txt", 1);
     MakeFile(d / "skipped.dat", 2);
     MakeFile(f / "f.txt", 3);
     ToolCall call;
     call.program = ToolPath("quibb");
     call.args = {"*.txt", "/AD"};
-    call.cwd = c.path();
-    call.drives = "C=" + c.path() + ";D=" + d.path() + ";E=/nonexistent/korvane;F=" + f.path();
+    call.cwd = c.Root();
+    call.drives = "C=" + c.Root() + ";D=" + d.Root() + ";E=/nonexistent/korvane;F=" + f.Root();
     ToolResult r = RunTool(call);
     EXPECT_EQ(r.out, kBanner + Line(".....", 1, "C:\\c.txt") + QuibbTotals(1, 1, 0) + "\n\n" +
                          Line(".....", 3, "F:\\f.txt") + QuibbTotals(1, 3, 0) + "\n\n");
@@ -381,7 +381,7 @@ TEST_F(QuibbTest, AwkwardNamesAndDeepTrees) {
     MakeFile(c / longName, 2);
     // A chain of directories whose path is longer than PATH_MAX.
     const std::string part(120, 'p');
-    int fd = open(c.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = open(c.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     std::string os2 = "C:";
     for (int i = 0; i < 40; ++i) {
         ASSERT_EQ(mkdirat(fd, part.c_str(), 0755), 0);
@@ -447,11 +447,11 @@ TEST_F(QuibbTest, EmptyTree) {
 }
 
 TEST_F(QuibbTest, OutsideEveryDriveIsFatal) {
-    TempDir elsewhere;
+    TempTree elsewhere;
     ToolCall call;
     call.program = ToolPath("quibb");
-    call.cwd = elsewhere.path();
-    call.drives = "C=" + c.path();
+    call.cwd = elsewhere.Root();
+    call.drives = "C=" + c.Root();
     ToolResult r = RunTool(call);
     EXPECT_EQ(r.out, kBanner + "QUIBB error: get current disk (rc=15)\n");
     EXPECT_EQ(r.exitCode, 15);
@@ -487,7 +487,7 @@ TEST_F(QuibbTest, LeavesTheCurrentDirectoryAsFound) {
         if (pid == 0) {
             int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
-            setenv("KORVANE_DRIVES", ("C=" + c.path()).c_str(), 1);
+            setenv("KORVANE_DRIVES", ("C=" + c.Root()).c_str(), 1);
             ReloadDriveMap();
             if (chdir((c / "x/y").c_str()) != 0)
                 _exit(2);

@@ -8,10 +8,13 @@
 #include <filesystem>
 #include <grp.h>
 #include <map>
+#include <optional>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "temptree.h"
 
 extern char** environ;
 
@@ -39,22 +42,18 @@ std::vector<std::string> ChildEnvironment(const ToolCall& call) {
 // reach it (a home directory), and the unprivileged cases must not be skipped for that.
 class ReachableCopies {
   public:
-    ~ReachableCopies() {
-        if (!dir_.empty())
-            std::filesystem::remove_all(dir_);
-    }
     std::string Of(const std::string& program) {
         auto it = copies_.find(program);
         if (it != copies_.end())
             return it->second;
-        if (dir_.empty()) {
-            char tmpl[] = "/tmp/korvane-tools-bin-XXXXXX";
-            if (!mkdtemp(tmpl))
+        if (!dir_) {
+            try {
+                dir_.emplace("tools-bin");
+            } catch (const std::exception&) {
                 return program;
-            dir_ = tmpl;
-            chmod(dir_.c_str(), 0755);
+            }
         }
-        std::string copy = dir_ + "/" + std::filesystem::path(program).filename().string();
+        std::string copy = dir_->Path(std::filesystem::path(program).filename().string());
         std::error_code ec;
         std::filesystem::copy_file(program, copy, ec);
         if (ec)
@@ -64,7 +63,7 @@ class ReachableCopies {
     }
 
   private:
-    std::string dir_;
+    std::optional<TempTree> dir_;
     std::map<std::string, std::string> copies_;
 };
 

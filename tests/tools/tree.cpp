@@ -1,52 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "tree.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
-
-namespace {
-
-void RemoveAt(int dirfd, const char* name) {
-    struct stat st;
-    if (fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return;
-    if (S_ISDIR(st.st_mode)) {
-        fchmodat(dirfd, name, 0700, 0);
-        int fd = openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0) {
-            DIR* d = fdopendir(fd);
-            while (dirent* e = readdir(d)) {
-                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                    RemoveAt(fd, e->d_name);
-            }
-            closedir(d);
-        }
-        unlinkat(dirfd, name, AT_REMOVEDIR);
-    } else {
-        unlinkat(dirfd, name, 0);
-    }
-}
-
-} // namespace
-
-TempDir::TempDir() {
-    char tmpl[] = "/tmp/korvane-tools-XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    EXPECT_NE(made, nullptr);
-    path_ = made ? made : "/nonexistent";
-    // Reachable by the unprivileged runs; only the directories a test locks are closed.
-    chmod(path_.c_str(), 0755);
-}
-
-TempDir::~TempDir() {
-    RemoveTree(path_);
-}
 
 time_t Utc(int year, int month, int day, int hour, int minute) {
     struct tm t {};
@@ -92,14 +52,4 @@ void SetDosAttrib(const std::string& path, const char* text) {
 bool Exists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
-}
-
-void RemoveTree(const std::string& path) {
-    size_t slash = path.rfind('/');
-    std::string parent = slash == 0 ? "/" : path.substr(0, slash);
-    int fd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    RemoveAt(fd, path.c_str() + slash + 1);
-    close(fd);
 }

@@ -33,13 +33,13 @@ std::string Count(int n) {
 
 class TwindleTest : public ::testing::Test {
   protected:
-    TempDir c;
+    TempTree c;
     ToolResult Twindle(std::vector<std::string> args, bool unprivileged = false) {
         ToolCall call;
         call.program = ToolPath("twindle");
         call.args = std::move(args);
-        call.cwd = c.path();
-        call.drives = "C=" + c.path();
+        call.cwd = c.Root();
+        call.drives = "C=" + c.Root();
         call.unprivileged = unprivileged;
         return RunTool(call);
     }
@@ -210,7 +210,7 @@ TEST_F(TwindleTest, ReportIsThatOfThePairwiseSearch) {
             MakeFile(path, rng() % 2, Utc(2021, 3, 4 + static_cast<int>(rng() % 2)));
     }
     std::vector<RefFile> files;
-    ReferenceWalk(c.path(), "\\", files);
+    ReferenceWalk(c.Root(), "\\", files);
     for (bool size : {false, true})
         for (bool date : {false, true}) {
             std::vector<std::string> args;
@@ -262,15 +262,15 @@ TEST_F(TwindleTest, NamesFoldBeyondAscii) {
 }
 
 TEST_F(TwindleTest, AllDrivesFindCopiesAcrossDrives) {
-    TempDir d;
+    TempTree d;
     MakeFile(c / "same.txt", 1);
     MakeDir(d / "sub");
     MakeFile(d / "sub/SAME.TXT", 2);
     ToolCall call;
     call.program = ToolPath("twindle");
     call.args = {"/A"};
-    call.cwd = c.path();
-    call.drives = "C=" + c.path() + ";D=" + d.path() + ";E=/nonexistent/korvane";
+    call.cwd = c.Root();
+    call.drives = "C=" + c.Root() + ";D=" + d.Root() + ";E=/nonexistent/korvane";
     ToolResult r = RunTool(call);
     EXPECT_EQ(r.out, kBanner + Twin("....", 2, "D:\\sub\\SAME.TXT") +
                          Twin("....", 1, "C:\\same.txt") + "\n" + Count(2));
@@ -310,7 +310,7 @@ TEST_F(TwindleTest, AwkwardNamesAndDeepTrees) {
     MakeFile(c / odd);
     // A chain of directories whose path is longer than PATH_MAX, with a copy at the bottom.
     const std::string part(120, 'q');
-    int fd = open(c.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = open(c.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     std::string os2 = "C:";
     for (int i = 0; i < 40; ++i) {
         ASSERT_EQ(mkdirat(fd, part.c_str(), 0755), 0);
@@ -378,11 +378,11 @@ TEST_F(TwindleTest, PatternWithDriveOrDirectoryIsRefused) {
 }
 
 TEST_F(TwindleTest, OutsideEveryDriveIsReported) {
-    TempDir elsewhere;
+    TempTree elsewhere;
     ToolCall call;
     call.program = ToolPath("twindle");
-    call.cwd = elsewhere.path();
-    call.drives = "C=" + c.path();
+    call.cwd = elsewhere.Root();
+    call.drives = "C=" + c.Root();
     ToolResult r = RunTool(call);
     EXPECT_EQ(r.out, kBanner + "TWINDLE error: get current disk (rc=15)\n");
     EXPECT_EQ(r.exitCode, 1);
@@ -390,7 +390,7 @@ TEST_F(TwindleTest, OutsideEveryDriveIsReported) {
 
 // Run in-process in a child, which reports whether it stands where it started.
 TEST_F(TwindleTest, LeavesTheCurrentDriveAndDirectoryAsFound) {
-    TempDir d;
+    TempTree d;
     MakeDir(c / "x");
     MakeDir(c / "x/y");
     MakeFile(c / "x/y/f.txt");
@@ -400,7 +400,7 @@ TEST_F(TwindleTest, LeavesTheCurrentDriveAndDirectoryAsFound) {
         if (pid == 0) {
             int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
-            setenv("KORVANE_DRIVES", ("C=" + c.path() + ";D=" + d.path()).c_str(), 1);
+            setenv("KORVANE_DRIVES", ("C=" + c.Root() + ";D=" + d.Root()).c_str(), 1);
             ReloadDriveMap();
             if (chdir((c / "x/y").c_str()) != 0)
                 _exit(2);

@@ -57,7 +57,7 @@ void SwapOnEnter(int dirFd, const char* name) {
 // Runs a tool's main in a child of this test, with the enter hook set, in `cwd`, the root of C:.
 ToolResult InProcess(int (*main)(int, char**), std::vector<std::string> args,
                      const std::string& cwd, const std::string& input) {
-    TempDir io;
+    TempTree io;
     const std::string out = io / "out", err = io / "err", in = io / "in";
     WriteFile(in, input);
     pid_t pid = fork();
@@ -102,7 +102,7 @@ int TwindleMainFn(int argc, char** argv) {
 // reported, and the run ends with its totals.
 TEST(WalkSwap, DirectorySwappedAsItIsEnteredIsNotEntered) {
     for (bool asLink : {true, false}) {
-        TempDir top;
+        TempTree top;
         const std::string c = top / "c";
         MakeDir(c);
         MakeDir(c + "/a");
@@ -134,7 +134,7 @@ TEST(WalkSwap, DirectorySwappedAsItIsEnteredIsNotEntered) {
 // TWINDLE reports no twin from outside the tree: swapped on the walk, and on the second pass
 // that comes back to read the twins' sizes.
 TEST(WalkSwap, TwindleReadsNoTwinFromOutside) {
-    TempDir top;
+    TempTree top;
     const std::string c = top / "c";
     MakeDir(c);
     MakeFile(c + "/x.txt", 1);
@@ -154,10 +154,10 @@ TEST(WalkSwap, TwindleReadsNoTwinFromOutside) {
 // 1,500 levels, paths of 9,000 bytes: listed whole, twins found at both ends. The walk's cost
 // per directory does not grow with its depth (the bench times it); here it must simply finish.
 TEST(WalkDepth, FifteenHundredLevels) {
-    TempDir c;
+    TempTree c;
     const int levels = 1500;
     std::string os2 = "C:";
-    int fd = open(c.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = open(c.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (int i = 0; i < levels; ++i) {
         char name[8];
         std::snprintf(name, sizeof name, "d%04d", i);
@@ -179,8 +179,8 @@ TEST(WalkDepth, FifteenHundredLevels) {
     ToolCall call;
     call.program = ToolPath("quibb");
     call.args = {"deep.txt"};
-    call.cwd = c.path();
-    call.drives = "C=" + c.path();
+    call.cwd = c.Root();
+    call.drives = "C=" + c.Root();
     ToolResult r = RunTool(call);
     const std::string deep = "..... 03/04/21 01:05p        0  " + os2 + "\\deep.txt\n";
     EXPECT_EQ(r.out, kQuibbBanner + "..... 03/04/21 01:05p        0  C:\\DEEP.TXT\n" + deep +
@@ -197,7 +197,7 @@ TEST(WalkDepth, FifteenHundredLevels) {
 // Erasing a read-only file removes its name only: another link to it, outside the tree, keeps
 // its mode.
 TEST(WalkErase, ReadOnlyFileIsUnlinkedWithoutAModeChange) {
-    TempDir top;
+    TempTree top;
     const std::string c = top / "c";
     MakeDir(c);
     MakeFile(c + "/ro.bak", 4);
@@ -220,17 +220,17 @@ TEST(WalkErase, ReadOnlyFileIsUnlinkedWithoutAModeChange) {
 
 // C=/x;D=/x/sub: each file belongs to one drive, so it is listed once and is no twin of itself.
 TEST(WalkDrives, NestedDriveRootsListEachFileOnce) {
-    TempDir x;
+    TempTree x;
     MakeFile(x / "top.txt", 1);
     MakeDir(x / "sub");
     MakeFile(x / "sub/inner.txt", 2);
     MakeDir(x / "sub/deeper");
     MakeFile(x / "sub/deeper/top.txt", 3);
-    const std::string drives = "C=" + x.path() + ";D=" + x.path() + "/sub";
+    const std::string drives = "C=" + x.Root() + ";D=" + x.Root() + "/sub";
     ToolCall call;
     call.program = ToolPath("quibb");
     call.args = {"*.txt", "/AD"};
-    call.cwd = x.path();
+    call.cwd = x.Root();
     call.drives = drives;
     ToolResult r = RunTool(call);
     EXPECT_EQ(r.out, kQuibbBanner + "..... 03/04/21 01:05p        1  C:\\top.txt\n" +
@@ -239,7 +239,7 @@ TEST(WalkDrives, NestedDriveRootsListEachFileOnce) {
                          "..... 03/04/21 01:05p        3  D:\\deeper\\top.txt\n" +
                          QuibbTotals(2, 5, 0) + "\n\n");
     // The same root under two letters is walked once.
-    call.drives = "C=" + x.path() + ";E=" + x.path();
+    call.drives = "C=" + x.Root() + ";E=" + x.Root();
     call.args = {"top.txt", "/AD"};
     r = RunTool(call);
     EXPECT_EQ(Sorted(ListedPaths(r.out)),
@@ -261,7 +261,7 @@ TEST(WalkDrives, NestedDriveRootsListEachFileOnce) {
 // A process renames, removes, recreates and swaps directories for links while the tools walk:
 // every run ends normally with its totals.
 TEST(WalkChurn, ChangingTreeEndsWithTotals) {
-    TempDir c;
+    TempTree c;
     for (int i = 0; i < 20; ++i) {
         const std::string d = c / ("d" + std::to_string(i));
         MakeDir(d);
@@ -288,8 +288,8 @@ TEST(WalkChurn, ChangingTreeEndsWithTotals) {
         }
     }
     ToolCall call;
-    call.cwd = c.path();
-    call.drives = "C=" + c.path();
+    call.cwd = c.Root();
+    call.drives = "C=" + c.Root();
     for (int run = 0; run < 10; ++run) {
         call.program = ToolPath("quibb");
         call.args = {"*.log"};

@@ -10,10 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "processes.h"
 #include "platform/drives.h"
 #include "platform/fsinfo.h"
 #include "platform/volume.h"
+#include "processes.h"
 #include "tree.h"
 #include "utility/fastformat_engine.h"
 
@@ -51,7 +51,7 @@ std::set<std::string> Names(const std::string& dir) {
 
 class FastFormatTest : public ::testing::Test {
   protected:
-    TempDir tmp;
+    TempTree tmp;
     std::string floppy = tmp / "floppy";
     std::string outside = tmp / "outside";
     ScopedEnv drives{"KORVANE_DRIVES", "A=" + floppy + ";C=/;D=" + outside};
@@ -145,11 +145,11 @@ struct RefusedDrive {
 class RefusedDriveTest : public ::testing::TestWithParam<RefusedDrive> {};
 
 TEST_P(RefusedDriveTest, NothingIsErased) {
-    TempDir tmp;
+    TempTree tmp;
     WriteFile(tmp / "keep.txt", "x");
     std::string map = GetParam().drives;
     for (size_t at; (at = map.find('@')) != std::string::npos;)
-        map.replace(at, 1, tmp.path());
+        map.replace(at, 1, tmp.Root());
     ScopedEnv drives("KORVANE_DRIVES", map);
     ReloadDriveMap();
     FormatRun run = Format(GetParam().letter, "LABEL");

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "processes.h"
 #include "platform/drives.h"
 #include "platform/session.h"
+#include "processes.h"
 #include "tree.h"
 #include "utility/program_start.h"
 #include "utility/programlist.h"
@@ -66,7 +66,7 @@ APIRET Activate(PID) {
 
 class StartTest : public ::testing::Test {
   protected:
-    TempDir tmp;
+    TempTree tmp;
     ScopedEnv aliases{"KORVANE_ALIASES", tmp / "aliases"};
     ScopedEnv drives{"KORVANE_DRIVES", "C=/"};
 
@@ -91,7 +91,7 @@ class StartTest : public ::testing::Test {
 TEST_F(StartTest, PromptedParametersReachTheProgram) {
     Prompt.typed = " second";
     std::string params = "?" + Out("out") + " first";
-    uint32_t id = StartProgram(42, tmp.path().c_str(), "My Title", ARGPROBE, params.c_str(),
+    uint32_t id = StartProgram(42, tmp.Root().c_str(), "My Title", ARGPROBE, params.c_str(),
                                SSF_INHERTOPT_PARENT, 0, 0, 0, 0);
     EXPECT_NE(id, 0u);
     EXPECT_EQ(Prompt.calls, 1);
@@ -101,7 +101,7 @@ TEST_F(StartTest, PromptedParametersReachTheProgram) {
     EXPECT_EQ(Prompt.limit, 64u);
     EXPECT_EQ(Prompt.initial, params.substr(1));
     std::vector<std::string> lines = ProbeOutput(tmp / "out");
-    EXPECT_EQ(lines, (std::vector<std::string>{RealPath(tmp.path()), "first", "second"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{RealPath(tmp.Root()), "first", "second"}));
 }
 
 struct AnswerCase {
@@ -149,7 +149,7 @@ ProgramEntry ProbeEntry(const std::string& params, const std::string& dir, bool 
 }
 
 TEST_F(StartTest, EntryComesForwardWhileItRunsAndStartsAnewAfter) {
-    ProgramEntry e = ProbeEntry(Out("out") + " --hold", tmp.path(), true);
+    ProgramEntry e = ProbeEntry(Out("out") + " --hold", tmp.Root(), true);
     RunProgramEntry(0, &e);
     uint32_t first = e.SessionId;
     ASSERT_NE(first, 0u);
@@ -174,7 +174,7 @@ TEST_F(StartTest, EntryComesForwardWhileItRunsAndStartsAnewAfter) {
 }
 
 TEST_F(StartTest, EntryWithoutShowExistingStartsEveryTime) {
-    ProgramEntry e = ProbeEntry(Out("out") + " --hold", tmp.path(), false);
+    ProgramEntry e = ProbeEntry(Out("out") + " --hold", tmp.Root(), false);
     RunProgramEntry(0, &e);
     uint32_t first = e.SessionId;
     ASSERT_NE(first, 0u);
@@ -187,7 +187,7 @@ TEST_F(StartTest, EntryWithoutShowExistingStartsEveryTime) {
 }
 
 TEST_F(StartTest, CancelledEntryForgetsItsSession) {
-    ProgramEntry e = ProbeEntry("?" + Out("out"), tmp.path(), true);
+    ProgramEntry e = ProbeEntry("?" + Out("out"), tmp.Root(), true);
     e.SessionId = 12345;
     Prompt.answer = DID_CANCEL;
     RunProgramEntry(0, &e);

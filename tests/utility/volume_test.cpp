@@ -8,10 +8,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "processes.h"
 #include "platform/drives.h"
 #include "platform/fsinfo.h"
 #include "platform/volume.h"
+#include "processes.h"
 #include "tree.h"
 #include "utility/fastformat_engine.h"
 
@@ -28,8 +28,8 @@ struct LabelCase {
 class LabelTest : public ::testing::TestWithParam<LabelCase> {};
 
 TEST_P(LabelTest, Refused) {
-    TempDir tmp;
-    ScopedEnv drives("KORVANE_DRIVES", "A=" + tmp.path() + ";B=" + tmp.path() + "/gone;C=/");
+    TempTree tmp;
+    ScopedEnv drives("KORVANE_DRIVES", "A=" + tmp.Root() + ";B=" + tmp.Root() + "/gone;C=/");
     ReloadDriveMap();
     // Longer than VOLUMELABEL holds, to check the length byte's own limit.
     unsigned char buffer[32] = {};
@@ -62,7 +62,7 @@ class LabelFileSystemTest : public ::testing::TestWithParam<FileSystemCase> {};
 // A real file system on a loop device, mounted in a namespace of the test's own: needs the
 // machine's root rights, else skipped.
 TEST_P(LabelFileSystemTest, FastFormatWritesTheLabelWhereTheFileSystemHasTheCall) {
-    TempDir tmp;
+    TempTree tmp;
     std::string image = tmp / "disk.img", mnt = tmp / "mnt";
     MakeDir(mnt);
     MakeFile(image, 8 << 20);
