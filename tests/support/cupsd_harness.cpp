@@ -27,6 +27,8 @@
 
 #include <cups/cups.h>
 
+#include "temptree.h"
+
 extern char** environ;
 
 namespace cupsd_harness {
@@ -392,8 +394,7 @@ void Cupsd::Stop() {
         pid_ = -1;
     }
     if (!dir_.empty()) {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        RemoveTree(dir_);
         dir_.clear();
     }
     port_ = 0;
