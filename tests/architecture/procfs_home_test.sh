@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# /proc and /sys are read only by platform/: their readers (platform/linux/, namespace host)
+# and the services over them. The subsystems, the shell and the tools ask those; a path
+# "/proc..." or "/sys..." written in their code is a reader of their own. Theseus0
+# (monitors/theseus0/) is a module loaded at run time and linked with nothing of ours, so it
+# reads /proc/meminfo itself. Comments, tests and benchmarks are not checked.
+#
+#   procfs_home_test.sh ROOT        every other such path is one line, exit 1
+#   procfs_home_test.sh --planted   checks that the check fails: a small tree with one path
+#                                   in a subsystem, one in a comment, one in platform/ and one
+#                                   in Theseus0 must give exactly one
+set -uo pipefail
+
+check() {
+    local root=$1 found dir
+    local dirs=()
+    for dir in "$root"/*/; do
+        dir=$(basename "$dir")
+        case $dir in build* | tests | bench | platform) continue ;; esac
+        dirs+=("$dir")
+    done
+    [ ${#dirs[@]} -gt 0 ] || return 0
+    found=$(cd "$root" && grep -rnE '"/(proc|sys)(/|")' \
+                --include='*.cpp' --include='*.h' --include='*.c' "${dirs[@]}" |
+            grep -vE '^[^:]+:[0-9]+:[[:space:]]*//' | grep -v '^monitors/theseus0/')
+    if [ -n "$found" ]; then
+        echo "$found" | sed 's|$|  (/proc and /sys are read through platform/linux/)|'
+        return 1
+    fi
+    return 0
+}
+
+if [ "${1:-}" = --planted ]; then
+    tree=$(mktemp -d)
+    trap 'rm -rf "$tree"' EXIT
+    mkdir -p "$tree/platform/linux" "$tree/pstat" "$tree/monitors/theseus0"
+    printf 'const char* p = "/proc/stat";\n' >"$tree/platform/linux/ok.cpp"
+    printf 'const char* m = "/proc/meminfo";\n' >"$tree/monitors/theseus0/t.cpp"
+    printf '// reads "/proc/PID/stat" through host\nint a;\nFILE* f = fopen("/sys/class/x", "r");\n' \
+        >"$tree/pstat/bad.cpp"
+    out=$(check "$tree")
+    [ "$(printf '%s\n' "$out" | grep -c .)" = 1 ] && [[ $out == pstat/bad.cpp:3:* ]] && exit 0
+    echo "the planted breach was not reported alone:"
+    echo "$out"
+    exit 1
+fi
+check "${1:?usage: procfs_home_test.sh ROOT | --planted}"
