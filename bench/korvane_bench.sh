@@ -3,14 +3,17 @@
 # CPU time, wake-ups, system calls and memory of a running korvane with every monitor on, over
 # BENCH_SECONDS (120), beside conky and i3status configured for the same monitors as far as
 # they have them. All run one after the other on one Xvfb display with openbox, each pinned
-# to CPU (default 0); conky, i3status and strace are installed from Debian here and nowhere
-# else. A second korvane (an earlier build) may be given to compare in the same run. Prints a
-# table for docs/bench.md.
+# to CPU (default 0; XCPU pins the X server and openbox apart from them); conky, i3status and
+# strace are installed from Debian here and nowhere else. A second korvane (an earlier build)
+# may be given to compare in the same run. ROUNDS (1) repeats the whole sequence, so that the
+# programs take turns over a longer run and share the machine's changing load alike. Prints a
+# table for docs/bench.md (a row per program and round, then each program's mean).
 # Usage: bench/korvane_bench.sh [build/bin/korvane [other-korvane]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export BENCH_SECONDS=${BENCH_SECONDS:-120}
 export STRACE_SECONDS=${STRACE_SECONDS:-30}
+export ROUNDS=${ROUNDS:-1}
 if [ -z "${KORVANE_BENCH_INSIDE:-}" ]; then
     KORVANE=$(realpath "${1:-build/bin/korvane}")
     KORVANE_OTHER=${2:+$(realpath "$2")}
@@ -18,7 +21,9 @@ if [ -z "${KORVANE_BENCH_INSIDE:-}" ]; then
     source bench/korvane_common.sh
     apt_need xvfb xauth openbox x11-utils conky-std i3status fonts-dejavu-core strace
     export KORVANE_BENCH_INSIDE=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" bash "$0"
+    xpin=()
+    if [ -n "${XCPU:-}" ]; then xpin=(taskset -c "$XCPU"); fi
+    exec "${xpin[@]}" xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" bash "$0"
 fi
 source bench/korvane_common.sh
 unset QT_QPA_PLATFORM
@@ -28,6 +33,7 @@ pids=()
 trap 'kill "${pids[@]}" $WM_PID 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
 start_wm
 pin="taskset -c ${CPU:-0}"
+rows=$work/rows
 # The X server of this display: the one xvfb-run started, whose display number is ours.
 xserver=$(pgrep -f "^Xvfb ${DISPLAY} " | head -1 || true)
 
@@ -63,7 +69,8 @@ measure() {
     awk -v n="$name" -v c=$((c1 - c0)) -v x=$((x1 - x0)) -v w=$((w1 - w0)) -v s="$BENCH_SECONDS" \
         -v k="${calls:-0}" -v ks="$STRACE_SECONDS" -v r="$rss" -v p="$pss" -v u="$dirty" \
         'BEGIN { printf "| %-14s | %7.1f | %7.1f | %6.2f | %7.1f | %6.1f MB | %6.1f MB | %6.1f MB |\n",
-                 n, c / 1e6 * 60 / s, x / 1e6 * 60 / s, w / s, k / ks, r / 1024, p / 1024, u / 1024 }'
+                 n, c / 1e6 * 60 / s, x / 1e6 * 60 / s, w / s, k / ks, r / 1024, p / 1024, u / 1024 }' |
+        tee -a "$rows"
 }
 
 run_korvane() {
@@ -75,11 +82,6 @@ run_korvane() {
     kill -TERM "$KORVANE_PID"; wait "$KORVANE_PID" || true
 }
 
-echo "| program        | CPU ms/min | X server ms/min | wake-ups/s | syscalls/s | RSS | PSS | private dirty |"
-echo "|----------------|-----------:|----------------:|-----------:|-----------:|----:|----:|--------------:|"
-
-run_korvane korvane "$KORVANE"
-if [ -n "$KORVANE_OTHER" ]; then run_korvane korvane-other "$KORVANE_OTHER"; fi
 
 cat >"$work/conky.conf" <<'CONF'
 conky.config = {
@@ -89,11 +91,13 @@ conky.config = {
 }
 conky.text = [[${time %a %b %d %H:%M}|${uptime_short}|${if_match "${key_caps_lock}" == "On"}C${endif}${if_match "${key_num_lock}" == "On"}N${endif}|${processes}p ${threads}t|${fs_free /}|${swap}|${membar 8,60} ${memeasyfree}|${battery_short}|${cpubar 8,60} ${cpu}%]]
 CONF
-$pin conky -q -c "$work/conky.conf" >/dev/null 2>&1 &
-conky_pid=$!
-pids+=("$conky_pid")
-measure conky "$conky_pid"
-kill "$conky_pid"
+run_conky() {
+    $pin conky -q -c "$work/conky.conf" >/dev/null 2>&1 &
+    local pid=$!
+    pids+=("$pid")
+    measure conky "$pid"
+    kill "$pid"; wait "$pid" 2>/dev/null || true
+}
 
 cat >"$work/i3status.conf" <<'CONF'
 general { output_format = "none" interval = 1 }
@@ -110,8 +114,32 @@ memory { format = "%available" }
 battery all { format = "%percentage" }
 cpu_usage { format = "%usage" }
 CONF
-$pin i3status -c "$work/i3status.conf" >/dev/null 2>&1 &
-i3_pid=$!
-pids+=("$i3_pid")
-measure i3status "$i3_pid"
-kill "$i3_pid"
+run_i3status() {
+    $pin i3status -c "$work/i3status.conf" >/dev/null 2>&1 &
+    local pid=$!
+    pids+=("$pid")
+    measure i3status "$pid"
+    kill "$pid"; wait "$pid" 2>/dev/null || true
+}
+
+echo "| program        | CPU ms/min | X server ms/min | wake-ups/s | syscalls/s | RSS | PSS | private dirty |"
+echo "|----------------|-----------:|----------------:|-----------:|-----------:|----:|----:|--------------:|"
+for _ in $(seq "$ROUNDS"); do
+    run_korvane korvane "$KORVANE"
+    run_i3status
+    if [ -n "$KORVANE_OTHER" ]; then run_korvane korvane-other "$KORVANE_OTHER"; fi
+    run_conky
+done
+if ((ROUNDS > 1)); then
+    echo
+    echo "Mean of $ROUNDS rounds:"
+    echo
+    echo "| program        | CPU ms/min | X server ms/min | wake-ups/s | syscalls/s | RSS | PSS | private dirty |"
+    echo "|----------------|-----------:|----------------:|-----------:|-----------:|----:|----:|--------------:|"
+    awk -F'|' '{ n = $2; gsub(/ /, "", n); if (!(n in k)) o[++m] = n; k[n]++
+                 for (i = 3; i <= 9; ++i) { v = $i; sub(/MB/, "", v); t[n, i] += v } }
+        END { for (j = 1; j <= m; ++j) { n = o[j]; c = k[n]
+                  printf "| %-14s | %7.1f | %7.1f | %6.2f | %7.1f | %6.1f MB | %6.1f MB | %6.1f MB |\n",
+                         n, t[n, 3] / c, t[n, 4] / c, t[n, 5] / c, t[n, 6] / c, t[n, 7] / c,
+                         t[n, 8] / c, t[n, 9] / c } }' "$rows"
+fi

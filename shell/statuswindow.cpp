@@ -58,6 +58,8 @@ void LockKeysChanged() {
         RecomposeStatusLine(AppState.HwndStatus);
 }
 
+constexpr int TextFlags = Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine | Qt::TextDontClip;
+
 // The bar graphs' full blocks, a run at a time, as one solid rectangle over their cells:
 // glyphs set at fractional cell positions leave faint seams between them.
 void FillBlockRuns(QPainter& p, const QRectF& box, const QString& text) {
@@ -156,35 +158,25 @@ MRESULT StatusWindow::WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) {
         paintedLine_ = QByteArray(AppState.StatusLine, int(strnlen(AppState.StatusLine, 256)));
         paintedFont_ = font();
         ++paints_;
-        p.fillRect(paintRect_, ColorFromRgb(paintedBg_));
+        const QColor bg = ColorFromRgb(paintedBg_);
         p.setPen(ColorFromRgb(paintedFg_));
         p.setFont(font());
-        // The blanks that pad the line to its 256 characters draw nothing: leave them out of
-        // the layout, and in a fixed-pitch face lay out only the cells the region touches
-        // (one more on each side for a glyph's overhang). The painter keeps to the region.
-        int from = 0, to = int(paintedLine_.size());
-        QRectF box = contentsRect();
-        if (fixedPitch_ && advanceFont_ == font() && paintedLine_.size() == 256) {
-            double x = 0;
-            int cell = 0;
-            while (cell < to && x + advance_[uint8_t(paintedLine_[cell])] < paintRect_.left()) {
-                x += advance_[uint8_t(paintedLine_[cell])];
-                ++cell;
-            }
-            if (cell > 0) {
-                --cell;
-                x -= advance_[uint8_t(paintedLine_[cell])];
-            }
-            from = cell;
-            box.setLeft(box.left() + x);
-            for (; cell < to && x <= paintRect_.right(); ++cell)
-                x += advance_[uint8_t(paintedLine_[cell])];
-            to = std::min(to, cell + 1);
+        if (!(fixedPitch_ && advanceFont_ == font() && paintedLine_.size() == 256)) {
+            p.fillRect(paintRect_, bg);
+            const QRectF box = contentsRect();
+            const QString drawn = LineText(paintedLine_);
+            p.drawText(box, TextFlags, drawn);
+            FillBlockRuns(p, box, drawn);
+            return 0;
         }
-        QString drawn = LineText(paintedLine_.mid(from, to - from));
-        p.drawText(box, Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine | Qt::TextDontClip,
-                   drawn);
-        FillBlockRuns(p, box, drawn);
+        // A fixed-pitch face and a composed line: each rectangle asked for gets its cells
+        // only (one more on each side for a glyph's overhang; the painter keeps to the
+        // region). The blanks that pad the line draw nothing and are never laid out. The
+        // rectangles lie cells apart, so no glyph is drawn twice over the same pixels.
+        for (const QRect& r : paintRegion_)
+            p.fillRect(r, bg);
+        for (const QRect& r : paintRegion_)
+            PaintCells(p, r);
         return 0;
     }
     case WM_TIMER: {
@@ -418,6 +410,44 @@ void FitStatusWindow(HWND window, uint32_t mode) {
     frame->SetFramePos(pos.x, pos.y, AppState.ScreenCx, outer.height());
 }
 
+void StatusWindow::PaintCells(QPainter& p, const QRect& r) {
+    const char* line = paintedLine_.constData();
+    int to = int(paintedLine_.size());
+    double x = 0;
+    int cell = 0;
+    while (cell < to && x + advance_[uint8_t(line[cell])] < r.left()) {
+        x += advance_[uint8_t(line[cell])];
+        ++cell;
+    }
+    if (cell > 0) {
+        --cell;
+        x -= advance_[uint8_t(line[cell])];
+    }
+    const int from = cell;
+    const double left = x;
+    for (; cell < to && x <= r.right(); ++cell)
+        x += advance_[uint8_t(line[cell])];
+    to = std::min(to, cell + 1);
+    QRectF box = contentsRect();
+    box.setLeft(box.left() + left);
+    p.drawText(box, TextFlags, LineText(paintedLine_.mid(from, to - from)));
+    // The bar graphs' full blocks as solid runs (see FillBlockRuns), their edges from the
+    // same advances the cells were placed by.
+    QFontMetricsF fm(p.font());
+    const qreal top = box.bottom() - fm.descent() - fm.ascent();
+    x = box.left();
+    for (int i = from; i < to;) {
+        if (line[i] != '\xDB') {
+            x += advance_[uint8_t(line[i++])];
+            continue;
+        }
+        const double x0 = x;
+        for (; i < to && line[i] == '\xDB'; ++i)
+            x += advance_[0xDB];
+        p.fillRect(QRectF(x0, top, x - x0, fm.ascent() + fm.descent()), p.pen().color());
+    }
+}
+
 QString StatusWindow::LineText(const QByteArray& line) {
     qsizetype n = line.size();
     while (n > 0 && line[n - 1] == ' ')
@@ -427,6 +457,7 @@ QString StatusWindow::LineText(const QByteArray& line) {
 
 void StatusWindow::paintEvent(QPaintEvent* e) {
     paintRect_ = e->rect();
+    paintRegion_ = e->region();
     PmWindow::paintEvent(e);
 }
 
@@ -446,18 +477,11 @@ void StatusWindow::LineComposed() {
             update();
         return;
     }
-    int first = 0, last = 255;
+    int first = 0;
     while (first < 256 && line[first] == paintedLine_[first])
         ++first;
     if (first == 256)
         return; // nothing changed: no paint at all
-    while (last > first && line[last] == paintedLine_[last])
-        --last;
-    // Only the changed cells: from the left edge of the first to the right edge of the last,
-    // or to the line's end when the change moved the text behind it. The edges add up each
-    // character's advance (kept per font) instead of laying the text out: a fixed-pitch face
-    // has no kerning, so that is where the layout puts them; for another face the left edge
-    // keeps a cell's margin and the rest of the line is painted.
     if (advanceFont_ != font()) {
         QFontMetricsF fm(font());
         for (int b = 0; b < 256; ++b)
@@ -465,19 +489,55 @@ void StatusWindow::LineComposed() {
         advanceFont_ = font();
         fixedPitch_ = QFontInfo(font()).fixedPitch();
     }
-    // Advances are whole 64ths of a pixel: their sums are exact.
-    auto edge = [this](const char* text, int cells) {
-        double x = 0;
-        for (int i = 0; i < cells; ++i)
-            x += advance_[uint8_t(text[i])];
-        return x;
-    };
-    const double rightNow = edge(line, last + 1),
-                 rightWas = edge(paintedLine_.constData(), last + 1);
-    const int left = int(std::floor(edge(line, first))) - (fixedPitch_ ? 0 : int(advance_['M']));
-    const int right = fixedPitch_ && rightNow == rightWas ? int(std::ceil(rightNow)) : width();
     // A glyph may reach a pixel or two beyond its advance.
-    update(QRect(left - 2, 0, right - left + 4, height()));
+    auto cells = [this](double left, double right) {
+        return QRect(int(std::floor(left)) - 2, 0, int(std::ceil(right)) - int(std::floor(left)) + 4,
+                     height());
+    };
+    if (!fixedPitch_) {
+        // Another face may kern: from a cell's margin before the first change to the end.
+        double x = 0;
+        for (int i = 0; i < first; ++i)
+            x += advance_[uint8_t(line[i])];
+        repaint(cells(x - advance_['M'], width()));
+        return;
+    }
+    // Only the changed cells, a rectangle for each run of them, their edges adding up each
+    // character's advance (kept per font) instead of laying the text out: a fixed-pitch face
+    // has no kerning, so that is where the layout puts them. Advances are whole 64ths of a
+    // pixel: their sums are exact. Where the change moved the text behind it, the rest of
+    // the line is painted. Runs closer than a few cells share a rectangle, so that no two
+    // rectangles take a glyph's overhang from the same cell.
+    constexpr int Apart = 4;
+    QRegion region;
+    double now = 0, was = 0; // the left edge of cell i in the new line and in the painted one
+    int i = 0;
+    while (i < 256) {
+        if (line[i] == paintedLine_[i]) {
+            now += advance_[uint8_t(line[i])];
+            was += advance_[uint8_t(paintedLine_[i])];
+            ++i;
+            continue;
+        }
+        const double left = now;
+        int same = 0; // unchanged cells since the run's last change
+        for (; i < 256 && same < Apart; ++i) {
+            same = line[i] == paintedLine_[i] ? same + 1 : 0;
+            now += advance_[uint8_t(line[i])];
+            was += advance_[uint8_t(paintedLine_[i])];
+        }
+        if (now != was) {
+            region += cells(left, width());
+            break;
+        }
+        double right = now;
+        for (int k = i - same; k < i; ++k)
+            right -= advance_[uint8_t(line[k])];
+        region += cells(left, right);
+    }
+    // Painted and sent at once, inside the tick: a posted update would wake the event loop
+    // once more (an eventfd written, polled and read) only to do the same.
+    repaint(region);
 }
 
 void PaintStatusLine(HWND window) {

@@ -8,6 +8,9 @@
 #include "pm/window.h"
 
 #include <QMenu>
+#include <QRegion>
+
+class QPainter;
 
 class StatusWindow : public PmWindow {
     Q_OBJECT
@@ -21,6 +24,7 @@ class StatusWindow : public PmWindow {
     int Paints() const { return paints_; }
     // The region the last paint was asked for.
     QRect LastPaintRect() const { return paintRect_; }
+    QRegion LastPaintRegion() const { return paintRegion_; }
     // Closing without the question (a signal, the end of the session).
     static void SetEndingWithoutAsking(bool ending);
     static bool EndingWithoutAsking();
@@ -31,6 +35,8 @@ class StatusWindow : public PmWindow {
   private:
     // The line as drawn: without the blanks that pad it, in the host's characters.
     static QString LineText(const QByteArray& line);
+    // The painted line's cells that rectangle r touches, in a fixed-pitch face.
+    void PaintCells(QPainter& p, const QRect& r);
     void Create();
     // The one-second timer, due at the next whole second.
     void StartSecondTimer();
@@ -43,6 +49,7 @@ class StatusWindow : public PmWindow {
     QFont paintedFont_;
     int paints_ = 0;
     QRect paintRect_;
+    QRegion paintRegion_;
     // The advance of each character of the code page in advanceFont_.
     double advance_[256] = {};
     QFont advanceFont_;

@@ -365,33 +365,53 @@ TEST_F(StatusWindowTest, OnlyAChangedLineIsPaintedAgain) {
     QTRY_COMPARE(client_->Paints(), painted + 2);
 }
 
-// One cell changed: the paint asks for that cell's rectangle, not the line's.
-TEST_F(StatusWindowTest, OneChangedCellRepaintsOnlyItsRectangle) {
-    std::string line = "CPU:  7% 12%\xB3Ram: 512.0m 40%";
-    line.resize(256, ' ');
-    CopyText(AppState.StatusLine, sizeof AppState.StatusLine, line.c_str());
-    PaintStatusLine(client_->Handle());
-    QTRY_VERIFY(client_->Paints() > 0);
-    QTest::qWait(30);
-    const int painted = client_->Paints();
-    AppState.StatusLine[7] = '9';
-    PaintStatusLine(client_->Handle());
-    QTRY_COMPARE(client_->Paints(), painted + 1);
-    const QRect r = client_->LastPaintRect();
-    const double cell = QFontMetricsF(client_->font()).horizontalAdvance(QChar('M'));
-    EXPECT_NEAR(r.left(), 7 * cell, 3) << r.left();
-    EXPECT_LE(r.width(), cell + 6) << r.width();
-    EXPECT_EQ(r.height(), client_->height());
-    // What the partial paint draws there is what a paint of the whole line draws.
-    QImage whole(client_->size(), QImage::Format_ARGB32_Premultiplied);
-    client_->render(&whole);
+// What a paint of region draws there is what a paint of the whole line draws.
+static void ExpectRegionPaintsAsWhole(QWidget* w, const QRegion& region) {
+    QImage whole(w->size(), QImage::Format_ARGB32_Premultiplied);
+    w->render(&whole);
+    const QRect r = region.boundingRect();
     QImage part(whole.size(), whole.format());
     part.fill(Qt::magenta);
-    client_->render(&part, r.topLeft(), QRegion(r)); // the region lands at the given offset
-    const QRect inside = r.intersected(part.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            ASSERT_EQ(part.pixel(x, y), whole.pixel(x, y)) << x << "," << y;
+    w->render(&part, r.topLeft(), region); // the region lands at the given offset
+    for (const QRect& rect : region) {
+        const QRect inside = rect.intersected(part.rect());
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                ASSERT_EQ(part.pixel(x, y), whole.pixel(x, y)) << x << "," << y;
+    }
+}
+
+// Changed cells: the paint asks for their rectangles only, one per run of changes, not the
+// line's; two runs far apart are two rectangles, and the cells between are not painted.
+TEST_F(StatusWindowTest, ChangedCellsRepaintOnlyTheirRectangles) {
+    const std::string text = "CPU:  7% 12%\xB3Ram: 512.0m 40%\xB3\xDB\xDB\xDB\xB1\xB1 31%";
+    struct Case {
+        std::vector<int> changed; // cells set to another digit
+        int rects;
+    } cases[] = {{{7}, 1}, {{7, 8}, 1}, {{7, 26}, 2}, {{6, 26, 35}, 3}};
+    for (const Case& c : cases) {
+        std::string line = text;
+        line.resize(256, ' ');
+        CopyText(AppState.StatusLine, sizeof AppState.StatusLine, line.c_str());
+        PaintStatusLine(client_->Handle());
+        QTest::qWait(30);
+        const int painted = client_->Paints();
+        for (int cell : c.changed)
+            AppState.StatusLine[cell] = '9';
+        PaintStatusLine(client_->Handle());
+        QTRY_COMPARE(client_->Paints(), painted + 1);
+        const QRegion region = client_->LastPaintRegion();
+        const double cell = QFontMetricsF(client_->font()).horizontalAdvance(QChar('M'));
+        ASSERT_EQ(region.rectCount(), c.rects) << c.changed[0];
+        const QRect first = *region.begin();
+        EXPECT_NEAR(first.left(), c.changed[0] * cell, 3) << first.left();
+        EXPECT_EQ(first.height(), client_->height());
+        int width = 0;
+        for (const QRect& r : region)
+            width += r.width();
+        EXPECT_LE(width, int(c.changed.size() * (cell + 6))) << width;
+        ExpectRegionPaintsAsWhole(client_, region);
+    }
 }
 
 TEST_F(StatusWindowTest, DroppedColourAndFontBecomeTheSettings) {
