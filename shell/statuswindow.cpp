@@ -161,7 +161,7 @@ MRESULT StatusWindow::WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) {
         const QColor bg = ColorFromRgb(paintedBg_);
         p.setPen(ColorFromRgb(paintedFg_));
         p.setFont(font());
-        if (!(fixedPitch_ && advanceFont_ == font() && paintedLine_.size() == 256)) {
+        if (!(fixedPitch_ && cells_.learnt && cells_.font == font() && paintedLine_.size() == 256)) {
             p.fillRect(paintRect_, bg);
             const QRectF box = contentsRect();
             const QString drawn = LineText(paintedLine_);
@@ -415,22 +415,25 @@ void StatusWindow::PaintCells(QPainter& p, const QRect& r) {
     int to = int(paintedLine_.size());
     double x = 0;
     int cell = 0;
-    while (cell < to && x + advance_[uint8_t(line[cell])] < r.left()) {
-        x += advance_[uint8_t(line[cell])];
+    while (cell < to && x + cells_.advance[uint8_t(line[cell])] < r.left()) {
+        x += cells_.advance[uint8_t(line[cell])];
         ++cell;
     }
     if (cell > 0) {
         --cell;
-        x -= advance_[uint8_t(line[cell])];
+        x -= cells_.advance[uint8_t(line[cell])];
     }
     const int from = cell;
     const double left = x;
     for (; cell < to && x <= r.right(); ++cell)
-        x += advance_[uint8_t(line[cell])];
+        x += cells_.advance[uint8_t(line[cell])];
     to = std::min(to, cell + 1);
     QRectF box = contentsRect();
     box.setLeft(box.left() + left);
-    p.drawText(box, TextFlags, LineText(paintedLine_.mid(from, to - from)));
+    if (CellGlyphsDraw(cells_, line + from, to - from))
+        DrawCellGlyphs(p, cells_, box, line + from, to - from);
+    else
+        p.drawText(box, TextFlags, LineText(paintedLine_.mid(from, to - from)));
     // The bar graphs' full blocks as solid runs (see FillBlockRuns), their edges from the
     // same advances the cells were placed by.
     QFontMetricsF fm(p.font());
@@ -438,12 +441,12 @@ void StatusWindow::PaintCells(QPainter& p, const QRect& r) {
     x = box.left();
     for (int i = from; i < to;) {
         if (line[i] != '\xDB') {
-            x += advance_[uint8_t(line[i++])];
+            x += cells_.advance[uint8_t(line[i++])];
             continue;
         }
         const double x0 = x;
         for (; i < to && line[i] == '\xDB'; ++i)
-            x += advance_[0xDB];
+            x += cells_.advance[0xDB];
         p.fillRect(QRectF(x0, top, x - x0, fm.ascent() + fm.descent()), p.pen().color());
     }
 }
@@ -482,11 +485,8 @@ void StatusWindow::LineComposed() {
         ++first;
     if (first == 256)
         return; // nothing changed: no paint at all
-    if (advanceFont_ != font()) {
-        QFontMetricsF fm(font());
-        for (int b = 0; b < 256; ++b)
-            advance_[b] = fm.horizontalAdvance(QChar(char16_t(Cp437ToUnicode(uint8_t(b)))));
-        advanceFont_ = font();
+    if (!cells_.learnt || cells_.font != font()) {
+        LearnCellGlyphs(cells_, font());
         fixedPitch_ = QFontInfo(font()).fixedPitch();
     }
     // A glyph may reach a pixel or two beyond its advance.
@@ -498,8 +498,8 @@ void StatusWindow::LineComposed() {
         // Another face may kern: from a cell's margin before the first change to the end.
         double x = 0;
         for (int i = 0; i < first; ++i)
-            x += advance_[uint8_t(line[i])];
-        repaint(cells(x - advance_['M'], width()));
+            x += cells_.advance[uint8_t(line[i])];
+        repaint(cells(x - cells_.advance['M'], width()));
         return;
     }
     // Only the changed cells, a rectangle for each run of them, their edges adding up each
@@ -514,8 +514,8 @@ void StatusWindow::LineComposed() {
     int i = 0;
     while (i < 256) {
         if (line[i] == paintedLine_[i]) {
-            now += advance_[uint8_t(line[i])];
-            was += advance_[uint8_t(paintedLine_[i])];
+            now += cells_.advance[uint8_t(line[i])];
+            was += cells_.advance[uint8_t(paintedLine_[i])];
             ++i;
             continue;
         }
@@ -523,8 +523,8 @@ void StatusWindow::LineComposed() {
         int same = 0; // unchanged cells since the run's last change
         for (; i < 256 && same < Apart; ++i) {
             same = line[i] == paintedLine_[i] ? same + 1 : 0;
-            now += advance_[uint8_t(line[i])];
-            was += advance_[uint8_t(paintedLine_[i])];
+            now += cells_.advance[uint8_t(line[i])];
+            was += cells_.advance[uint8_t(paintedLine_[i])];
         }
         if (now != was) {
             region += cells(left, width());
@@ -532,7 +532,7 @@ void StatusWindow::LineComposed() {
         }
         double right = now;
         for (int k = i - same; k < i; ++k)
-            right -= advance_[uint8_t(line[k])];
+            right -= cells_.advance[uint8_t(line[k])];
         region += cells(left, right);
     }
     // Painted and sent at once, inside the tick: a posted update would wake the event loop

@@ -6,6 +6,7 @@
 
 #include "pm/frame.h"
 #include "pm/window.h"
+#include "shell/cellglyphs.h"
 
 #include <QMenu>
 #include <QRegion>
@@ -50,9 +51,8 @@ class StatusWindow : public PmWindow {
     int paints_ = 0;
     QRect paintRect_;
     QRegion paintRegion_;
-    // The advance of each character of the code page in advanceFont_.
-    double advance_[256] = {};
-    QFont advanceFont_;
+    // The advance (and glyph) of each character of the code page in cells_.font.
+    CellGlyphs cells_;
     bool fixedPitch_ = false;
 };
 

@@ -35,6 +35,7 @@
 #include "pm/menu.h"
 #include "pm/msgbox.h"
 #include "pm/presparam.h"
+#include "shell/cellglyphs.h"
 #include "pm/window.h"
 #include "shell/commands.h"
 #include "shell/pictures.h"
@@ -411,6 +412,40 @@ TEST_F(StatusWindowTest, ChangedCellsRepaintOnlyTheirRectangles) {
             width += r.width();
         EXPECT_LE(width, int(c.changed.size() * (cell + 6))) << width;
         ExpectRegionPaintsAsWhole(client_, region);
+    }
+}
+
+// The line's characters drawn as looked-up glyphs land where and as drawText draws them, at
+// every size of the text-mode face and from a box at a fractional edge.
+TEST(CellGlyphsTest, DrawLikeTheTextLayout) {
+    const std::string text = "Fri Dec 25 15:29\xB3"
+                             "0:44\xB3_N_\xB3Spl: ?\xB3"
+                             "180p 243t\xB3\xDB\xDB\xB1\xB1 23550.0m 97%\xB3\x82\x94\xE1\x15 @#{}";
+    const QString shown = QString::fromStdString(Cp437ToUtf8(text));
+    const int flags = Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine | Qt::TextDontClip;
+    for (const char* param : {"9.System VIO", "12.System VIO", "14.System VIO", "18.System VIO"}) {
+        const QFont font = FontFromPresParam(param);
+        CellGlyphs cells;
+        LearnCellGlyphs(cells, font);
+        ASSERT_TRUE(cells.usable) << param;
+        for (double left : {0.0, 63.109375, 100.5, 7.4, 1000.75}) {
+            QImage laid(1600, 30, QImage::Format_ARGB32_Premultiplied);
+            laid.fill(Qt::white);
+            QImage looked = laid;
+            const QRectF box(left, 1, 1600 - left, 26);
+            {
+                QPainter p(&laid);
+                p.setFont(font);
+                p.setPen(QColor(10, 20, 30));
+                p.drawText(box, flags, shown);
+            }
+            {
+                QPainter p(&looked);
+                p.setPen(QColor(10, 20, 30));
+                DrawCellGlyphs(p, cells, box, text.data(), int(text.size()));
+            }
+            EXPECT_TRUE(laid == looked) << param << " at " << left;
+        }
     }
 }
 
