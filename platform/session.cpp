@@ -32,7 +32,9 @@ struct Session {
 
 // Only running sessions are kept: the reaper removes a session when its process ends, so an
 // id given out that is missing belongs to a session that has ended.
-HandleTable<uint32_t, Session> Sessions(1);
+// Never destroyed: a detached reaper thread may still forget its session while exit handlers
+// run, after a table with static storage would already be gone.
+HandleTable<uint32_t, Session>& Sessions = *new HandleTable<uint32_t, Session>(1);
 using SessionTable = HandleTable<uint32_t, Session>::Locked;
 
 std::atomic<SessionActivateHook> ActivateHook{nullptr};
