@@ -15,9 +15,9 @@
 #include "find/find_line.h"
 #include "platform/apptype.h"
 #include "platform/datetime.h"
-#include "platform/dirwalk.h"
 #include "platform/drives.h"
 #include "platform/fileio.h"
+#include "platform/linux/dirwalk.h"
 #include "platform/process.h"
 #include "platform/wildcard.h"
 

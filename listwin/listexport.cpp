@@ -23,8 +23,8 @@
 #include "platform/codepage.h"
 #include "platform/fileinfo.h"
 #include "platform/fileio.h"
+#include "platform/linux/safefile.h"
 #include "platform/paths.h"
-#include "platform/safefile.h"
 #include "platform/spooler.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <sys/stat.h>
 
 #include "platform/drives.h"
+#include "platform/linux/sysread.h"
 #include "platform/modules.h"
 #include "platform/paths.h"
 #include "platform/sysinfo.h"
-#include "platform/sysread.h"
 
 namespace {
 

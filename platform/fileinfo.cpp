@@ -12,8 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/linux/xattrat.h"
 #include "platform/paths.h"
-#include "platform/xattrat.h"
 
 namespace {
 

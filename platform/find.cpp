@@ -19,8 +19,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/dirwalk.h"
 #include "platform/handletable.h"
+#include "platform/linux/dirwalk.h"
 #include "platform/paths.h"
 #include "platform/wildcard.h"
 

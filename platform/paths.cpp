@@ -18,9 +18,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/casefold.h"
-#include "platform/dirwalk.h"
 #include "platform/drives.h"
+#include "platform/linux/casefold.h"
+#include "platform/linux/dirwalk.h"
 
 namespace {
 

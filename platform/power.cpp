@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/devices.h"
-#include "platform/sysread.h"
+#include "platform/linux/sysread.h"
 
 namespace {
 

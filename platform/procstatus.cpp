@@ -16,11 +16,11 @@
 #include <unistd.h>
 #include <unordered_map>
 
-#include "platform/ipcscan.h"
+#include "platform/linux/ipcscan.h"
 #include "platform/linux/kernelmodules.h"
 #include "platform/linux/mountinfo.h"
-#include "platform/procscan.h"
-#include "platform/sysread.h"
+#include "platform/linux/procscan.h"
+#include "platform/linux/sysread.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/handletable.h"
+#include "platform/linux/safefile.h"
 #include "platform/paths.h"
-#include "platform/safefile.h"
 
 namespace {
 

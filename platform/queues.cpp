@@ -13,8 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/casefold.h"
 #include "platform/handletable.h"
+#include "platform/linux/casefold.h"
 #include "platform/linux/procfds.h"
 #include "platform/linux/procpid.h"
 

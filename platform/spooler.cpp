@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/spooler_facts.h"
-#include "platform/spooler_http.h"
-#include "platform/spooler_ipp.h"
+#include "platform/linux/spooler_facts.h"
+#include "platform/linux/spooler_http.h"
+#include "platform/linux/spooler_ipp.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "platform/drives.h"
-#include "platform/sysread.h"
+#include "platform/linux/sysread.h"
 
 namespace {
 

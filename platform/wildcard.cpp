@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/casefold.h"
+#include "platform/linux/casefold.h"
 
 namespace {
 

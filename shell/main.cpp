@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <sys/prctl.h>
 
-#include "platform/cmdline_switches.h"
+#include "platform/linux/cmdline_switches.h"
 #include "shell/onlycopy.h"
 #include "shell/settings.h"
 #include "shell/startpaths.h"

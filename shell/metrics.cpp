@@ -10,9 +10,9 @@
 #include "core/appstate.h"
 #include "monitors/figures.h"
 #include "platform/drives.h"
+#include "platform/linux/safefile.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
-#include "platform/safefile.h"
 
 namespace {
 

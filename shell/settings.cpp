@@ -13,9 +13,9 @@
 #include "core/messages.h"
 #include "core/seam.h"
 #include "monitors/monitor.h"
+#include "platform/linux/safefile.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
-#include "platform/safefile.h"
 #include "pm/pmdef.h"
 #include "utility/programlist.h"
 

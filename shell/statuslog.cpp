@@ -13,8 +13,8 @@
 #include "core/messages.h"
 #include "platform/codepage.h"
 #include "platform/fileinfo.h"
+#include "platform/linux/safefile.h"
 #include "platform/paths.h"
-#include "platform/safefile.h"
 
 namespace {
 

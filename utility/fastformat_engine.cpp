@@ -9,10 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/dirwalk.h"
 #include "platform/drives.h"
 #include "platform/fileinfo.h"
 #include "platform/fsinfo.h"
+#include "platform/linux/dirwalk.h"
 #include "platform/volume.h"
 
 const char* const FormatStatusReading = "Reading volume...";

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "platform/sysread.h"
+#include "platform/linux/sysread.h"
 
 namespace host {
 

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "platform/sysread.h"
+#include "platform/linux/sysread.h"
 
 namespace host {
 namespace {

@@ -8,7 +8,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
-#include "platform/sysread.h"
+#include "platform/linux/sysread.h"
 
 namespace host {
 namespace {

@@ -4,7 +4,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include "platform/sysread.h"
+#include "platform/linux/sysread.h"
 
 namespace host {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/spooler_facts.h"
-#include "platform/spooler_wire.h"
+#include "platform/linux/spooler_facts.h"
+#include "platform/linux/spooler_wire.h"
 
 namespace {
 

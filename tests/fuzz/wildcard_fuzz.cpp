@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/casefold.h"
+#include "platform/linux/casefold.h"
 #include "platform/wildcard.h"
 
 namespace {

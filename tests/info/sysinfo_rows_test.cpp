@@ -14,8 +14,8 @@
 #include "info/pm_facts.h"
 #include "info/sysinfo_rows.h"
 #include "info/system_services.h"
+#include "platform/linux/sysread.h"
 #include "platform/spooler.h"
-#include "platform/sysread.h"
 
 using cupsd_harness::Cupsd;
 using cupsd_harness::QueueSpec;

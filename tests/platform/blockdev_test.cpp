@@ -9,7 +9,7 @@
 #include "core_support.h"
 #include "cupsd_harness.h"
 #include "fat_image.h"
-#include "platform/blockdev.h"
+#include "platform/linux/blockdev.h"
 
 namespace {
 

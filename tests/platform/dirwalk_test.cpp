@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core_support.h"
-#include "platform/dirwalk.h"
+#include "platform/linux/dirwalk.h"
 
 namespace {
 

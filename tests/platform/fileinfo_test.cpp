@@ -9,8 +9,8 @@
 
 #include "core_support.h"
 #include "platform/fileinfo.h"
+#include "platform/linux/xattrat.h"
 #include "platform/paths.h"
-#include "platform/xattrat.h"
 
 namespace {
 

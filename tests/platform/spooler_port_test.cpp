@@ -2,7 +2,7 @@
 // The port of a queue, and the remote end of a network queue, as read from its device URI.
 #include <gtest/gtest.h>
 
-#include "platform/spooler_port.h"
+#include "platform/linux/spooler_port.h"
 #include "temptree.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "output.h"
-#include "platform/dirwalk.h"
 #include "platform/drives.h"
+#include "platform/linux/dirwalk.h"
 #include "tool_runner.h"
 #include "tools/quibb/quibb_main.h"
 #include "tools/twindle/twindle_main.h"

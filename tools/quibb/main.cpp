@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // QUIBB: finds files by pattern, attributes, age, size and open state, and erases them.
-#include "platform/cmdline_switches.h"
+#include "platform/linux/cmdline_switches.h"
 #include "tools/quibb/quibb_main.h"
 
 int main(int argc, char** argv) {

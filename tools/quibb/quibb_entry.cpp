@@ -4,8 +4,8 @@
 #include <cctype>
 #include <cinttypes>
 
-#include "platform/dirwalk.h"
 #include "platform/fileinfo.h"
+#include "platform/linux/dirwalk.h"
 
 namespace quibb {
 

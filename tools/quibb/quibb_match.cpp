@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "tools/quibb/quibb_match.h"
 
-#include "platform/casefold.h"
 #include "platform/datetime.h"
 #include "platform/fileio.h"
+#include "platform/linux/casefold.h"
 
 namespace quibb {
 

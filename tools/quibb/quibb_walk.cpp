@@ -8,9 +8,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/dirwalk.h"
 #include "platform/drives.h"
 #include "platform/fileinfo.h"
+#include "platform/linux/dirwalk.h"
 #include "platform/wildcard.h"
 #include "tools/quibb/quibb_entry.h"
 #include "tools/quibb/quibb_match.h"

@@ -5,7 +5,7 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include "platform/cmdline_switches.h"
+#include "platform/linux/cmdline_switches.h"
 #include "tools/spoolmar/spoolmar_options.h"
 #include "tools/spoolmar/spoolmar_queues.h"
 

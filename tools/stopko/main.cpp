@@ -3,7 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "platform/cmdline_switches.h"
+#include "platform/linux/cmdline_switches.h"
 #include "tools/stopko/stopko_kill.h"
 #include "tools/stopko/stopko_pid.h"
 

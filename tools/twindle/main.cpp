@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // TWINDLE: lists the file names that occur more than once on a drive or on all drives.
-#include "platform/cmdline_switches.h"
+#include "platform/linux/cmdline_switches.h"
 #include "tools/twindle/twindle_main.h"
 
 int main(int argc, char** argv) {

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // File names compared as TWINDLE compares them: without regard to case in the user's language
-// (platform/casefold.h); names of ASCII alone fold by table.
+// (platform/linux/casefold.h); names of ASCII alone fold by table.
 #pragma once
 #include <cstdint>
 #include <string>
 
-#include "platform/casefold.h"
+#include "platform/linux/casefold.h"
 
 namespace twindle {
 

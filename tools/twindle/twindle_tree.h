@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/datetime.h"
-#include "platform/dirwalk.h"
+#include "platform/linux/dirwalk.h"
 
 namespace twindle {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/ipcscan.h"
+#include "platform/linux/ipcscan.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include <sys/sem.h>
 #include <sys/stat.h>
 
-#include "platform/sysread.h"
+#include "platform/linux/sysread.h"
 
 namespace {
 

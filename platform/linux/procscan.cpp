@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/procscan.h"
+#include "platform/linux/procscan.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,7 +17,7 @@
 #include <unistd.h>
 #include <unordered_map>
 
-#include "platform/sysread.h"
+#include "platform/linux/sysread.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/spooler_port.h"
+#include "platform/linux/spooler_port.h"
 
 #include <cctype>
 #include <cstring>

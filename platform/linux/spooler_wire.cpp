@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/spooler_wire.h"
+#include "platform/linux/spooler_wire.h"
 
 #include <cstdio>
 #include <cups/ipp.h>

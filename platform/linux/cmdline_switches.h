@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/cmdline_output.h"
+#include "platform/linux/cmdline_output.h"
 
 enum class StandardSwitch { None, Help, Version };
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/safefile.h"
+#include "platform/linux/safefile.h"
 
 #include <cerrno>
 #include <cstring>

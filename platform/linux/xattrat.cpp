@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The *xattrat calls (Linux 6.13) save building a path for every entry of a directory search;
 // older kernels answer ENOSYS once and the path form takes over.
-#include "platform/xattrat.h"
+#include "platform/linux/xattrat.h"
 
 #include <atomic>
 #include <cerrno>

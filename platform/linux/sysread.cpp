@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/sysread.h"
+#include "platform/linux/sysread.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "platform/spooler_facts.h"
+#include "platform/linux/spooler_facts.h"
 
 #include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <iterator>
 
-#include "platform/spooler_port.h"
+#include "platform/linux/spooler_port.h"
 
 namespace spl {
 

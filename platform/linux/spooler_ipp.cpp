@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "platform/spooler_ipp.h"
+#include "platform/linux/spooler_ipp.h"
 
-#include "platform/spooler_http.h"
+#include "platform/linux/spooler_http.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/casefold.h"
+#include "platform/linux/casefold.h"
 
 #include <clocale>
 #include <cstring>

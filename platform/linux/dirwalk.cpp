@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/dirwalk.h"
+#include "platform/linux/dirwalk.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/spooler_ipp.h"
+#include "platform/linux/spooler_ipp.h"
 
 namespace spl {
 

@@ -6,8 +6,8 @@
 #include <cups/cups.h>
 #include <string>
 
+#include "platform/linux/spooler_wire.h"
 #include "platform/spooler.h"
-#include "platform/spooler_wire.h"
 
 namespace spl {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/spooler_http.h"
+#include "platform/linux/spooler_http.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -20,7 +20,7 @@
 
 #include <cups/cups.h>
 
-#include "platform/spooler_ipp.h"
+#include "platform/linux/spooler_ipp.h"
 
 namespace spl {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/blockdev.h"
+#include "platform/linux/blockdev.h"
 
 #include <blkid/blkid.h>
 #include <cctype>
