@@ -64,17 +64,17 @@ namespace {
 int DeleteListed(const FindHostEntry& host) {
     if (host.root.empty() || host.route.empty())
         return ENOENT;
-    dirwalk::DirChain chain(2);
+    host::DirChain chain(2);
     if (int err = chain.OpenRoot(std::string(host.root)))
         return err;
     std::string_view route = host.route;
     for (size_t slash; (slash = route.find('/')) != std::string_view::npos;) {
         const std::string name(route.substr(0, slash));
         if (int err = chain.Enter(name.c_str(), 0))
-            return err == dirwalk::DirChain::kNotEntered ? ENOENT : err;
+            return err == host::DirChain::kNotEntered ? ENOENT : err;
         route.remove_prefix(slash + 1);
     }
-    return dirwalk::UnlinkListed(chain.fd(), std::string(route).c_str(), ino_t(host.ino));
+    return host::UnlinkListed(chain.fd(), std::string(route).c_str(), ino_t(host.ino));
 }
 
 APIRET DeleteFile(const FindHostEntry& host) {

@@ -49,9 +49,9 @@ void AppendBelow(std::string& path, const std::string& name) {
 // The status of a listed entry as a level-2 search gives it: statx, then the DOS attributes
 // and the size of the EA list in one pass over its extended attributes. False when it is gone
 // (or replaced) since the listing, or not ours to look at.
-bool Examine(const dirwalk::TreeWalk& w, const dirwalk::Listed& e, FileFindBuf& entry) {
+bool Examine(const host::TreeWalk& w, const host::Listed& e, FileFindBuf& entry) {
     struct statx sx {};
-    if (!dirwalk::StatListed(w.fd(), w.id(), e.name, e.ino, STATX_BASIC_STATS, sx))
+    if (!host::StatListed(w.fd(), w.id(), e.name, e.ino, STATX_BASIC_STATS, sx))
         return false;
     StatusFromStatx(sx, entry);
     entry.cbList = 4;
@@ -142,21 +142,21 @@ int32_t AddFindLine(SearchWalk& walk, const SearchDir& dir, const FileFindBuf& e
 
 int32_t SearchTree(SearchWalk& walk, const SearchDir& root) {
     FindRecord& record = *walk.record;
-    dirwalk::TreeWalk w;
+    host::TreeWalk w;
     if (int err = w.OpenAt(root.fd, "."))
         return static_cast<int32_t>(ApiretFromPathErrno(err));
     // A drive whose root lies inside this one is searched as that drive.
     if (walk.drive)
-        w.Exclude(dirwalk::OtherDriveRoots(walk.drive));
+        w.Exclude(host::OtherDriveRoots(walk.drive));
     SearchDir dir;
     std::vector<size_t> lengths;      // of dir.path at each depth
     std::vector<size_t> routeLengths; // of dir.route at each depth
     FileFindBuf entry;
-    for (dirwalk::TreeWalk::Step s; (s = w.Next()) != dirwalk::TreeWalk::End;) {
+    for (host::TreeWalk::Step s; (s = w.Next()) != host::TreeWalk::End;) {
         if (!Running(record))
             return 0;
         const size_t depth = w.depth();
-        if (s == dirwalk::TreeWalk::Skip) {
+        if (s == host::TreeWalk::Skip) {
             if (!SkipsDirectory(w.error()))
                 return static_cast<int32_t>(ApiretFromPathErrno(w.error()));
             if (w.error() == EACCES || w.error() == EPERM) { // no right to it: named at the end
@@ -184,7 +184,7 @@ int32_t SearchTree(SearchWalk& walk, const SearchDir& root) {
         routeLengths.resize(depth + 1);
         routeLengths[depth] = dir.route.size();
         dir.fd = w.fd();
-        for (dirwalk::Listed e; Running(record) && w.NextEntry(e);) {
+        for (host::Listed e; Running(record) && w.NextEntry(e);) {
             if (e.name[0] == '.')
                 continue; // never listed, never entered
             const bool matched = WildcardMatch(record.Pattern, {e.name, e.length});

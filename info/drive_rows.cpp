@@ -109,15 +109,15 @@ APIRET QueryDriveSummary(char letter, DriveSummary& out) {
         out.attach = attach;
 
     // The medium itself, where the drive lies on a block device we may read.
-    const std::string device = BlockDeviceOfDrive(letter);
+    const std::string device = host::BlockDeviceOfDrive(letter);
     if (!device.empty()) {
-        VolumeIdentity id;
-        if (ProbeVolumeIdentity(device, id) == NO_ERROR) {
+        host::VolumeIdentity id;
+        if (host::ProbeVolumeIdentity(device, id) == NO_ERROR) {
             out.label = id.label;
             if (id.serial)
                 out.serial = id.serial;
         }
-        QueryDeviceParams(device, out.device);
+        host::QueryDeviceParams(device, out.device);
     }
     return NO_ERROR;
 }
@@ -140,7 +140,7 @@ std::vector<std::string> DriveSummaryRows(const DriveSummary& s) {
     // At 64 bits: the 32-bit product wraps on any drive with more than 4 GB free.
     Add(rows, "%-15lu%s", static_cast<unsigned long>(FsAvailableBytes(a)), "Total bytes available");
 
-    const DeviceParams& d = s.device;
+    const host::DeviceParams& d = s.device;
     AddFigure(rows, "%-15u%s", d.sectorsPerCluster, "Sectors per cluster");
     AddFigure(rows, "%-15u%s", d.reservedSectors, "Reserved sectors");
     AddFigure(rows, "%-15u%s", d.fatCount, "File allocation tables (FATs)");

@@ -20,7 +20,7 @@ struct DriveSummary {
     std::optional<std::string> label;
     std::optional<uint32_t> serial;
     std::optional<FsAttachInfo> attach;
-    DeviceParams device;
+    host::DeviceParams device;
 };
 
 // Queries the drive: allocation figures (statvfs), label and serial (libblkid where the device

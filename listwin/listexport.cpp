@@ -239,7 +239,7 @@ void SaveListAs(HWND window, uint32_t listId, uint32_t headerId, const char* def
         WaitPointer wait;
         bytes = TextToLocale(ListWindowText(window, listId, headerId));
     }
-    int err = SafeReplace(file.constData(), bytes.data(), bytes.size(), 0644);
+    int err = host::SafeReplace(file.constData(), bytes.data(), bytes.size(), 0644);
     if (err == ELOOP)
         ShowError(window, ERROR_ACCESS_DENIED,
                   "While accessing: %s\nA symbolic link stands at this name; it is not written "

@@ -90,7 +90,7 @@ APIRET QueryConfigSysText(std::string& text) {
     struct stat st {};
     if (ResolveOs2Path(os2, host) == NO_ERROR && stat(host.c_str(), &st) == 0 &&
         S_ISREG(st.st_mode)) {
-        if (ReadWholeFile(host.c_str(), text))
+        if (host::ReadWholeFile(host.c_str(), text))
             return NO_ERROR;
         APIRET rc = ApiretFromErrno(errno);
         text = ComposeConfigSys();

@@ -49,13 +49,13 @@ bool ParseDosAttrib(const char* value, size_t len, uint32_t& bits) {
 // most entries have no such attribute, and the kernel answers that without a buffer to fill.
 bool ReadXattr(int dirfd, const char* name, const char* attr, std::vector<char>& value) {
     for (int attempt = 0; attempt < 4; ++attempt) {
-        ssize_t size = GetXattrAt(dirfd, name, attr, nullptr, 0);
+        ssize_t size = host::GetXattrAt(dirfd, name, attr, nullptr, 0);
         if (size < 0)
             return false;
         value.resize(static_cast<size_t>(size));
         if (size == 0)
             return true;
-        ssize_t n = GetXattrAt(dirfd, name, attr, value.data(), value.size());
+        ssize_t n = host::GetXattrAt(dirfd, name, attr, value.data(), value.size());
         if (n >= 0) {
             value.resize(static_cast<size_t>(n));
             return true;
@@ -78,11 +78,11 @@ bool ReadDosBits(int dirfd, const char* name, uint32_t& bits) {
 std::vector<char> ListXattrs(int dirfd, const char* name) {
     std::vector<char> list;
     for (int attempt = 0; attempt < 4; ++attempt) {
-        ssize_t size = ListXattrAt(dirfd, name, nullptr, 0);
+        ssize_t size = host::ListXattrAt(dirfd, name, nullptr, 0);
         if (size <= 0)
             return {};
         list.resize(static_cast<size_t>(size));
-        ssize_t n = ListXattrAt(dirfd, name, list.data(), list.size());
+        ssize_t n = host::ListXattrAt(dirfd, name, list.data(), list.size());
         if (n >= 0) {
             list.resize(static_cast<size_t>(n));
             return list;
@@ -101,7 +101,7 @@ uint32_t EaSizeFromList(int dirfd, const char* name, const std::vector<char>& li
         i += len + 1;
         if (len <= 5 || std::strncmp(attr, "user.", 5) != 0 || std::strcmp(attr, kDosAttrib) == 0)
             continue;
-        ssize_t valueLen = GetXattrAt(dirfd, name, attr, nullptr, 0);
+        ssize_t valueLen = host::GetXattrAt(dirfd, name, attr, nullptr, 0);
         if (valueLen < 0)
             continue;
         uint64_t entry = 4 + 1 + 1 + 2 + (len - 5) + 1 + static_cast<uint64_t>(valueLen);
@@ -152,12 +152,12 @@ bool SamePacked(time_t current, FDATE d, FTIME t) {
 
 APIRET WriteDosBits(int dirfd, const char* name, uint32_t bits) {
     if (bits == 0) {
-        if (RemoveXattrAt(dirfd, name, kDosAttrib) == 0 || errno == ENODATA)
+        if (host::RemoveXattrAt(dirfd, name, kDosAttrib) == 0 || errno == ENODATA)
             return NO_ERROR;
     } else {
         char text[16];
         int len = std::snprintf(text, sizeof text, "0x%x", bits);
-        if (SetXattrAt(dirfd, name, kDosAttrib, text, static_cast<size_t>(len)) == 0)
+        if (host::SetXattrAt(dirfd, name, kDosAttrib, text, static_cast<size_t>(len)) == 0)
             return NO_ERROR;
     }
     if (errno == ENOTSUP || errno == EOPNOTSUPP || errno == EPERM)

@@ -34,7 +34,7 @@ struct FindState {
     std::mutex lock;     // one caller at a time per handle
     bool listed = false; // the listing has ended
     int fd = -1;
-    dirwalk::DirReader reader; // the one reader of directories
+    host::DirReader reader; // the one reader of directories
     struct stat dirStat {};
     std::string pattern;
     bool matchAll = false;
@@ -160,7 +160,7 @@ bool NextEntry(FindState& s, FileFindBuf& buf) {
             return true;
     }
     while (!s.listed) {
-        dirwalk::Listed e;
+        host::Listed e;
         if (!s.reader.Next(e)) {
             s.listed = true; // the end, or an error, which ends the listing too
             break;

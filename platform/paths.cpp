@@ -150,9 +150,9 @@ std::vector<std::string> CaseMatches(int fd, const std::string& name) {
     int dfd = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0)
         return found;
-    dirwalk::DirReader reader(dfd);
-    for (dirwalk::Listed e; reader.Next(e);)
-        if (casefold::SameFolded({e.name, e.length}, name))
+    host::DirReader reader(dfd);
+    for (host::Listed e; reader.Next(e);)
+        if (host::SameFolded({e.name, e.length}, name))
             found.emplace_back(e.name, e.length);
     close(dfd);
     return found;

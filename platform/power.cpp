@@ -26,7 +26,7 @@ std::vector<Supply> Supplies() {
         if (e->d_name[0] == '.')
             continue;
         Supply s{base + "/" + e->d_name, ""};
-        if (!ReadFirstLine(s.dir + "/type", s.type))
+        if (!host::ReadFirstLine(s.dir + "/type", s.type))
             continue;
         out.push_back(std::move(s));
     }
@@ -41,9 +41,9 @@ bool IsSystemBattery(const Supply& s) {
     if (s.type != "Battery")
         return false;
     std::string scope;
-    if (ReadFirstLine(s.dir + "/scope", scope) && scope == "Device")
+    if (host::ReadFirstLine(s.dir + "/scope", scope) && scope == "Device")
         return false;
-    return ReadFileInt(s.dir + "/present", 1) != 0;
+    return host::ReadFileInt(s.dir + "/present", 1) != 0;
 }
 
 } // namespace
@@ -66,31 +66,31 @@ APIRET QueryPowerStatus(POWERSTATUS& out) {
     for (const Supply& s : supplies) {
         if (s.type == "Mains") {
             haveMains = true;
-            if (ReadFileInt(s.dir + "/online", 0) > 0)
+            if (host::ReadFileInt(s.dir + "/online", 0) > 0)
                 mainsOnline = true;
             continue;
         }
         if (!IsSystemBattery(s))
             continue;
         ++batteries;
-        int64_t now = ReadFileInt(s.dir + "/energy_now", -1);
-        int64_t fullE = ReadFileInt(s.dir + "/energy_full", -1);
+        int64_t now = host::ReadFileInt(s.dir + "/energy_now", -1);
+        int64_t fullE = host::ReadFileInt(s.dir + "/energy_full", -1);
         if (now < 0 || fullE <= 0) {
-            now = ReadFileInt(s.dir + "/charge_now", -1);
-            fullE = ReadFileInt(s.dir + "/charge_full", -1);
+            now = host::ReadFileInt(s.dir + "/charge_now", -1);
+            fullE = host::ReadFileInt(s.dir + "/charge_full", -1);
         }
         if (now >= 0 && fullE > 0) {
             nowSum += now;
             fullSum += fullE;
             ++withEnergy;
         }
-        int64_t cap = ReadFileInt(s.dir + "/capacity", -1);
+        int64_t cap = host::ReadFileInt(s.dir + "/capacity", -1);
         if (cap >= 0) {
             capSum += std::min<int64_t>(cap, 100);
             ++withCapacity;
         }
         std::string status;
-        ReadFirstLine(s.dir + "/status", status);
+        host::ReadFirstLine(s.dir + "/status", status);
         if (status == "Charging")
             charging = true;
         else if (status == "Discharging")
@@ -98,7 +98,7 @@ APIRET QueryPowerStatus(POWERSTATUS& out) {
         else if (status == "Full" || status == "Not charging")
             full = true;
         std::string lv;
-        if (ReadFirstLine(s.dir + "/capacity_level", lv) && level.empty())
+        if (host::ReadFirstLine(s.dir + "/capacity_level", lv) && level.empty())
             level = lv;
     }
     if (batteries == 0)

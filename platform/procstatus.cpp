@@ -122,7 +122,7 @@ uint64_t BootMs() {
     return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
 }
 
-uint32_t PriorityOf(const ScanThread& t) {
+uint32_t PriorityOf(const host::ScanThread& t) {
     uint32_t cls, level;
     switch (t.policy) {
     case 5: // SCHED_IDLE
@@ -161,7 +161,7 @@ uint32_t StateOf(char s) {
     }
 }
 
-uint32_t TypeOf(const ScanProcess& p) {
+uint32_t TypeOf(const host::ScanProcess& p) {
     if (p.kernel)
         return PT_SYSTEM;
     if (p.graphical)
@@ -198,30 +198,30 @@ void AddFileSystems(ModuleTable& mods) {
 
 APIRET DosQProcStatus(ProcStatusBlock& block, uint32_t what) {
     what |= QS_PROCESS;
-    ScanResult scan;
+    host::ScanResult scan;
     bool mappings = (what & (QS_MTE | QS_SEMAPHORE | QS_SHMEMORY)) != 0;
-    if (!ScanProcesses((what & QS_THREAD) != 0, (what & QS_THREAD_WAIT) != 0, mappings, scan))
+    if (!host::ScanProcesses((what & QS_THREAD) != 0, (what & QS_THREAD_WAIT) != 0, mappings, scan))
         return ERROR_ACCESS_DENIED;
 
     ModuleTable mods;
     std::vector<uint32_t> programHandle(scan.processes.size(), 0);
     std::vector<uint32_t> sharedCount(scan.processes.size(), 0);
     for (size_t i = 0; i < scan.processes.size(); ++i) {
-        const ScanProcess& p = scan.processes[i];
+        const host::ScanProcess& p = scan.processes[i];
         if (!p.program.empty()) {
             ModEntry& e = mods.Get(p.kernel ? QS_MOD_TASK : QS_MOD_PROGRAM, p.program);
             ++e.refCount;
             e.segCount = std::max<uint32_t>(e.segCount, 1);
             programHandle[i] = e.handle;
         }
-        for (const MapRef& r : p.maps) {
-            const MappedFile& f = scan.files[r.file];
+        for (const host::MapRef& r : p.maps) {
+            const host::MappedFile& f = scan.files[r.file];
             bool isProgram = f.path == p.program;
             if (isProgram) {
                 ModEntry& e = mods.Get(QS_MOD_PROGRAM, p.program);
                 e.segCount = std::max(e.segCount, r.regions);
                 e.size = std::max(e.size, r.bytes);
-            } else if (f.kind == MappedKind::Shared && (what & QS_MTE)) {
+            } else if (f.kind == host::MappedKind::Shared && (what & QS_MTE)) {
                 ModEntry& e = mods.Get(QS_MOD_SHARED, f.path);
                 ++e.refCount;
                 e.segCount = std::max(e.segCount, r.regions);
@@ -244,24 +244,24 @@ APIRET DosQProcStatus(ProcStatusBlock& block, uint32_t what) {
     std::vector<uint32_t> semCount(scan.processes.size(), 0);
     std::vector<uint32_t> shmCount(scan.processes.size(), 0);
     for (size_t i = 0; i < scan.processes.size(); ++i)
-        for (const MapRef& r : scan.processes[i].maps) {
-            const MappedFile& f = scan.files[r.file];
-            if (f.kind == MappedKind::SysvShm)
+        for (const host::MapRef& r : scan.processes[i].maps) {
+            const host::MappedFile& f = scan.files[r.file];
+            if (f.kind == host::MappedKind::SysvShm)
                 ++shmCount[i];
-            if (f.kind != MappedKind::PosixSem && f.kind != MappedKind::PosixShm)
+            if (f.kind != host::MappedKind::PosixSem && f.kind != host::MappedKind::PosixShm)
                 continue;
-            ++(f.kind == MappedKind::PosixSem ? semCount : shmCount)[i];
+            ++(f.kind == host::MappedKind::PosixSem ? semCount : shmCount)[i];
             mappers[r.inode].push_back(scan.processes[i].pid);
         }
 
-    std::vector<SysvSemSet> sysvSems;
-    std::vector<PosixIpcFile> posixSems, posixShms;
-    std::vector<SysvShmSeg> sysvShms;
+    std::vector<host::SysvSemSet> sysvSems;
+    std::vector<host::PosixIpcFile> posixSems, posixShms;
+    std::vector<host::SysvShmSeg> sysvShms;
     if (what & QS_SEMAPHORE) {
-        sysvSems = ScanSysvSemaphores();
-        posixSems = ScanPosixIpc(true);
+        sysvSems = host::ScanSysvSemaphores();
+        posixSems = host::ScanPosixIpc(true);
         std::unordered_map<PID, uint32_t> lastOps;
-        for (const SysvSemSet& s : sysvSems)
+        for (const host::SysvSemSet& s : sysvSems)
             if (s.lastPid)
                 ++lastOps[s.lastPid];
         for (size_t i = 0; i < scan.processes.size(); ++i) {
@@ -271,12 +271,12 @@ APIRET DosQProcStatus(ProcStatusBlock& block, uint32_t what) {
         }
     }
     if (what & QS_SHMEMORY) {
-        sysvShms = ScanSysvSharedMemory();
-        posixShms = ScanPosixIpc(false);
+        sysvShms = host::ScanSysvSharedMemory();
+        posixShms = host::ScanPosixIpc(false);
     }
 
     size_t threads = 0;
-    for (const ScanProcess& p : scan.processes)
+    for (const host::ScanProcess& p : scan.processes)
         threads += p.threads.size();
     size_t estimate = sizeof(QsHeader) + (scan.processes.size() + 1) * sizeof(QsProcess) +
                       threads * sizeof(QsThread) + modList.size() * (sizeof(QsModule) + 64) +
@@ -287,7 +287,7 @@ APIRET DosQProcStatus(ProcStatusBlock& block, uint32_t what) {
 
     uint32_t firstProc = 0;
     for (size_t i = 0; i < scan.processes.size(); ++i) {
-        const ScanProcess& p = scan.processes[i];
+        const host::ScanProcess& p = scan.processes[i];
         uint32_t off = b.Alloc(sizeof(QsProcess));
         if (i == 0)
             firstProc = off;
@@ -311,7 +311,7 @@ APIRET DosQProcStatus(ProcStatusBlock& block, uint32_t what) {
         r->startTimeMs = p.startMs;
         QsThread* t = b.At<QsThread>(thOff);
         for (size_t k = 0; k < p.threads.size(); ++k) {
-            const ScanThread& s = p.threads[k];
+            const host::ScanThread& s = p.threads[k];
             t[k].recType = QS_THREAD_REC;
             t[k].slot = static_cast<uint32_t>(k + 1);
             t[k].tid = s.tid;
@@ -359,7 +359,7 @@ APIRET DosQProcStatus(ProcStatusBlock& block, uint32_t what) {
             return b.AppendNamed<QsSem16>(name, prev, first);
         };
         char buf[64];
-        for (const SysvSemSet& s : sysvSems) {
+        for (const host::SysvSemSet& s : sysvSems) {
             if (s.key)
                 snprintf(buf, sizeof buf, "\\sysv\\%08x", static_cast<uint32_t>(s.key));
             else
@@ -374,7 +374,7 @@ APIRET DosQProcStatus(ProcStatusBlock& block, uint32_t what) {
             r->kind = QS_IPC_SYSV;
             r->id = static_cast<uint64_t>(s.semid);
         }
-        for (const PosixIpcFile& f : posixSems) {
+        for (const host::PosixIpcFile& f : posixSems) {
             uint32_t off = add("\\" + f.name);
             QsSem16* r = b.At<QsSem16>(off);
             auto it = mappers.find(f.inode);
@@ -400,7 +400,7 @@ APIRET DosQProcStatus(ProcStatusBlock& block, uint32_t what) {
             return b.AppendNamed<QsShrMem>(name, prev, shmOff);
         };
         char buf[64];
-        for (const SysvShmSeg& s : sysvShms) {
+        for (const host::SysvShmSeg& s : sysvShms) {
             if (s.key)
                 snprintf(buf, sizeof buf, "\\sharemem\\sysv\\%08x", static_cast<uint32_t>(s.key));
             else
@@ -414,7 +414,7 @@ APIRET DosQProcStatus(ProcStatusBlock& block, uint32_t what) {
             r->ownerPid = s.creatorPid;
             r->sizeBytes = s.size;
         }
-        for (const PosixIpcFile& f : posixShms) {
+        for (const host::PosixIpcFile& f : posixShms) {
             uint32_t off = add("\\sharemem\\" + f.name);
             QsShrMem* r = b.At<QsShrMem>(off);
             auto it = mappers.find(f.inode);
@@ -446,7 +446,7 @@ APIRET DosQProcStatus(ProcStatusBlock& block, uint32_t what) {
 
 APIRET QueryProcessCounts(uint32_t* processes, uint32_t* threads) {
     uint32_t np = 0, nt = 0;
-    bool ok = CountProcesses(np, nt);
+    bool ok = host::CountProcesses(np, nt);
     if (processes)
         *processes = np;
     if (threads)

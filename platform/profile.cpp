@@ -196,7 +196,7 @@ bool Store(Profile& p) {
     }
     if (p.damaged) {
         // Keep what the user had before it is replaced.
-        if (int err = KeepDamaged(p.hostPath, p.damagedText)) {
+        if (int err = host::KeepDamaged(p.hostPath, p.damagedText)) {
             p.writeError = err;
             return false;
         }
@@ -204,7 +204,7 @@ bool Store(Profile& p) {
         p.damagedText.clear();
     }
     std::string text = Format(p.apps);
-    p.writeError = SafeReplace(p.hostPath, text.data(), text.size(), 0644);
+    p.writeError = host::SafeReplace(p.hostPath, text.data(), text.size(), 0644);
     return p.writeError == 0;
 }
 
@@ -217,7 +217,7 @@ HINI PrfOpenProfile(const std::string& os2Path) {
     Profile p;
     p.hostPath = host;
     std::string text;
-    int err = SafeRead(host, text, ProfileLimit);
+    int err = host::SafeRead(host, text, ProfileLimit);
     if (err == 0) {
         if (!Parse(text, p.apps)) {
             p.apps.clear();
@@ -308,9 +308,9 @@ bool PrfKeepDamagedProfile(HINI hini) {
     if (!p || p->refused)
         return false;
     std::string text;
-    if (SafeRead(p->hostPath, text, ProfileLimit) != 0)
+    if (host::SafeRead(p->hostPath, text, ProfileLimit) != 0)
         return false;
-    return KeepDamaged(p->hostPath, text) == 0;
+    return host::KeepDamaged(p->hostPath, text) == 0;
 }
 
 int PrfWriteError(HINI hini) {

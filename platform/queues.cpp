@@ -53,7 +53,7 @@ std::string FindCaseless(const std::string& mqName) {
         return "";
     std::string found;
     while (dirent* e = readdir(d)) {
-        if (casefold::SameFolded(e->d_name, std::string_view(mqName).substr(1))) {
+        if (host::SameFolded(e->d_name, std::string_view(mqName).substr(1))) {
             found = std::string("/") + e->d_name;
             break;
         }

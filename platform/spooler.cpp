@@ -13,7 +13,7 @@
 
 namespace {
 
-using spl::Connection;
+using host::Connection;
 
 // Writes texts behind the records: each gets its own terminated copy.
 class TextArea {
@@ -30,18 +30,18 @@ class TextArea {
     char* at_;
 };
 
-size_t TextBytes(const spl::QueueFacts& q) {
+size_t TextBytes(const host::QueueFacts& q) {
     // The printer's name is the queue's own: the two share one copy.
     return q.name.size() + q.separatorFile.size() + q.printProcessor.size() + q.parameters.size() +
            q.comment.size() + q.driver.size() + q.remoteComputer.size() + q.remoteQueue.size() + 8;
 }
 
-size_t TextBytes(const spl::DeviceFacts& d) {
+size_t TextBytes(const host::DeviceFacts& d) {
     return d.printerName.size() + d.userName.size() + d.port.size() + d.status.size() +
            d.comment.size() + d.drivers.size() + 6;
 }
 
-PRQINFO6 Record(const spl::QueueFacts& q, TextArea& texts) {
+PRQINFO6 Record(const host::QueueFacts& q, TextArea& texts) {
     PRQINFO6 r{};
     r.pszName = texts.Put(q.name);
     r.uPriority = q.priority;
@@ -64,7 +64,7 @@ PRQINFO6 Record(const spl::QueueFacts& q, TextArea& texts) {
 
 // Whole records only, as many as fit, then their texts. 0 when all fit, ERROR_MORE_DATA when
 // some did, NERR_BufTooSmall when none did; *needed is always the size for all of them.
-APIRET PackQueues(const std::vector<spl::QueueFacts>& queues, void* buffer, uint32_t size,
+APIRET PackQueues(const std::vector<host::QueueFacts>& queues, void* buffer, uint32_t size,
                   uint32_t* returned, uint32_t* needed) {
     const size_t n = queues.size();
     size_t all = n * sizeof(PRQINFO6);
@@ -90,7 +90,7 @@ APIRET PackQueues(const std::vector<spl::QueueFacts>& queues, void* buffer, uint
 }
 
 template <typename Action> APIRET OnQueue(const char* computer, const char* name, Action act) {
-    if (!spl::ValidQueueName(name)) // no queue can have it; never let it shape a URI
+    if (!host::ValidQueueName(name)) // no queue can have it; never let it shape a URI
         return NERR_QNotFound;
     Connection connection;
     APIRET rc = connection.Open(computer);
@@ -99,7 +99,7 @@ template <typename Action> APIRET OnQueue(const char* computer, const char* name
 
 APIRET Simple(Connection& connection, ipp_op_t op, const char* name) {
     std::string reply;
-    return connection.Do(spl::QueueRequest(op, name), reply);
+    return connection.Do(host::QueueRequest(op, name), reply);
 }
 
 // The two-call sizing asks the same question twice: the first call's answer (also a failure)
@@ -113,7 +113,7 @@ template <typename Facts> struct Sizing {
     // A filling call takes the answer; a second sizing call only a failure (the caller then
     // has no size to fill with).
     bool Take(const std::string& k, bool filling, APIRET& outRc, Facts& out) {
-        if (until == 0 || k != key || spl::MonotonicSeconds() > until || (!filling && rc == 0))
+        if (until == 0 || k != key || host::MonotonicSeconds() > until || (!filling && rc == 0))
             return false;
         until = 0;
         outRc = rc;
@@ -125,17 +125,17 @@ template <typename Facts> struct Sizing {
         rc = r;
         facts = f;
         // The pair's second call follows at once; a later call asks the server afresh.
-        until = spl::MonotonicSeconds() + 0.2;
+        until = host::MonotonicSeconds() + 0.2;
     }
 };
 
-thread_local Sizing<std::vector<spl::QueueFacts>> t_queueSizing;
-thread_local Sizing<spl::DeviceFacts> t_deviceSizing;
+thread_local Sizing<std::vector<host::QueueFacts>> t_queueSizing;
+thread_local Sizing<host::DeviceFacts> t_deviceSizing;
 
 // The server the name leads to now (the default one may change between calls), and the printer.
 std::string SizingKey(const char* computer, const char* printer = "") {
-    spl::Server server;
-    std::string where = spl::ParseComputer(computer, server) == NO_ERROR
+    host::Server server;
+    std::string where = host::ParseComputer(computer, server) == NO_ERROR
                             ? server.host + ':' + std::to_string(server.port)
                             : std::string("?") + (computer ? computer : "");
     return where + '\n' + (printer ? printer : "");
@@ -152,13 +152,13 @@ APIRET SplEnumQueue(const char* computer, uint32_t level, void* buffer, uint32_t
     } else if (!buffer && cbBuf != 0) {
         rc = ERROR_INVALID_PARAMETER;
     } else {
-        std::vector<spl::QueueFacts> queues;
+        std::vector<host::QueueFacts> queues;
         const std::string key = SizingKey(computer);
         if (!t_queueSizing.Take(key, cbBuf > 0, rc, queues)) {
             Connection connection;
             rc = connection.Open(computer);
             if (rc == NO_ERROR)
-                rc = spl::FetchQueues(connection, queues);
+                rc = host::FetchQueues(connection, queues);
         }
         if (rc == NO_ERROR) {
             total = static_cast<uint32_t>(queues.size());
@@ -181,7 +181,7 @@ APIRET SplQueryDevice(const char* computer, const char* printerName, uint32_t le
                       uint32_t cbBuf, uint32_t* pcbNeeded) {
     uint32_t needed = 0;
     APIRET rc = NO_ERROR;
-    spl::DeviceFacts d;
+    host::DeviceFacts d;
     if (level != 3) {
         rc = ERROR_INVALID_LEVEL;
     } else if (!buffer && cbBuf != 0) {
@@ -192,8 +192,9 @@ APIRET SplQueryDevice(const char* computer, const char* printerName, uint32_t le
             Connection connection;
             rc = connection.Open(computer);
             if (rc == NO_ERROR)
-                rc = spl::ValidQueueName(printerName) ? spl::FetchDevice(connection, printerName, d)
-                                                      : NERR_DestNotFound;
+                rc = host::ValidQueueName(printerName)
+                         ? host::FetchDevice(connection, printerName, d)
+                         : NERR_DestNotFound;
         }
         if (cbBuf == 0)
             t_deviceSizing.Keep(key, rc, d);
@@ -238,7 +239,7 @@ APIRET SplPurgeQueue(const char* computer, const char* queueName) {
     return OnQueue(computer, queueName, [&](Connection& c) {
         // Purge-Jobs: every job of the queue, whatever its state, cancelled (the history
         // keeps them, as cancel -a does).
-        ipp_t* request = spl::QueueRequest(IPP_OP_PURGE_JOBS, queueName);
+        ipp_t* request = host::QueueRequest(IPP_OP_PURGE_JOBS, queueName);
         ippAddBoolean(request, IPP_TAG_OPERATION, "purge-jobs", 0);
         std::string reply;
         return c.Do(request, reply);
@@ -248,7 +249,7 @@ APIRET SplPurgeQueue(const char* computer, const char* queueName) {
 APIRET SplDeleteQueue(const char* computer, const char* queueName) {
     return OnQueue(computer, queueName, [&](Connection& c) {
         // A class is deleted by its own operation; ask what the name is first.
-        ipp_t* request = spl::QueueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queueName);
+        ipp_t* request = host::QueueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queueName);
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                      "printer-type");
         std::string reply;
@@ -256,10 +257,10 @@ APIRET SplDeleteQueue(const char* computer, const char* queueName) {
         if (rc != NO_ERROR)
             return rc;
         bool isClass = false;
-        spl::IppHead head;
-        spl::WalkIpp(reply, head, [&](const spl::IppAttribute& a) {
+        host::IppHead head;
+        host::WalkIpp(reply, head, [&](const host::IppAttribute& a) {
             if (a.group == IPP_TAG_PRINTER && a.name == "printer-type")
-                isClass = (spl::Integer(&a, 0) & CUPS_PRINTER_CLASS) != 0;
+                isClass = (host::Integer(&a, 0) & CUPS_PRINTER_CLASS) != 0;
             return true;
         });
         return Simple(c, isClass ? IPP_OP_CUPS_DELETE_CLASS : IPP_OP_CUPS_DELETE_PRINTER,
@@ -270,7 +271,7 @@ APIRET SplDeleteQueue(const char* computer, const char* queueName) {
 APIRET SplPrintText(const char* computer, const char* queueName, const char* jobName,
                     const std::string& text) {
     return OnQueue(computer, queueName, [&](Connection& c) {
-        ipp_t* request = spl::QueueRequest(IPP_OP_PRINT_JOB, queueName);
+        ipp_t* request = host::QueueRequest(IPP_OP_PRINT_JOB, queueName);
         std::string title = jobName ? jobName : "";
         if (title.size() > 255) // a name value's limit
             title.resize(255);

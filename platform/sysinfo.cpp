@@ -33,7 +33,7 @@ uint64_t TickNs() {
 // The first readable scheduler tunable of a list, in ns; 0 when none is readable.
 uint64_t SchedNs(std::initializer_list<const char*> paths) {
     for (const char* p : paths) {
-        int64_t v = ReadFileInt(p, -1);
+        int64_t v = host::ReadFileInt(p, -1);
         if (v > 0)
             return static_cast<uint64_t>(v);
     }
@@ -57,7 +57,7 @@ void KernelVersion(uint32_t out[3]) {
     for (int i = 0; i < 3; ++i) {
         if (*p < '0' || *p > '9')
             break;
-        out[i] = static_cast<uint32_t>(ParseU64(p));
+        out[i] = static_cast<uint32_t>(host::ParseU64(p));
         if (*p != '.')
             break;
         ++p;
@@ -80,11 +80,12 @@ bool Value64(uint32_t item, uint64_t& v, const MemoryFigures* mem) {
         return true;
     }
     case QSV_MAX_TEXT_SESSIONS:
-        v = static_cast<uint64_t>(std::max<int64_t>(0, ReadFileInt("/proc/sys/kernel/pty/max", 0)));
+        v = static_cast<uint64_t>(
+            std::max<int64_t>(0, host::ReadFileInt("/proc/sys/kernel/pty/max", 0)));
         return true;
     case QSV_MAX_PM_SESSIONS:
         v = RlimitOr(RLIMIT_NPROC, static_cast<uint64_t>(std::max<int64_t>(
-                                       0, ReadFileInt("/proc/sys/kernel/threads-max", 0))));
+                                       0, host::ReadFileInt("/proc/sys/kernel/threads-max", 0))));
         return true;
     case QSV_MAX_VDM_SESSIONS:
         v = 0;
@@ -113,7 +114,7 @@ bool Value64(uint32_t item, uint64_t& v, const MemoryFigures* mem) {
         return true;
     }
     case QSV_MAX_SLICE: {
-        int64_t ms = ReadFileInt("/proc/sys/kernel/sched_rr_timeslice_ms", -1);
+        int64_t ms = host::ReadFileInt("/proc/sys/kernel/sched_rr_timeslice_ms", -1);
         v = ms > 0 ? static_cast<uint64_t>(ms) : 100; // the kernel's RR_TIMESLICE
         return true;
     }
@@ -156,7 +157,7 @@ bool Value64(uint32_t item, uint64_t& v, const MemoryFigures* mem) {
             v = std::min(canGet, RlimitOr(RLIMIT_AS, UINT64_MAX));
         else {
             uint64_t shmmax = static_cast<uint64_t>(
-                std::max<int64_t>(0, ReadFileInt("/proc/sys/kernel/shmmax", 0)));
+                std::max<int64_t>(0, host::ReadFileInt("/proc/sys/kernel/shmmax", 0)));
             v = canGet;
             if (shmmax > 0)
                 v = std::min(v, shmmax);
@@ -224,15 +225,15 @@ APIRET QuerySysInfo64(uint32_t item, uint64_t& value) {
 APIRET QueryMemoryFigures(MemoryFigures& out) {
     out = MemoryFigures{};
     std::string text;
-    if (!ReadWholeFile("/proc/meminfo", text))
+    if (!host::ReadWholeFile("/proc/meminfo", text))
         return ERROR_ACCESS_DENIED;
     auto get = [&](std::string_view key) {
-        int64_t v = MeminfoBytes(text, key);
+        int64_t v = host::MeminfoBytes(text, key);
         return v < 0 ? 0 : static_cast<uint64_t>(v);
     };
     out.total = get("MemTotal");
     out.free = get("MemFree");
-    int64_t avail = MeminfoBytes(text, "MemAvailable");
+    int64_t avail = host::MeminfoBytes(text, "MemAvailable");
     // Kernels before 3.14 have no MemAvailable: free plus the page cache is the estimate.
     out.available =
         avail >= 0 ? static_cast<uint64_t>(avail) : out.free + get("Cached") + get("Buffers");
@@ -256,7 +257,7 @@ SwapFigures ParseSwapTable(const std::string& text) {
         if (sscanf(line.c_str(), "%4095s %31s %llu %llu %d", name, type, &size, &used, &prio) < 4)
             continue;
         SwapArea a;
-        a.hostPath = UnescapeOctal(name);
+        a.hostPath = host::UnescapeOctal(name);
         a.isFile = std::strcmp(type, "file") == 0;
         a.sizeBytes = size * 1024;
         a.usedBytes = used * 1024;
@@ -271,7 +272,7 @@ SwapFigures ParseSwapTable(const std::string& text) {
 APIRET QuerySwapFigures(SwapFigures& out) {
     out = SwapFigures{};
     std::string text;
-    if (!ReadWholeFile("/proc/swaps", text))
+    if (!host::ReadWholeFile("/proc/swaps", text))
         return ERROR_ACCESS_DENIED;
     out = ParseSwapTable(text);
     MemoryFigures mem;
@@ -292,7 +293,7 @@ bool ParseCpuTimes(const char* statText, CpuTimes& out) {
             ++p;
         if (*p < '0' || *p > '9')
             break;
-        field[n] = ParseU64(p);
+        field[n] = host::ParseU64(p);
         if (*p != ' ' && *p != '\n' && *p != 0)
             return false;
     }
@@ -307,12 +308,12 @@ bool ParseCpuTimes(const char* statText, CpuTimes& out) {
 
 namespace {
 std::mutex gStatLock;
-KeptFile gStat{"/proc/stat"};
+host::KeptFile gStat{"/proc/stat"};
 } // namespace
 
 bool ReadCpuTimes(CpuTimes& out) {
     // The first line is all that is needed; the kernel writes the whole file anyway.
     char buf[512];
     std::lock_guard<std::mutex> g(gStatLock);
-    return ReadKept(gStat, buf, sizeof buf) > 0 && ParseCpuTimes(buf, out);
+    return host::ReadKept(gStat, buf, sizeof buf) > 0 && ParseCpuTimes(buf, out);
 }

@@ -17,7 +17,7 @@ struct AsciiUnits {
     std::string_view s;
     size_t size() const { return s.size(); }
     uint32_t operator[](size_t i) const {
-        return casefold::FoldAscii(static_cast<unsigned char>(s[i]));
+        return host::FoldAscii(static_cast<unsigned char>(s[i]));
     }
 };
 
@@ -31,7 +31,7 @@ class DecodedUnits {
             out = big_.data();
         }
         for (size_t i = 0; i < s.size();)
-            out[size_++] = casefold::NextFolded(s, i);
+            out[size_++] = host::NextFolded(s, i);
         data_ = out;
     }
     DecodedUnits(const DecodedUnits&) = delete;
@@ -167,7 +167,7 @@ bool MatchPattern(std::string_view p, std::string_view n) {
         question |= c == '?';
     }
     star = stars != 0;
-    if (casefold::IsAscii(p)) {
+    if (host::IsAscii(p)) {
         // The common patterns settle most names at once; a name that fails them is looked at
         // character by character only when it holds more than ASCII (a folded character such
         // as the Kelvin sign may still match).
@@ -181,7 +181,7 @@ bool MatchPattern(std::string_view p, std::string_view n) {
         }
         if (quick)
             return true;
-        if (casefold::IsAscii(n))
+        if (host::IsAscii(n))
             return !settled && MatchUnits(AsciiUnits{p}, AsciiUnits{n}, star, question);
     }
     DecodedUnits pu(p), nu(n);

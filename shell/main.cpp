@@ -23,11 +23,11 @@ const char kUsage[] = "Usage: korvane [/Cn] [/D]\n"
 // --help and --version answer at once, with or without a display, and touch nothing: no
 // settings, no lock, no window. -1 when neither was given.
 int AnswerStandardSwitch(int argc, char** argv) {
-    StandardSwitch which = FindStandardSwitch(argc, argv);
-    if (which == StandardSwitch::None)
+    host::StandardSwitch which = host::FindStandardSwitch(argc, argv);
+    if (which == host::StandardSwitch::None)
         return -1;
     GuardStandardOutput("korvane");
-    if (which == StandardSwitch::Help)
+    if (which == host::StandardSwitch::Help)
         std::fputs(kUsage, stdout);
     else
         std::printf("korvane %s\n", ReleaseText);

@@ -100,7 +100,7 @@ std::string ResolveFolder(const std::string& configured) {
 
 void Write() {
     std::string text = MetricsText();
-    int err = SafeReplace(Folder + "/" + FileName, text.data(), text.size(), 0644, false);
+    int err = host::SafeReplace(Folder + "/" + FileName, text.data(), text.size(), 0644, false);
     if (err && err != LastError)
         fprintf(stderr, "korvane: cannot write %s/%s: %s\n", Folder.c_str(), FileName,
                 strerror(err));

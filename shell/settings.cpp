@@ -99,7 +99,7 @@ struct StartFile {
     int dirfd = -1;
     explicit StartFile(const std::string& path) : os2Path(path) {
         if (ResolveOs2Path(path, hostPath) == NO_ERROR)
-            dirfd = OpenParentDirectory(hostPath, name);
+            dirfd = host::OpenParentDirectory(hostPath, name);
     }
     ~StartFile() {
         if (dirfd >= 0)
@@ -110,7 +110,7 @@ struct StartFile {
 };
 
 void KeepDamagedFile(const StartFile& f, const std::string& bytes) {
-    if (int err = KeepDamagedAt(f.dirfd, f.name.c_str(), bytes))
+    if (int err = host::KeepDamagedAt(f.dirfd, f.name.c_str(), bytes))
         NoteFailure(f.os2Path + ".bad", f.hostPath + ".bad", err);
 }
 
@@ -123,10 +123,10 @@ void ReadProgramFile() {
     if (f.dirfd < 0)
         return;
     std::string data;
-    int err = SafeReadAt(f.dirfd, f.name.c_str(), data, ProgramFileLimit);
+    int err = host::SafeReadAt(f.dirfd, f.name.c_str(), data, ProgramFileLimit);
     if (err == EFBIG) {
         std::string head;
-        SafeReadAt(f.dirfd, f.name.c_str(), head, DamagedCopyLimit);
+        host::SafeReadAt(f.dirfd, f.name.c_str(), head, DamagedCopyLimit);
         KeepDamagedFile(f, head);
         return;
     }
@@ -157,7 +157,7 @@ void ReadProgramFile() {
 void KeepUnreadProgramFile() {
     StartFile f(ProgramListPath());
     std::string data;
-    if (f.dirfd >= 0 && SafeReadAt(f.dirfd, f.name.c_str(), data, DamagedCopyLimit) == 0)
+    if (f.dirfd >= 0 && host::SafeReadAt(f.dirfd, f.name.c_str(), data, DamagedCopyLimit) == 0)
         KeepDamagedFile(f, data);
 }
 
@@ -173,8 +173,9 @@ void WriteProgramFile() {
             data.append(reinterpret_cast<const char*>(static_cast<ProgramRecord*>(e)),
                         sizeof(ProgramRecord));
     }
-    int err = f.dirfd < 0 ? errno
-                          : SafeReplaceAt(f.dirfd, f.name.c_str(), data.data(), data.size(), 0644);
+    int err = f.dirfd < 0
+                  ? errno
+                  : host::SafeReplaceAt(f.dirfd, f.name.c_str(), data.data(), data.size(), 0644);
     if (err)
         NoteFailure(f.os2Path, f.hostPath, err);
 }
@@ -194,7 +195,7 @@ void RemoveStaleTemporaries() {
     for (const std::string& path : {ProfilePath(), ProgramListPath()}) {
         StartFile f(path);
         if (f.dirfd >= 0)
-            RemoveStaleTemporariesAt(f.dirfd, f.name.c_str());
+            host::RemoveStaleTemporariesAt(f.dirfd, f.name.c_str());
     }
 }
 

@@ -47,8 +47,8 @@ HFILE OpenLog(HFILE current, const char* logPath, const char* backupPath) {
             fd = openat(r.dirFd, r.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
             err = fd < 0 ? errno : 0;
         } else {
-            RemoveStaleTemporariesAt(r.dirFd, r.name.c_str());
-            err = SafeCreateAt(r.dirFd, r.name.c_str(), 0644, &fd);
+            host::RemoveStaleTemporariesAt(r.dirFd, r.name.c_str());
+            err = host::SafeCreateAt(r.dirFd, r.name.c_str(), 0644, &fd);
         }
         rc = err ? ApiretFromErrno(err) : NO_ERROR;
     }

@@ -51,26 +51,26 @@ void MakeRemovable(int dirFd) {
 // is neither hidden nor system, deepest first, through the platform's walker: nothing is
 // reached through a link or on another mount, nor in the root of another drive than `drive`.
 void EraseContents(int dirFd, char drive = 0) {
-    dirwalk::TreeWalk w;
+    host::TreeWalk w;
     w.ReportLeaves(true);
     if (w.OpenAt(dirFd, ".") != 0)
         return;
     if (drive)
-        w.Exclude(dirwalk::OtherDriveRoots(drive));
-    for (dirwalk::TreeWalk::Step s; (s = w.Next()) != dirwalk::TreeWalk::End;) {
-        if (s == dirwalk::TreeWalk::Leave) {
+        w.Exclude(host::OtherDriveRoots(drive));
+    for (host::TreeWalk::Step s; (s = w.Next()) != host::TreeWalk::End;) {
+        if (s == host::TreeWalk::Leave) {
             unlinkat(w.fd(), w.name().c_str(), AT_REMOVEDIR);
             continue;
         }
-        if (s != dirwalk::TreeWalk::Visit)
+        if (s != host::TreeWalk::Visit)
             continue;
         if (w.depth() > 0)
             MakeRemovable(w.fd());
-        for (dirwalk::Listed e; w.NextEntry(e);) {
+        for (host::Listed e; w.NextEntry(e);) {
             if (e.name[0] == '.')
                 continue; // neither deleted nor entered
             if (!w.IsDirectory(e))
-                dirwalk::UnlinkListed(w.fd(), e.name, e.ino);
+                host::UnlinkListed(w.fd(), e.name, e.ino);
             else if (!(ReadDosAttrib(w.fd(), e.name) & (FILE_HIDDEN | FILE_SYSTEM)))
                 w.EnterLater(e);
         }
@@ -85,12 +85,12 @@ void EraseFiles(int dirFd) {
     int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
-    dirwalk::DirReader reader(fd);
-    for (dirwalk::Listed e; reader.Next(e);) {
+    host::DirReader reader(fd);
+    for (host::Listed e; reader.Next(e);) {
         if (e.name[0] == '.')
             continue;
         if (e.type != DT_DIR)
-            dirwalk::UnlinkListed(fd, e.name, e.ino); // refuses a directory itself
+            host::UnlinkListed(fd, e.name, e.ino); // refuses a directory itself
     }
     close(fd);
 }

@@ -17,6 +17,8 @@
 #include "platform/drives.h"
 #include "platform/linux/sysfs.h"
 
+namespace host {
+
 namespace {
 
 uint16_t Word(const unsigned char* p) {
@@ -316,3 +318,5 @@ APIRET QueryDeviceParams(const std::string& path, DeviceParams& out) {
     out.cylinders = geo.cylinders;
     return NO_ERROR;
 }
+
+} // namespace host

@@ -15,6 +15,8 @@
 #include "platform/errors.h"
 #include "platform/fsinfo.h" // SerialFromVolumeUuid, shared with DosQueryFSInfo
 
+namespace host {
+
 // ---- Volume identity (libblkid) ---------------------------------------------------------
 
 struct VolumeIdentity {
@@ -112,3 +114,5 @@ std::string BlockDeviceOfDrive(char letter);
 // geometry and kind. NO_ERROR when any figure was found; otherwise the reason (no device,
 // not readable).
 APIRET QueryDeviceParams(const std::string& path, DeviceParams& out);
+
+} // namespace host

@@ -7,7 +7,7 @@
 #include <locale.h>
 #include <wctype.h>
 
-namespace casefold {
+namespace host {
 
 namespace {
 
@@ -108,4 +108,4 @@ bool SameFolded(std::string_view a, std::string_view b) {
     return i == a.size() && j == b.size();
 }
 
-} // namespace casefold
+} // namespace host

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace casefold {
+namespace host {
 
 // The folded ASCII byte.
 inline unsigned char FoldAscii(unsigned char c) {
@@ -35,4 +35,4 @@ bool IsAscii(std::string_view s);
 // another number of bytes than its other case: "ſ" and "S").
 bool SameFolded(std::string_view a, std::string_view b);
 
-} // namespace casefold
+} // namespace host

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <unistd.h>
 
-namespace cmdline_output {
+namespace host {
 
 inline const char* g_program = "";
 
@@ -32,13 +32,13 @@ inline ssize_t WriteAll(void*, const char* data, size_t size) {
     return static_cast<ssize_t>(size);
 }
 
-} // namespace cmdline_output
+} // namespace host
 
 // Puts standard output on descriptor 1 through the checks above, buffered as stdio would
 // (by lines on a terminal). `program` prefixes the message ("QUIBB").
 inline void GuardStandardOutput(const char* program) {
-    cmdline_output::g_program = program;
-    cookie_io_functions_t io{nullptr, cmdline_output::WriteAll, nullptr, nullptr};
+    host::g_program = program;
+    cookie_io_functions_t io{nullptr, host::WriteAll, nullptr, nullptr};
     FILE* guarded = fopencookie(nullptr, "w", io);
     if (!guarded)
         return;
@@ -54,6 +54,6 @@ inline void GuardStandardOutput(const char* program) {
 inline int FinishStandardOutput(int status) {
     std::fflush(stdout);
     if (close(STDOUT_FILENO) != 0 && errno != EBADF && errno != EINTR)
-        cmdline_output::WriteFailed(errno);
+        host::WriteFailed(errno);
     return status;
 }

@@ -9,6 +9,8 @@
 
 #include "platform/linux/cmdline_output.h"
 
+namespace host {
+
 enum class StandardSwitch { None, Help, Version };
 
 // The first of the two on the command line, wherever it stands; None without either.
@@ -43,3 +45,5 @@ inline int RunCommandLineTool(int argc, char** argv, const char* program, const 
     }
     return FinishStandardOutput(toolMain(argc, argv));
 }
+
+} // namespace host

@@ -11,7 +11,7 @@
 
 #include "platform/drives.h"
 
-namespace dirwalk {
+namespace host {
 
 namespace {
 
@@ -339,4 +339,4 @@ TreeWalk::Step TreeWalk::Next() {
     }
 }
 
-} // namespace dirwalk
+} // namespace host

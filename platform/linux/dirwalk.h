@@ -17,7 +17,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace dirwalk {
+namespace host {
 
 // A directory (or file) as the kernel knows it.
 struct NodeId {
@@ -190,4 +190,4 @@ class TreeWalk {
 using EnterHook = void (*)(int dirFd, const char* name);
 void SetEnterHookForTest(EnterHook hook);
 
-} // namespace dirwalk
+} // namespace host

@@ -11,6 +11,8 @@
 
 #include "platform/linux/sysread.h"
 
+namespace host {
+
 namespace {
 
 // The data lines of a /proc/sysvipc table (its first line names the columns).
@@ -99,3 +101,5 @@ std::vector<PosixIpcFile> ScanPosixIpc(bool semaphores) {
               [](const PosixIpcFile& a, const PosixIpcFile& b) { return a.name < b.name; });
     return out;
 }
+
+} // namespace host

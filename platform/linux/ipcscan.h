@@ -8,6 +8,8 @@
 
 #include "platform/process.h"
 
+namespace host {
+
 struct SysvSemSet {
     int32_t key = 0;
     int32_t semid = 0;
@@ -39,3 +41,5 @@ std::vector<SysvSemSet> ScanSysvSemaphores();
 std::vector<SysvShmSeg> ScanSysvSharedMemory();
 // semaphores: the sem.* files; else the other regular files.
 std::vector<PosixIpcFile> ScanPosixIpc(bool semaphores);
+
+} // namespace host

@@ -19,6 +19,8 @@
 
 #include "platform/linux/sysread.h"
 
+namespace host {
+
 namespace {
 
 constexpr uint64_t kPfKthread = 0x00200000;
@@ -660,3 +662,5 @@ bool CountProcesses(uint32_t& processes, uint32_t& threads) {
     threads = nt;
     return true;
 }
+
+} // namespace host

@@ -11,6 +11,8 @@
 
 #include "platform/process.h"
 
+namespace host {
+
 // What a mapped file is.
 enum class MappedKind : uint8_t { Other, Shared, PosixSem, PosixShm, SysvShm };
 
@@ -70,3 +72,5 @@ bool ScanProcesses(bool threadDetail, bool threadWaits, bool mappings, ScanResul
 // process count is /proc's link count less its fixed entries (one fstat), the fixed part
 // learnt again from a listing every 30 counts. False when /proc cannot be listed.
 bool CountProcesses(uint32_t& processes, uint32_t& threads);
+
+} // namespace host

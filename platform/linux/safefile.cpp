@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace host {
+
 namespace {
 
 constexpr const char* TempInfix = ".part-";
@@ -244,3 +246,5 @@ int SafeRead(const std::string& hostPath, std::string& out, size_t limit) {
 int KeepDamaged(const std::string& hostPath, const std::string& bytes) {
     return InParent(hostPath, [&](int d, const char* n) { return KeepDamagedAt(d, n, bytes); });
 }
+
+} // namespace host

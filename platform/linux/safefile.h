@@ -11,6 +11,8 @@
 #include <string>
 #include <sys/types.h>
 
+namespace host {
+
 // Replaces (or creates) dirfd/name with the bytes. The mode of the file it replaces is kept;
 // a new file gets `mode` (not masked by the umask, as the files always had).
 // durable = false leaves out the flush to the disk (a file that is rewritten every few seconds
@@ -42,3 +44,5 @@ void RemoveStaleTemporariesAt(int dirfd, const char* name);
 // Splits a host path into its directory (opened O_DIRECTORY) and its last component.
 // Returns -1 (errno set) when the directory cannot be opened.
 int OpenParentDirectory(const std::string& hostPath, std::string& name);
+
+} // namespace host

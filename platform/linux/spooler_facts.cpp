@@ -8,7 +8,7 @@
 
 #include "platform/linux/spooler_port.h"
 
-namespace spl {
+namespace host {
 
 namespace {
 
@@ -74,7 +74,7 @@ const IppAttribute* Find(const Group& g, const char* name) {
 }
 
 int Integer(const Group& g, const char* name, int fallback) {
-    return spl::Integer(Find(g, name), fallback);
+    return host::Integer(Find(g, name), fallback);
 }
 
 // Calls take(group) for every group of the reply with the delimiter tag; take returns false to
@@ -236,4 +236,4 @@ APIRET FetchDevice(Connection& connection, const char* printer, DeviceFacts& dev
     return NO_ERROR;
 }
 
-} // namespace spl
+} // namespace host

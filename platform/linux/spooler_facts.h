@@ -8,7 +8,7 @@
 
 #include "platform/linux/spooler_ipp.h"
 
-namespace spl {
+namespace host {
 
 struct QueueFacts {
     std::string name;           // printer-name
@@ -53,4 +53,4 @@ APIRET FetchQueues(Connection& connection, std::vector<QueueFacts>& queues);
 // One printer (a CUPS destination) by name.
 APIRET FetchDevice(Connection& connection, const char* printer, DeviceFacts& device);
 
-} // namespace spl
+} // namespace host

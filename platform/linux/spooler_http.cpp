@@ -22,7 +22,7 @@
 
 #include "platform/linux/spooler_ipp.h"
 
-namespace spl {
+namespace host {
 
 namespace {
 
@@ -581,11 +581,11 @@ APIRET PostIpp(Server& server, const std::string& firstResource, const std::stri
     }
 }
 
-} // namespace spl
+} // namespace host
 
 void SplAbortWaits() {
     uint64_t one = 1;
-    if (spl::AbortFd() >= 0 && write(spl::AbortFd(), &one, sizeof one) < 0) {
+    if (host::AbortFd() >= 0 && write(host::AbortFd(), &one, sizeof one) < 0) {
         // the counter is full: it is set already
     }
 }

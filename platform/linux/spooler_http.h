@@ -8,7 +8,7 @@
 
 #include "platform/spooler.h"
 
-namespace spl {
+namespace host {
 
 struct Server;
 
@@ -29,4 +29,4 @@ APIRET PostIpp(Server& server, const std::string& resource, const std::string& m
 // Closes the calling thread's kept connections (tests, and a thread that is done).
 void DropConnections();
 
-} // namespace spl
+} // namespace host

@@ -12,7 +12,7 @@
 #include <strings.h>
 #include <vector>
 
-namespace spl {
+namespace host {
 
 namespace {
 
@@ -212,11 +212,11 @@ ipp_t* QueueRequest(ipp_op_t op, const char* name) {
     return request;
 }
 
-} // namespace spl
+} // namespace host
 
 void SplSetTimeouts(int connectMs, int replyMs) {
     if (connectMs > 0)
-        spl::g_connectMs = connectMs;
+        host::g_connectMs = connectMs;
     if (replyMs > 0)
-        spl::g_replyMs = replyMs;
+        host::g_replyMs = replyMs;
 }

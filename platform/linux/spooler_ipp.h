@@ -9,7 +9,7 @@
 #include "platform/linux/spooler_wire.h"
 #include "platform/spooler.h"
 
-namespace spl {
+namespace host {
 
 // Where a computer name leads.
 struct Server {
@@ -56,4 +56,4 @@ class Connection {
 // A request on one queue: printer-uri for the name, and the requesting user.
 ipp_t* QueueRequest(ipp_op_t op, const char* name);
 
-} // namespace spl
+} // namespace host

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <strings.h>
 
-namespace spl {
+namespace host {
 
 namespace {
 
@@ -179,4 +179,4 @@ void RemoteOfDeviceUri(const std::string& uri, std::string& computer, std::strin
     queue = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-} // namespace spl
+} // namespace host

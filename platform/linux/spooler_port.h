@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-namespace spl {
+namespace host {
 
 // The port of a device URI: the local device path that the backend writes to
 // (file:/dev/null -> /dev/null, parallel:/dev/lp0 -> /dev/lp0, serial:/dev/ttyS0?baud=9600 ->
@@ -17,4 +17,4 @@ std::string PortFromDeviceUri(const std::string& uri, bool localServer,
 // names there (the last part of the path, for the schemes that have one); else both "".
 void RemoteOfDeviceUri(const std::string& uri, std::string& computer, std::string& queue);
 
-} // namespace spl
+} // namespace host

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cups/ipp.h>
 
-namespace spl {
+namespace host {
 
 namespace {
 
@@ -176,4 +176,4 @@ int Integer(const IppAttribute* attr, int fallback) {
     return Signed(v.bytes, 0);
 }
 
-} // namespace spl
+} // namespace host

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace spl {
+namespace host {
 
 struct IppValue {
     uint8_t tag = 0;        // value tag: 0x21 integer, 0x23 enum, 0x41 text, ...
@@ -76,4 +76,4 @@ WalkResult WalkIpp(std::string_view message, IppHead& head, Visit&& visit) {
     return reader.Ok() ? WalkResult::Done : WalkResult::Malformed;
 }
 
-} // namespace spl
+} // namespace host

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace host {
+
 bool ReadWholeFile(const char* path, std::string& out) {
     out.clear();
     int fd = open(path, O_RDONLY | O_CLOEXEC);
@@ -143,3 +145,5 @@ long ReadKept(KeptFile& file, char* buf, size_t cap) {
     buf[n] = 0;
     return static_cast<long>(n);
 }
+
+} // namespace host

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace host {
+
 // Reads a whole file into out (replacing it). False when it cannot be opened or read.
 bool ReadWholeFile(const char* path, std::string& out);
 // Reads at most cap bytes into buf (terminated); returns the count, -1 on failure.
@@ -30,3 +32,5 @@ struct KeptFile {
 };
 // At most cap - 1 bytes into buf (terminated); the count, -1 when the file cannot be read.
 long ReadKept(KeptFile& file, char* buf, size_t cap);
+
+} // namespace host

@@ -26,6 +26,8 @@
 #define SYS_removexattrat 466
 #endif
 
+namespace host {
+
 namespace {
 
 struct XattrArgs {
@@ -103,3 +105,5 @@ int RemoveXattrAt(int dirfd, const char* name, const char* attr) {
 void UseXattrPathForm(bool pathForm) {
     g_forcePath.store(pathForm, std::memory_order_relaxed);
 }
+
+} // namespace host

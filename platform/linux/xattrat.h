@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <sys/types.h>
 
+namespace host {
+
 ssize_t GetXattrAt(int dirfd, const char* name, const char* attr, void* value, size_t size);
 ssize_t ListXattrAt(int dirfd, const char* name, char* list, size_t size);
 int SetXattrAt(int dirfd, const char* name, const char* attr, const void* value, size_t size);
@@ -15,3 +17,5 @@ int RemoveXattrAt(int dirfd, const char* name, const char* attr);
 // Makes every call above take the path form (true) or the *xattrat calls where the kernel has
 // them (false, the default): both forms stay tested on any kernel.
 void UseXattrPathForm(bool pathForm);
+
+} // namespace host

@@ -13,7 +13,7 @@
 
 namespace {
 
-size_t TextBytes(const spl::QueueFacts& q) {
+size_t TextBytes(const host::QueueFacts& q) {
     return q.name.size() + q.comment.size() + q.printProcessor.size() + q.parameters.size() +
            q.driver.size() + q.separatorFile.size() + q.remoteComputer.size() + q.remoteQueue.size();
 }
@@ -23,35 +23,35 @@ size_t TextBytes(const spl::QueueFacts& q) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string message(reinterpret_cast<const char*>(data), size);
 
-    spl::IppHead head;
+    host::IppHead head;
     size_t attributes = 0, values = 0;
-    spl::WalkResult walk = spl::WalkIpp(message, head, [&](const spl::IppAttribute& a) {
+    host::WalkResult walk = host::WalkIpp(message, head, [&](const host::IppAttribute& a) {
         ++attributes;
         values += a.values.size();
         if (a.name.empty() || a.values.empty())
             abort(); // every attribute has a name and a first value
-        for (const spl::IppValue& v : a.values)
+        for (const host::IppValue& v : a.values)
             if (v.bytes.data() < message.data() || v.bytes.data() + v.bytes.size() > message.data() + size)
                 abort(); // values are views into the message
-        (void)spl::Text(&a);
+        (void)host::Text(&a);
         return true;
     });
-    if (walk == spl::WalkResult::Done && size < 9)
+    if (walk == host::WalkResult::Done && size < 9)
         abort(); // the head and the end tag take nine bytes at least
     if (values * 5 > size)
         abort(); // each value costs at least five bytes of the message
 
-    std::vector<spl::QueueFacts> queues;
-    APIRET rc = spl::QueuesFromReply(message, queues);
+    std::vector<host::QueueFacts> queues;
+    APIRET rc = host::QueuesFromReply(message, queues);
     if (rc != NO_ERROR && !queues.empty())
         abort();
-    if (queues.size() > spl::MaxQueues || queues.size() * 19 > size + 19)
+    if (queues.size() > host::MaxQueues || queues.size() * 19 > size + 19)
         abort();
-    for (const spl::QueueFacts& q : queues)
+    for (const host::QueueFacts& q : queues)
         if (q.name.empty() || q.priority < 1)
             abort();
-    std::vector<spl::QueueFacts> again;
-    spl::QueuesFromReply(message, again);
+    std::vector<host::QueueFacts> again;
+    host::QueuesFromReply(message, again);
     if (again.size() != queues.size())
         abort();
     for (size_t i = 0; i < queues.size(); ++i)
@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             abort();
 
     for (bool local : {false, true}) {
-        spl::DeviceFacts device;
-        if (spl::DeviceFromReply(message, local, device) && !local && !device.port.empty())
+        host::DeviceFacts device;
+        if (host::DeviceFromReply(message, local, device) && !local && !device.port.empty())
             abort(); // another machine's device is never a port here
     }
     return 0;

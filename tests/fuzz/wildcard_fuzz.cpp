@@ -15,7 +15,7 @@ namespace {
 std::vector<uint32_t> Units(std::string_view s) {
     std::vector<uint32_t> u;
     for (size_t i = 0; i < s.size();)
-        u.push_back(casefold::NextFolded(s, i));
+        u.push_back(host::NextFolded(s, i));
     return u;
 }
 

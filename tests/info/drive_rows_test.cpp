@@ -203,8 +203,8 @@ LoopMount SummaryOfLoopMount(const TempTree& tree, const std::string& image, cha
             DriveSummary s;
             if (QueryDriveSummary(letter, s) != NO_ERROR)
                 return 1;
-            BlockGeometry g;
-            if (QueryBlockGeometry(BlockDeviceOfDrive(letter), g) != NO_ERROR)
+            host::BlockGeometry g;
+            if (host::QueryBlockGeometry(host::BlockDeviceOfDrive(letter), g) != NO_ERROR)
                 return 2;
             std::ofstream file(out);
             for (const std::string& row : DriveSummaryRows(s))

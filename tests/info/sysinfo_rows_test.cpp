@@ -106,8 +106,8 @@ TEST(SystemView, RowsInOrderFromLiveValues) {
               std::to_string(sysconf(_SC_PAGESIZE)) + std::string(15 - 4, ' ') + "Page size (kb)");
     // Memory in bytes at full width, not cut to 32 bits.
     std::string meminfo;
-    ASSERT_TRUE(ReadWholeFile("/proc/meminfo", meminfo));
-    EXPECT_EQ(Value(rows[16]), std::to_string(MeminfoBytes(meminfo, "MemTotal")));
+    ASSERT_TRUE(host::ReadWholeFile("/proc/meminfo", meminfo));
+    EXPECT_EQ(Value(rows[16]), std::to_string(host::MeminfoBytes(meminfo, "MemTotal")));
     EXPECT_EQ(Value(rows[27]), "Off");
     // The swap row names what the system swaps to, or says it has none.
     SwapFigures swap;

@@ -34,8 +34,8 @@ class FatImageTest : public ::testing::TestWithParam<ImageCase> {
 };
 
 TEST_P(FatImageTest, BootSectorHoldsWhatMkfsWrote) {
-    BootSector b;
-    ASSERT_EQ(ReadBootSector(image_.path, b), NO_ERROR);
+    host::BootSector b;
+    ASSERT_EQ(host::ReadBootSector(image_.path, b), NO_ERROR);
     EXPECT_EQ(b.bytesPerSector, 512);
     EXPECT_EQ(b.sectorsPerCluster, image_.sectorsPerCluster);
     EXPECT_EQ(b.reservedSectors, image_.reservedSectors);
@@ -56,8 +56,8 @@ TEST_P(FatImageTest, BootSectorHoldsWhatMkfsWrote) {
 }
 
 TEST_P(FatImageTest, LibblkidFindsTheLabelAndTheSerial) {
-    VolumeIdentity id;
-    ASSERT_EQ(ProbeVolumeIdentity(image_.path, id), NO_ERROR);
+    host::VolumeIdentity id;
+    ASSERT_EQ(host::ProbeVolumeIdentity(image_.path, id), NO_ERROR);
     EXPECT_EQ(id.type, "vfat");
     EXPECT_EQ(id.label, image_.label);
     ASSERT_TRUE(id.serial.has_value());
@@ -65,8 +65,8 @@ TEST_P(FatImageTest, LibblkidFindsTheLabelAndTheSerial) {
 }
 
 TEST_P(FatImageTest, DeviceParamsOfAnImageFileComeFromItsBootSector) {
-    DeviceParams d;
-    ASSERT_EQ(QueryDeviceParams(image_.path, d), NO_ERROR);
+    host::DeviceParams d;
+    ASSERT_EQ(host::QueryDeviceParams(image_.path, d), NO_ERROR);
     EXPECT_EQ(d.sectorsPerCluster, image_.sectorsPerCluster);
     EXPECT_EQ(d.fatCount, image_.fatCount);
     EXPECT_EQ(d.sectorsPerFat, image_.sectorsPerFat);
@@ -110,10 +110,10 @@ TEST_P(SpoiledBootSectorTest, IsRefused) {
     int fd = open(image.path.c_str(), O_RDONLY);
     ASSERT_EQ(pread(fd, sector, sizeof sector, 0), 512);
     close(fd);
-    BootSector b;
-    ASSERT_TRUE(ParseBootSector(sector, sizeof sector, b));
+    host::BootSector b;
+    ASSERT_TRUE(host::ParseBootSector(sector, sizeof sector, b));
     sector[GetParam().offset] = GetParam().value;
-    EXPECT_FALSE(ParseBootSector(sector, sizeof sector, b));
+    EXPECT_FALSE(host::ParseBootSector(sector, sizeof sector, b));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -128,15 +128,15 @@ TEST(BootSectorReader, RefusesWhatIsNoFatMedium) {
     TempTree tree;
     tree.File("zero.img", std::string(4096, '\0'));
     tree.File("short.img", std::string(100, '\xEB'));
-    BootSector b;
-    EXPECT_EQ(ReadBootSector(tree.Path("zero.img"), b), ERROR_NOT_SUPPORTED);
-    EXPECT_EQ(ReadBootSector(tree.Path("short.img"), b), ERROR_NOT_READY);
-    EXPECT_EQ(ReadBootSector(tree.Path("missing.img"), b), ERROR_FILE_NOT_FOUND);
-    VolumeIdentity id;
-    EXPECT_EQ(ProbeVolumeIdentity(tree.Path("zero.img"), id), ERROR_NOT_SUPPORTED);
-    EXPECT_EQ(ProbeVolumeIdentity(tree.Path("missing.img"), id), ERROR_FILE_NOT_FOUND);
-    DeviceParams d;
-    EXPECT_NE(QueryDeviceParams(tree.Path("zero.img"), d), NO_ERROR);
+    host::BootSector b;
+    EXPECT_EQ(host::ReadBootSector(tree.Path("zero.img"), b), ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(host::ReadBootSector(tree.Path("short.img"), b), ERROR_NOT_READY);
+    EXPECT_EQ(host::ReadBootSector(tree.Path("missing.img"), b), ERROR_FILE_NOT_FOUND);
+    host::VolumeIdentity id;
+    EXPECT_EQ(host::ProbeVolumeIdentity(tree.Path("zero.img"), id), ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(host::ProbeVolumeIdentity(tree.Path("missing.img"), id), ERROR_FILE_NOT_FOUND);
+    host::DeviceParams d;
+    EXPECT_NE(host::QueryDeviceParams(tree.Path("zero.img"), d), NO_ERROR);
 }
 
 // The same image behind a loop device (no mount, so no FAT driver is needed): the boot
@@ -163,14 +163,14 @@ TEST(FatBlockDevice, DeviceParamsFromTheBootSectorAndTheDevice) {
         }
     } detach{device};
 
-    BlockGeometry g;
-    ASSERT_EQ(QueryBlockGeometry(device, g), NO_ERROR);
+    host::BlockGeometry g;
+    ASSERT_EQ(host::QueryBlockGeometry(device, g), NO_ERROR);
     EXPECT_EQ(g.sizeSectors, image.totalSectors);
     EXPECT_FALSE(g.partition);
     EXPECT_FALSE(g.removable);
-    DeviceParams d;
-    ASSERT_EQ(QueryDeviceParams(device, d), NO_ERROR);
-    EXPECT_EQ(d.deviceType, DEVTYPE_FIXED);
+    host::DeviceParams d;
+    ASSERT_EQ(host::QueryDeviceParams(device, d), NO_ERROR);
+    EXPECT_EQ(d.deviceType, host::DEVTYPE_FIXED);
     EXPECT_EQ(d.reservedSectors, image.reservedSectors);
     EXPECT_EQ(d.rootEntries, image.rootEntries);
     EXPECT_EQ(d.totalSectors, image.totalSectors);
@@ -178,8 +178,8 @@ TEST(FatBlockDevice, DeviceParamsFromTheBootSectorAndTheDevice) {
     EXPECT_EQ(d.sectorsPerTrack, image.sectorsPerTrack);
     // A loop device answers no geometry of its own: the medium's counts the cylinders.
     EXPECT_EQ(d.cylinders, image.totalSectors / (image.heads * image.sectorsPerTrack));
-    VolumeIdentity id;
-    ASSERT_EQ(ProbeVolumeIdentity(device, id), NO_ERROR);
+    host::VolumeIdentity id;
+    ASSERT_EQ(host::ProbeVolumeIdentity(device, id), NO_ERROR);
     EXPECT_EQ(id.label, "LOOPFAT");
     EXPECT_EQ(id.serial, image.serial);
 }
@@ -195,9 +195,9 @@ TEST(VolumeSerial, ComesFromTheUuidText) {
 TEST(BlockGeometry, RefusesWhatIsNoBlockDevice) {
     TempTree tree;
     tree.File("plain", "x");
-    BlockGeometry g;
-    EXPECT_EQ(QueryBlockGeometry(tree.Path("plain"), g), ERROR_NOT_SUPPORTED);
-    EXPECT_EQ(QueryBlockGeometry(tree.Path("missing"), g), ERROR_FILE_NOT_FOUND);
+    host::BlockGeometry g;
+    EXPECT_EQ(host::QueryBlockGeometry(tree.Path("plain"), g), ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(host::QueryBlockGeometry(tree.Path("missing"), g), ERROR_FILE_NOT_FOUND);
 }
 
 } // namespace

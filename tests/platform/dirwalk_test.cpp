@@ -13,8 +13,8 @@
 
 namespace {
 
-using dirwalk::DirChain;
-using dirwalk::TreeWalk;
+using host::DirChain;
+using host::TreeWalk;
 
 std::string Level(int i) {
     return "l" + std::to_string(i);
@@ -37,7 +37,7 @@ TEST(DirChain, BoundedDescriptorsAndTheWayBack) {
     MakeChain(t.Root(), 60);
     DirChain chain(4);
     ASSERT_EQ(chain.OpenRoot(t.Root()), 0);
-    std::vector<dirwalk::NodeId> down{chain.id()};
+    std::vector<host::NodeId> down{chain.id()};
     for (int i = 0; i < 60; ++i) {
         ASSERT_EQ(chain.Enter(Level(i).c_str(), 0), 0) << i;
         EXPECT_LE(chain.openCount(), 4u);
@@ -95,7 +95,7 @@ TEST(TreeWalk, OrderOfVisitsAndLeaves) {
         ASSERT_EQ(s, TreeWalk::Visit);
         seen.push_back("visit " + w.name());
         std::vector<std::string> files;
-        for (dirwalk::Listed e; w.NextEntry(e);) {
+        for (host::Listed e; w.NextEntry(e);) {
             if (w.IsDirectory(e))
                 w.EnterLater(e);
             else
@@ -123,12 +123,12 @@ TEST(DirWalk, ReplacedEntriesAreNotExaminedNorErased) {
     ASSERT_EQ(rename((t.Root() + "/g").c_str(), (t.Root() + "/f").c_str()), 0);
     struct statx sx {};
     errno = 0;
-    EXPECT_FALSE(dirwalk::StatListed(dir, {d.st_dev, d.st_ino}, "f", f.st_ino, STATX_SIZE, sx));
+    EXPECT_FALSE(host::StatListed(dir, {d.st_dev, d.st_ino}, "f", f.st_ino, STATX_SIZE, sx));
     EXPECT_EQ(errno, ENOENT);
-    EXPECT_EQ(dirwalk::UnlinkListed(dir, "f", f.st_ino), ENOENT);
+    EXPECT_EQ(host::UnlinkListed(dir, "f", f.st_ino), ENOENT);
     EXPECT_EQ(access((t.Root() + "/f").c_str(), F_OK), 0);
     ASSERT_EQ(lstat((t.Root() + "/f").c_str(), &f), 0);
-    EXPECT_EQ(dirwalk::UnlinkListed(dir, "f", f.st_ino), 0);
+    EXPECT_EQ(host::UnlinkListed(dir, "f", f.st_ino), 0);
     EXPECT_NE(access((t.Root() + "/f").c_str(), F_OK), 0);
     close(dir);
 }

@@ -137,10 +137,10 @@ class EaSizeTest : public FileInfoTest, public ::testing::WithParamInterface<boo
   protected:
     void SetUp() override {
         FileInfoTest::SetUp();
-        UseXattrPathForm(GetParam());
+        host::UseXattrPathForm(GetParam());
     }
     void TearDown() override {
-        UseXattrPathForm(false);
+        host::UseXattrPathForm(false);
         FileInfoTest::TearDown();
     }
 };

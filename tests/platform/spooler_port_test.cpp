@@ -36,7 +36,7 @@ TEST(SpoolerPort, DeviceUriToPort) {
         {"file:relative", ""},
     };
     for (const PortCase& c : cases)
-        EXPECT_EQ(spl::PortFromDeviceUri(c.uri, true, "/nonexistent"), c.port) << c.uri;
+        EXPECT_EQ(host::PortFromDeviceUri(c.uri, true, "/nonexistent"), c.port) << c.uri;
 }
 
 TEST(SpoolerPort, UsbPrinterIsFoundByItsIeee1284Id) {
@@ -47,14 +47,14 @@ TEST(SpoolerPort, UsbPrinterIsFoundByItsIeee1284Id) {
         root.File(std::string(lp) + "/device/ieee1284_id", id);
     }
     const std::string& r = root.Root();
-    EXPECT_EQ(spl::PortFromDeviceUri("usb://HP/LaserJet%201020?serial=XYZ9", true, r),
+    EXPECT_EQ(host::PortFromDeviceUri("usb://HP/LaserJet%201020?serial=XYZ9", true, r),
               "/dev/usb/lp1");
-    EXPECT_EQ(spl::PortFromDeviceUri("usb://HP/LaserJet%201020?serial=OTHER", true, r),
+    EXPECT_EQ(host::PortFromDeviceUri("usb://HP/LaserJet%201020?serial=OTHER", true, r),
               "/dev/usb/lp2");
-    EXPECT_EQ(spl::PortFromDeviceUri("usb://HP/LaserJet%201020?serial=NONE", true, r), "");
-    EXPECT_EQ(spl::PortFromDeviceUri("usb://Canon/iP4200", true, r), "/dev/usb/lp0");
+    EXPECT_EQ(host::PortFromDeviceUri("usb://HP/LaserJet%201020?serial=NONE", true, r), "");
+    EXPECT_EQ(host::PortFromDeviceUri("usb://Canon/iP4200", true, r), "/dev/usb/lp0");
     // Another machine's USB device cannot be this machine's.
-    EXPECT_EQ(spl::PortFromDeviceUri("usb://Canon/iP4200", false, r), "");
+    EXPECT_EQ(host::PortFromDeviceUri("usb://Canon/iP4200", false, r), "");
 }
 
 TEST(SpoolerPort, RemoteComputerAndQueue) {
@@ -75,7 +75,7 @@ TEST(SpoolerPort, RemoteComputerAndQueue) {
     };
     for (const Case& c : cases) {
         std::string computer, queue;
-        spl::RemoteOfDeviceUri(c.uri, computer, queue);
+        host::RemoteOfDeviceUri(c.uri, computer, queue);
         EXPECT_EQ(computer, c.computer) << c.uri;
         EXPECT_EQ(queue, c.queue) << c.uri;
     }

@@ -72,7 +72,7 @@ ToolResult InProcess(int (*main)(int, char**), std::vector<std::string> args,
         if (chdir(cwd.c_str()) != 0)
             _exit(92);
         ReloadDriveMap();
-        dirwalk::SetEnterHookForTest(SwapOnEnter);
+        host::SetEnterHookForTest(SwapOnEnter);
         std::vector<char*> argv{const_cast<char*>("tool")};
         for (std::string& a : args)
             argv.push_back(a.data());

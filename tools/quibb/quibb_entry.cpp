@@ -80,7 +80,7 @@ void PrintEntry(FILE* out, char drive, const std::string& path, const FileFindBu
 void EraseEntry(FILE* out, int dirFd, const FileFindBuf& entry, ino_t listedIno) {
     if (entry.attrFile & FILE_DIRECTORY)
         return;
-    if (dirwalk::UnlinkListed(dirFd, entry.achName.c_str(), listedIno) != 0)
+    if (host::UnlinkListed(dirFd, entry.achName.c_str(), listedIno) != 0)
         std::fputs("\tUnable to delete\n", out);
 }
 

@@ -30,7 +30,7 @@ bool OpenElsewhere(int dirFd, const FileFindBuf& entry) {
 size_t NameLength(std::string_view name) {
     size_t count = 0;
     for (size_t i = 0; i < name.size(); ++count) {
-        size_t len = casefold::Utf8SequenceAt(name, i);
+        size_t len = host::Utf8SequenceAt(name, i);
         i += len ? len : 1;
     }
     return count;

@@ -57,11 +57,11 @@ unsigned StatMask(const QuibbOptions& o) {
 
 // The directory being visited: its entries in listing order, its subdirectories chosen for
 // later. False when it turned out that it may not be entered.
-bool ListDirectory(QuibbRun& run, dirwalk::TreeWalk& walk, unsigned mask, bool matchAll) {
+bool ListDirectory(QuibbRun& run, host::TreeWalk& walk, unsigned mask, bool matchAll) {
     const int fd = walk.fd();
-    const dirwalk::NodeId dir = walk.id();
+    const host::NodeId dir = walk.id();
     FileFindBuf entry;
-    for (dirwalk::Listed e; walk.NextEntry(e);) {
+    for (host::Listed e; walk.NextEntry(e);) {
         if (e.name[0] == '.')
             continue; // never listed, never entered
         if (walk.IsDirectory(e))
@@ -69,7 +69,7 @@ bool ListDirectory(QuibbRun& run, dirwalk::TreeWalk& walk, unsigned mask, bool m
         if (!matchAll && !WildcardMatch(run.options->pattern, {e.name, e.length}))
             continue;
         struct statx sx {};
-        if (!dirwalk::StatListed(fd, dir, e.name, e.ino, mask, sx)) {
+        if (!host::StatListed(fd, dir, e.name, e.ino, mask, sx)) {
             const int err = errno;
             if (err == EACCES) {
                 // Listed but not searchable: nothing in it can be looked at.
@@ -102,19 +102,19 @@ APIRET WalkDrive(QuibbRun& run) {
         return ERROR_INVALID_DRIVE;
     if (d->realRoot.empty())
         return ERROR_NOT_READY;
-    dirwalk::TreeWalk walk;
+    host::TreeWalk walk;
     if (int err = walk.Open(d->realRoot))
         return err == ENOENT ? ERROR_NOT_READY : ApiretFromPathErrno(err);
     // A drive whose root lies inside this one is walked as that drive, never as part of this.
-    walk.Exclude(dirwalk::OtherDriveRoots(run.drive));
+    walk.Exclude(host::OtherDriveRoots(run.drive));
     const unsigned mask = StatMask(*run.options);
     const std::string& p = run.options->pattern;
     const bool matchAll = p == "*" || p == "*.*";
     // The path's length at each depth, to cut it back when the walk climbs.
     std::vector<size_t> lengths;
-    for (dirwalk::TreeWalk::Step s; (s = walk.Next()) != dirwalk::TreeWalk::End;) {
+    for (host::TreeWalk::Step s; (s = walk.Next()) != host::TreeWalk::End;) {
         const size_t depth = walk.depth();
-        if (s == dirwalk::TreeWalk::Skip) {
+        if (s == host::TreeWalk::Skip) {
             run.path.resize(lengths[depth]);
             const int err = walk.error();
             const char* what = "enter";

@@ -46,15 +46,15 @@ int Stopko(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     GuardStandardOutput("STOPKO");
-    switch (FindStandardSwitch(argc, argv)) {
-    case StandardSwitch::Help:
+    switch (host::FindStandardSwitch(argc, argv)) {
+    case host::StandardSwitch::Help:
         // Its usage is what it prints without an argument, here as an answer, not an error.
         PrintUsage();
         return FinishStandardOutput(0);
-    case StandardSwitch::Version:
+    case host::StandardSwitch::Version:
         std::fputs("stopko 2.0\n", stdout);
         return FinishStandardOutput(0);
-    case StandardSwitch::None:
+    case host::StandardSwitch::None:
         break;
     }
     return FinishStandardOutput(Stopko(argc, argv));

@@ -16,10 +16,10 @@ inline uint64_t FoldedNameHash(const std::string& name) {
         const unsigned char c = static_cast<unsigned char>(name[i]);
         uint32_t unit;
         if (c < 0x80) {
-            unit = casefold::FoldAscii(c);
+            unit = host::FoldAscii(c);
             ++i;
         } else {
-            unit = casefold::NextFolded(name, i);
+            unit = host::NextFolded(name, i);
         }
         h ^= unit;
         h *= 1099511628211ull;
@@ -31,16 +31,16 @@ inline bool SameFoldedName(const std::string& a, const std::string& b) {
     if (a.size() == b.size()) {
         size_t i = 0;
         for (; i < a.size(); ++i)
-            if (casefold::FoldAscii(static_cast<unsigned char>(a[i])) !=
-                casefold::FoldAscii(static_cast<unsigned char>(b[i])))
+            if (host::FoldAscii(static_cast<unsigned char>(a[i])) !=
+                host::FoldAscii(static_cast<unsigned char>(b[i])))
                 break;
         if (i == a.size())
             return true;
     }
-    if (casefold::IsAscii(a) && casefold::IsAscii(b))
+    if (host::IsAscii(a) && host::IsAscii(b))
         return false;
     // Folded characters may differ in length ("ſ" and "S"): the character-wise comparison.
-    return casefold::SameFolded(a, b);
+    return host::SameFolded(a, b);
 }
 
 } // namespace twindle

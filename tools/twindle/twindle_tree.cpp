@@ -95,7 +95,7 @@ class Revisit {
 
   private:
     const Tree& tree_;
-    dirwalk::DirChain chain_;
+    host::DirChain chain_;
     std::vector<uint32_t> dirs_; // the DirNode at each level of the chain
     std::vector<uint32_t> path_;
 };
@@ -120,15 +120,15 @@ bool ScanDrive(Tree& tree, char drive, const std::string& pattern) {
     const DriveInfo* d = DriveOf(drive);
     if (!d || d->realRoot.empty())
         return false;
-    dirwalk::TreeWalk walk;
+    host::TreeWalk walk;
     if (walk.Open(d->realRoot) != 0)
         return false;
-    walk.Exclude(dirwalk::OtherDriveRoots(drive));
+    walk.Exclude(host::OtherDriveRoots(drive));
     const bool matchAll = pattern == "*" || pattern == "*.*";
     // The DirNode of the directory at each depth.
     std::vector<uint32_t> at;
-    for (dirwalk::TreeWalk::Step s; (s = walk.Next()) != dirwalk::TreeWalk::End;) {
-        if (s != dirwalk::TreeWalk::Visit)
+    for (host::TreeWalk::Step s; (s = walk.Next()) != host::TreeWalk::End;) {
+        if (s != host::TreeWalk::Visit)
             continue; // a directory that cannot be entered is left out
         const uint32_t depth = static_cast<uint32_t>(walk.depth());
         DirNode node;
@@ -142,7 +142,7 @@ bool ScanDrive(Tree& tree, char drive, const std::string& pattern) {
         at.resize(depth + 1);
         at[depth] = dir;
         // Names only: size, date and attributes are read later, for the files with twins.
-        for (dirwalk::Listed e; walk.NextEntry(e);) {
+        for (host::Listed e; walk.NextEntry(e);) {
             if (walk.IsDirectory(e)) {
                 if (e.name[0] != '.')
                     walk.EnterLater(e);
@@ -177,8 +177,8 @@ void ExamineTwins(Tree& tree) {
                 continue;
             FileNode& f = tree.files[i];
             struct statx sx {};
-            if (!dirwalk::StatListed(fd, tree.dirs[dir].id, f.name.c_str(), f.ino,
-                                     STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME, sx) ||
+            if (!host::StatListed(fd, tree.dirs[dir].id, f.name.c_str(), f.ino,
+                                  STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME, sx) ||
                 S_ISDIR(sx.stx_mode))
                 continue; // gone since the listing
             FileStatus st;

@@ -19,7 +19,7 @@ struct DirNode {
     uint32_t parent = kNoParent; // index of the parent's DirNode; none for a drive's root
     std::string name;            // empty for the root
     uint32_t depth = 0;          // 0 for the root
-    dirwalk::NodeId id;          // as the walk found it: the second pass comes back only to it
+    host::NodeId id;             // as the walk found it: the second pass comes back only to it
 };
 
 struct FileNode {
