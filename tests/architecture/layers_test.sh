@@ -113,19 +113,25 @@ check() {
 }
 
 picture() { # a row a folder, a column a folder it includes; lower layers to the left
+    # platform/linux (the Linux primitives) has a row and a column of its own; "platform" means
+    # the rest of platform/ (the service-named calls).
     local root=$1 from to n
-    local cols=(platform pm core monitors listwin utility pstat info find shell)
-    printf '%-9s' 'from\to'
-    for to in "${cols[@]}"; do printf ' %8s' "$to"; done
+    local cols=(platform/linux platform pm core monitors listwin utility pstat info find shell)
+    printf '%-14s' 'from\to'
+    for to in "${cols[@]}"; do printf ' %8s' "${to#platform/}"; done
     printf '\n'
     for from in "${cols[@]}" tools cmake bench; do
         [ -d "$root/$from" ] || continue
-        printf '%-9s' "$from"
+        printf '%-14s' "$from"
         for to in "${cols[@]}"; do
             n=0
             if [ "$from" != "$to" ] && [ -d "$root/$to" ]; then
-                n=$(grep -rhoE "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$to/" "$root/$from" \
-                        --include='*.cpp' --include='*.h' | wc -l)
+                local skip=() want="$to/"
+                [ "$from" = platform ] && skip=(--exclude-dir=linux)
+                n=$(grep -rhoE "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$want[^\"]*\"" \
+                        "$root/$from" "${skip[@]}" --include='*.cpp' --include='*.h' |
+                    { if [ "$to" = platform ]; then grep -v '"platform/linux/'; else cat; fi; } |
+                    wc -l)
             fi
             if [ "$n" -gt 0 ]; then printf ' %8d' "$n"; else printf ' %8s' .; fi
         done
