@@ -427,11 +427,20 @@ TEST_F(PStatWindowTest, OneBoxForAVanishedProcess) {
 
 TEST_F(PStatWindowTest, CopyGivesTitleBlankLineHeaderAndRows) {
     Open();
+    // The rows as they stand when the copy is made: the timer may refresh the live list
+    // before the test reads it back.
+    QObject scope;
+    bool copied = false;
+    QString rows;
+    QObject::connect(QApplication::clipboard(), &QClipboard::dataChanged, &scope, [&] {
+        copied = true;
+        rows.clear();
+        for (int i = 0; i < List()->ItemCount(); ++i)
+            rows += Row(i) + "\r\n";
+    });
     WinPostMsg(window_->Handle(), WM_COMMAND, IDM_COPY);
-    QString expected = "Korvane PStat Load\r\n\r\n" + Header() + "\r\n";
-    ASSERT_TRUE(WaitFor([&] { return QApplication::clipboard()->text().startsWith(expected); }));
-    for (int i = 0; i < List()->ItemCount(); ++i)
-        expected += Row(i) + "\r\n";
+    ASSERT_TRUE(WaitFor([&] { return copied; }));
+    const QString expected = "Korvane PStat Load\r\n\r\n" + Header() + "\r\n" + rows;
     EXPECT_EQ(QApplication::clipboard()->text(), expected);
     EXPECT_TRUE(expected.contains(Bar));
 }
