@@ -54,14 +54,19 @@ std::vector<pid_t> DescendantsOf(pid_t root) {
     return out;
 }
 
-APIRET KillOne(pid_t pid) {
-    if (kill(pid, SIGTERM) == 0)
+// What a signal's result means for the caller (0, or -1 and errno).
+APIRET SignalError(int result) {
+    if (result == 0)
         return NO_ERROR;
     if (errno == ESRCH)
         return ERROR_INVALID_PROCID;
     if (errno == EPERM)
         return ERROR_ACCESS_DENIED;
     return ApiretFromErrno(errno);
+}
+
+APIRET KillOne(pid_t pid) {
+    return SignalError(kill(pid, SIGTERM));
 }
 
 pid_t CallingThread() {
@@ -143,12 +148,24 @@ APIRET DosKillProcess(uint32_t action, PID pid) {
     if (!CanBePid(pid))
         return ERROR_INVALID_PROCID;
     pid_t target = static_cast<pid_t>(pid);
+    // kill(2) given any thread's id ends that thread's whole process: only a process's first
+    // thread names the process. The descriptor is given only for that one, and holds on to
+    // the process while its tree is read, so that the signal cannot reach a newcomer.
+    int fd = host::OpenProcessFd(target);
+    if (fd < 0 && errno != ENOSYS)
+        return errno == EINVAL || errno == ENOENT || errno == ESRCH ? ERROR_INVALID_PROCID
+                                                                    : ApiretFromErrno(errno);
+    pid_t group = 0;
+    if (fd < 0 && host::ReadThreadGroup(target, group) && group != target)
+        return ERROR_INVALID_PROCID;
     // The tree is read before the first signal: once the parent has gone, its children belong
     // to another parent and could no longer be found.
     std::vector<pid_t> tree;
     if (action == DKP_PROCESSTREE)
         tree = DescendantsOf(target);
-    APIRET rc = KillOne(target);
+    APIRET rc = fd >= 0 ? SignalError(host::SignalProcessFd(fd, SIGTERM)) : KillOne(target);
+    if (fd >= 0)
+        close(fd);
     if (rc != NO_ERROR)
         return rc;
     for (pid_t p : tree)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "platform/linux/sysread.h"
@@ -80,6 +81,15 @@ bool IsOwnThread(pid_t tid) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/self/task/%d", static_cast<int>(tid));
     return access(path, F_OK) == 0;
+}
+
+// By number: Debian 12's C library declares these without C linkage.
+int OpenProcessFd(pid_t pid) {
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
+
+int SignalProcessFd(int fd, int sig) {
+    return static_cast<int>(syscall(SYS_pidfd_send_signal, fd, sig, nullptr, 0));
 }
 
 uint64_t PidMax() {

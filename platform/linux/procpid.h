@@ -32,6 +32,13 @@ std::vector<pid_t> ThreadIds(pid_t pid);
 // A thread of this process (/proc/self/task/TID exists).
 bool IsOwnThread(pid_t tid);
 
+// A descriptor that holds on to the process pid, so that a signal through it cannot reach a
+// newcomer given the same id (pidfd_open). -1 and errno: EINVAL (ENOENT on newer kernels) for a
+// thread that is not its process's first one, ESRCH for no such id, ENOSYS on a kernel without it.
+int OpenProcessFd(pid_t pid);
+// The signal to the process behind such a descriptor; 0, or -1 and errno.
+int SignalProcessFd(int fd, int sig);
+
 // /proc/sys/kernel/pid_max: every pid is below it. 0 when unreadable.
 uint64_t PidMax();
 

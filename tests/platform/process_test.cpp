@@ -12,8 +12,9 @@
 #include <unistd.h>
 
 #include "child.h"
-#include "platform/process.h"
 #include "core_support.h"
+#include "platform/linux/procpid.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -78,6 +79,59 @@ TEST(DosKillProcess, IdsThatCannotBeAProcess) {
          {PID{0}, PID{0xFFFFFFFFu}, ~PID{0}, PID{1} << 31, PID{1} << 40, static_cast<PID>(goneId)})
         EXPECT_EQ(DosKillProcess(DKP_PROCESS, id), ERROR_INVALID_PROCID) << id;
     EXPECT_EQ(DosKillProcess(7, static_cast<PID>(getpid())), ERROR_INVALID_PARAMETER);
+}
+
+// A process with a second thread, which waits until it is ended; its thread's id read from
+// /proc/PID/task.
+struct TwoThreads {
+    pid_t pid = -1;
+    pid_t second = -1;
+    TwoThreads() {
+        int p[2];
+        if (pipe(p) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            close(p[0]);
+            std::thread([] {
+                for (;;)
+                    pause();
+            }).detach();
+            // The thread exists once it was made: /proc lists it from then on.
+            if (write(p[1], "r", 1) != 1)
+                _exit(1);
+            for (;;)
+                pause();
+        }
+        close(p[1]);
+        char c = 0;
+        if (pid > 0 && read(p[0], &c, 1) == 1)
+            for (pid_t t : host::ThreadIds(pid))
+                if (t != pid)
+                    second = t;
+        close(p[0]);
+    }
+    ~TwoThreads() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// kill(2) with a thread's id would end the thread's whole process: a thread id is no process.
+TEST(DosKillProcess, AThreadIdIsNoProcessId) {
+    TwoThreads child;
+    ASSERT_GT(child.second, 0);
+    for (uint32_t action : {DKP_PROCESS, DKP_PROCESSTREE})
+        EXPECT_EQ(DosKillProcess(action, static_cast<PID>(child.second)), ERROR_INVALID_PROCID)
+            << action;
+    EXPECT_EQ(waitpid(child.pid, nullptr, WNOHANG), 0) << "the process must live on";
+    EXPECT_EQ(DosKillProcess(DKP_PROCESS, static_cast<PID>(child.pid)), NO_ERROR);
+    int status = 0;
+    ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
+    child.pid = -1;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
 }
 
 TEST(DosKillProcess, AnotherUsersProcessIsAccessDenied) {

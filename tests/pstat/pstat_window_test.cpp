@@ -312,6 +312,25 @@ TEST_F(PStatWindowTest, KillAsksAndTheProcessLeavesAtTheNextRefresh) {
     EXPECT_EQ(answerer_.texts.size(), 1);
 }
 
+// In the Threads view Kill ends the process the view shows, whichever thread row is
+// highlighted, and its box names that process: a thread alone cannot be ended.
+TEST_F(PStatWindowTest, KillInTheThreadsViewEndsTheShownProcess) {
+    Open();
+    ClickRow(RowOf(PID(child_)));
+    ASSERT_TRUE(Refresh(IDM_THREADS));
+    ASSERT_EQ(List()->ItemCount(), 3);
+    ClickRow(2);
+    EXPECT_TRUE(Enabled(window_->Menu(), IDM_KILLPID));
+    answerer_.Plan(Answer::Ok);
+    WinPostMsg(window_->Handle(), WM_COMMAND, IDM_KILLPID);
+    ASSERT_TRUE(WaitFor([this] { return !answerer_.texts.isEmpty(); }));
+    EXPECT_EQ(answerer_.texts[0], "OK to kill PID: " + Hex4(PID(child_)) + " ?\n");
+    int status = 0;
+    ASSERT_EQ(waitpid(child_, &status, 0), child_);
+    child_ = -1;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+}
+
 TEST_F(PStatWindowTest, KillRefusesWithoutSelectionOwnProcessAndOnCancel) {
     AppState.AllowHideSelf = 1;
     Open();

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "platform/linux/procpid.h"
@@ -12,15 +11,6 @@
 namespace {
 
 constexpr unsigned long kKernelThreadFlag = 0x00200000; // PF_KTHREAD in /proc/PID/stat
-
-// By number: Debian 12's C library declares these without C linkage.
-int OpenPidfd(pid_t pid) {
-    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-}
-
-int SignalPidfd(int pidfd, int sig) {
-    return static_cast<int>(syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0));
-}
 
 enum class Kind { Process, NotAProcess, Unknown };
 
@@ -63,13 +53,13 @@ APIRET EndProcess(uint64_t id) {
     // The descriptor holds on to this very process: should it end and its id be handed out
     // again while it is looked at, the signal below cannot reach the newcomer. The kernel
     // gives one only for a process's first thread.
-    int pidfd = OpenPidfd(pid);
+    int pidfd = host::OpenProcessFd(pid);
     if (pidfd < 0 && errno != ENOSYS)
         return errno == EINVAL || errno == ENOENT ? ERROR_INVALID_PROCID : FromErrno(errno);
     APIRET rc = NO_ERROR;
     if (KindOf(pid) == Kind::NotAProcess)
         rc = ERROR_INVALID_PROCID;
-    else if ((pidfd >= 0 ? SignalPidfd(pidfd, SIGTERM) : kill(pid, SIGTERM)) != 0)
+    else if ((pidfd >= 0 ? host::SignalProcessFd(pidfd, SIGTERM) : kill(pid, SIGTERM)) != 0)
         rc = FromErrno(errno);
     if (pidfd >= 0)
         close(pidfd);
