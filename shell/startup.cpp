@@ -57,6 +57,9 @@ void EndWithoutAsking() {
 
 // The application asked to quit from outside (the session manager): end in order.
 class QuitFilter : public QObject {
+  public:
+    using QObject::QObject;
+
   protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (watched == qApp && e->type() == QEvent::Quit && !ShutDownDone) {
@@ -156,7 +159,7 @@ void InstallEndHandlers(QApplication& app) {
         for (int sig : {SIGTERM, SIGINT, SIGHUP})
             sigaction(sig, &sa, nullptr);
     }
-    app.installEventFilter(new QuitFilter);
+    app.installEventFilter(new QuitFilter(&app)); // the application owns it
     // The session manager asks before the session ends: nobody can answer a box then.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
                      [](QSessionManager&) { StatusWindow::SetEndingWithoutAsking(true); });
