@@ -79,6 +79,12 @@ int Xdotool(const char* key) {
     return system(cmd.c_str());
 }
 
+// Waits for the field's n-th change as a gtest failure: Qt's QTRY macros outside a Qt test
+// only return from the test body, which then passes with the rest of it unrun.
+bool ChangesReach(int n) {
+    return QTest::qWaitFor([n] { return Changes >= n; }, 10000) && Changes == n;
+}
+
 void KeyboardFieldChanged() {
     UpdateKeyboardMonitor();
     ++Changes;
@@ -98,14 +104,14 @@ TEST(LockKeys, KeyPressReachesTheFieldAsAnEvent) {
     EXPECT_STREQ(monitors::Keyboard.text, "___");
 
     ASSERT_EQ(Xdotool("Caps_Lock"), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(Changes, 1, 10000);
+    ASSERT_TRUE(ChangesReach(1)) << Changes;
     EXPECT_STREQ(monitors::Keyboard.text, "\x8C__");
     ASSERT_EQ(Xdotool("Num_Lock"), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(Changes, 2, 10000);
+    ASSERT_TRUE(ChangesReach(2)) << Changes;
     EXPECT_STREQ(monitors::Keyboard.text, "\x8C#_");
     ASSERT_EQ(Xdotool("Caps_Lock"), 0);
     ASSERT_EQ(Xdotool("Num_Lock"), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(Changes, 4, 10000);
+    ASSERT_TRUE(ChangesReach(4)) << Changes;
     EXPECT_STREQ(monitors::Keyboard.text, "___");
     DosCloseDevice(AppState.KeyboardHandle);
 }
