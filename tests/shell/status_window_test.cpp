@@ -89,6 +89,12 @@ class StatusWindowTest : public ::testing::Test {
         tree_.reset();
     }
     QWidget* Control(const char* name) { return frame_->findChild<QWidget*>(name); }
+    // The clock's ticks compose the live line over a test's own (a loaded machine gives them
+    // time to come): the paint tests do without them.
+    void StopTicks() {
+        client_->StopTimer(TID_SECOND);
+        client_->StopTimer(TID_MINUTE);
+    }
     void Chord() {
         QPoint at(20, 5);
         QMouseEvent leftDown(QEvent::MouseButtonPress, at, client_->mapToGlobal(at), Qt::LeftButton,
@@ -350,6 +356,7 @@ TEST_F(StatusWindowTest, TimerComposesTheLineWithTheSeparatorShown) {
 }
 
 TEST_F(StatusWindowTest, OnlyAChangedLineIsPaintedAgain) {
+    StopTicks();
     CopyText(AppState.StatusLine, sizeof AppState.StatusLine, "first");
     PaintStatusLine(client_->Handle());
     QTRY_VERIFY(client_->Paints() > 0);
@@ -385,6 +392,7 @@ static void ExpectRegionPaintsAsWhole(QWidget* w, const QRegion& region) {
 // Changed cells: the paint asks for their rectangles only, one per run of changes, not the
 // line's; two runs far apart are two rectangles, and the cells between are not painted.
 TEST_F(StatusWindowTest, ChangedCellsRepaintOnlyTheirRectangles) {
+    StopTicks();
     const std::string text = "CPU:  7% 12%\xB3Ram: 512.0m 40%\xB3\xDB\xDB\xDB\xB1\xB1 31%";
     struct Case {
         std::vector<int> changed; // cells set to another digit
