@@ -12,6 +12,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "qtwait.h"
 #include "core/appstate.h"
 #include "core/seam.h"
 #include "platform/drives.h"
@@ -65,7 +66,7 @@ TEST(TimerBoxes, LineKeepsComposingWhileTheLogsBoxIsOpen) {
     CopyText(AppState.Settings.LogPath, SettingsPathSize, "D:\\full");
     WinSendMsg(AppState.HwndStatus, UM_STARTLOG, 0, 0);
     ASSERT_NE(AppState.LogHandle, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(DuringBox >= 0, 10000);
+    WAIT_TRUE_MS(DuringBox >= 0, 10000);
     EXPECT_NE(BoxText.find("Writing log file:"), std::string::npos) << BoxText;
     // About one composition a second while the box was open.
     EXPECT_GE(DuringBox, 2);

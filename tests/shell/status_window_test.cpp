@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "qtwait.h"
 #include "core/appstate.h"
 #include "core/seam.h"
 #include "core/winutil.h"
@@ -322,14 +323,14 @@ TEST_F(StatusWindowTest, PopupMenuIsBuiltFromItsTable) {
 
     // Choosing Start Log starts the log; the menu then offers to stop it.
     MenuItemById(menu, IDM_STARTLOG)->trigger();
-    QTRY_VERIFY(AppState.LogHandle != 0);
+    WAIT_TRUE(AppState.LogHandle != 0);
     RightClick(QPoint(30, 4));
     menu = client_->PopupMenu();
     EXPECT_EQ(MenuItemById(menu, IDM_STARTLOG)->text(), "&Stop Log");
     EXPECT_FALSE(MenuItemById(menu, IDM_VIEWLOG)->isEnabled());
     EXPECT_FALSE(MenuItemById(menu, IDM_DELETELOGS)->isEnabled());
     MenuItemById(menu, IDM_STARTLOG)->trigger();
-    QTRY_VERIFY(AppState.LogHandle == 0);
+    WAIT_TRUE(AppState.LogHandle == 0);
     EXPECT_EQ(Shown.back(), "Logging stopped.");
     menu->close();
 }
@@ -340,11 +341,11 @@ TEST_F(StatusWindowTest, LineIsPaintedInTheLogColoursWhileLogging) {
     WinSendMsg(client_->Handle(), WM_TIMER, TID_SECOND, 0);
     EXPECT_EQ(PixelOfLine(), QColor(0, 0, 255));
     WinPostMsg(client_->Handle(), UM_STARTLOG);
-    QTRY_VERIFY(AppState.LogHandle != 0);
+    WAIT_TRUE(AppState.LogHandle != 0);
     WinSendMsg(client_->Handle(), WM_TIMER, TID_SECOND, 0);
     EXPECT_EQ(PixelOfLine(), QColor(255, 0, 0));
     WinPostMsg(client_->Handle(), UM_STOPLOG);
-    QTRY_VERIFY(AppState.LogHandle == 0);
+    WAIT_TRUE(AppState.LogHandle == 0);
     WinSendMsg(client_->Handle(), WM_TIMER, TID_SECOND, 0);
     EXPECT_EQ(PixelOfLine(), QColor(0, 0, 255));
 }
@@ -359,7 +360,7 @@ TEST_F(StatusWindowTest, OnlyAChangedLineIsPaintedAgain) {
     StopTicks();
     CopyText(AppState.StatusLine, sizeof AppState.StatusLine, "first");
     PaintStatusLine(client_->Handle());
-    QTRY_VERIFY(client_->Paints() > 0);
+    WAIT_TRUE(client_->Paints() > 0);
     QTest::qWait(30);
     int painted = client_->Paints();
     PaintStatusLine(client_->Handle()); // the same line again
@@ -367,10 +368,10 @@ TEST_F(StatusWindowTest, OnlyAChangedLineIsPaintedAgain) {
     EXPECT_EQ(client_->Paints(), painted);
     CopyText(AppState.StatusLine, sizeof AppState.StatusLine, "second");
     PaintStatusLine(client_->Handle());
-    QTRY_COMPARE(client_->Paints(), painted + 1);
+    WAIT_EQ(client_->Paints(), painted + 1);
     AppState.Settings.StatusBg ^= 0x00FFFFFF; // same text, other colour
     PaintStatusLine(client_->Handle());
-    QTRY_COMPARE(client_->Paints(), painted + 2);
+    WAIT_EQ(client_->Paints(), painted + 2);
 }
 
 // What a paint of region draws there is what a paint of the whole line draws.
@@ -408,7 +409,7 @@ TEST_F(StatusWindowTest, ChangedCellsRepaintOnlyTheirRectangles) {
         for (int cell : c.changed)
             AppState.StatusLine[cell] = '9';
         PaintStatusLine(client_->Handle());
-        QTRY_COMPARE(client_->Paints(), painted + 1);
+        WAIT_EQ(client_->Paints(), painted + 1);
         const QRegion region = client_->LastPaintRegion();
         const double cell = QFontMetricsF(client_->font()).horizontalAdvance(QChar('M'));
         ASSERT_EQ(region.rectCount(), c.rects) << c.changed[0];
@@ -501,7 +502,7 @@ TEST_F(StatusWindowTest, ResetSettingsAppliesTheDefaultFontAtOnce) {
     int big = frame_->height();
     ASSERT_EQ(client_->font().pixelSize(), FontFromPresParam("18.System VIO").pixelSize());
     EXPECT_EQ(DoOptionsCommand(client_->Handle(), IDM_RESETSETTINGS), 1);
-    QTRY_COMPARE(client_->font().pixelSize(), FontFromPresParam("12.System VIO").pixelSize());
+    WAIT_EQ(client_->font().pixelSize(), FontFromPresParam("12.System VIO").pixelSize());
     EXPECT_STREQ(AppState.Settings.StatusFont, "12.System VIO");
     EXPECT_LT(frame_->height(), big);
     EXPECT_GE(client_->height(), QFontMetrics(client_->font()).height());
@@ -509,7 +510,7 @@ TEST_F(StatusWindowTest, ResetSettingsAppliesTheDefaultFontAtOnce) {
 
 TEST_F(StatusWindowTest, MovingRecordsThePositionUnlessMinimized) {
     frame_->move(0, 300);
-    QTRY_COMPARE(+AppState.Settings.StatusPos.y, 300);
+    WAIT_EQ(+AppState.Settings.StatusPos.y, 300);
     frame_->showMinimized();
     frame_->move(0, 500);
     QTest::qWait(20);
@@ -526,7 +527,7 @@ TEST_F(StatusWindowTest, MessagesAreEventsWithTheirNumbers) {
     CopyText(AppState.Settings.StatusFont, SettingsFontSize, "2.System VIO");
     int before = frame_->height();
     WinPostMsg(client_->Handle(), UM_FONTCHANGED);
-    QTRY_VERIFY(frame_->height() < before);
+    WAIT_TRUE(frame_->height() < before);
 }
 
 TEST_F(StatusWindowTest, CloseAsksFirst) {
@@ -535,7 +536,7 @@ TEST_F(StatusWindowTest, CloseAsksFirst) {
         return uint32_t(MBID_CANCEL);
     };
     frame_->close();
-    QTRY_COMPARE(Shown.size(), size_t(1));
+    WAIT_EQ(Shown.size(), size_t(1));
     EXPECT_EQ(Shown[0], "OK to exit Korvane?\n\n");
     EXPECT_TRUE(frame_->isVisible());
 }
@@ -546,7 +547,7 @@ TEST_F(StatusWindowTest, AcceleratorsReachTheWindow) {
     Chord();
     ASSERT_EQ(AppState.ControlsHidden, 0);
     QTest::keyClick(frame_, Qt::Key_H, Qt::AltModifier);
-    QTRY_COMPARE(AppState.ControlsHidden, 1);
+    WAIT_EQ(AppState.ControlsHidden, 1);
 }
 
 // A signal or the session's end: no question, and the loop is told to end.
@@ -554,13 +555,13 @@ TEST_F(StatusWindowTest, EndsWithoutAskingOnSignalsAndTheSessionsQuit) {
     InstallEndHandlers(*qApp);
     EXPECT_FALSE(StatusWindow::EndingWithoutAsking());
     raise(SIGTERM);
-    QTRY_VERIFY(StatusWindow::EndingWithoutAsking());
+    WAIT_TRUE(StatusWindow::EndingWithoutAsking());
     frame_->close(); // from the task list now: no box
     QTest::qWait(30);
     EXPECT_TRUE(Shown.empty());
     StatusWindow::SetEndingWithoutAsking(false);
     QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
-    QTRY_VERIFY(StatusWindow::EndingWithoutAsking());
+    WAIT_TRUE(StatusWindow::EndingWithoutAsking());
     StatusWindow::SetEndingWithoutAsking(false);
 }
 

@@ -1,0 +1,20 @@
+// Waiting for a condition in a gtest body that drives Qt. Qt's own QTRY_* macros report a
+// timeout to QTest's result log, which gtest never reads, and only return from the body: a
+// test built on them passes whatever happens. These wait the same way and let gtest judge.
+#pragma once
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+// Waits up to ms for cond, then asserts it.
+#define WAIT_TRUE_MS(cond, ms)                                                                     \
+    ASSERT_TRUE(QTest::qWaitFor([&]() -> bool { return (cond); }, ms)) << "waited for: " #cond
+
+#define WAIT_TRUE(cond) WAIT_TRUE_MS(cond, 5000)
+
+// Waits up to 5 s for a == b, then asserts it, printing both values when they differ.
+#define WAIT_EQ(a, b)                                                                              \
+    do {                                                                                           \
+        QTest::qWaitFor([&]() -> bool { return (a) == (b); }, 5000);                               \
+        ASSERT_EQ(a, b);                                                                           \
+    } while (0)
