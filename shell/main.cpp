@@ -72,6 +72,6 @@ int main(int argc, char** argv) {
     InstallEndHandlers(app);
     if (int rc = StartUp(app); rc != 0)
         return rc;
-    app.exec();
+    RunMessageLoop(app);
     return ShutDown();
 }

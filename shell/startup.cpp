@@ -42,6 +42,9 @@ void PostToGui(std::function<void()> fn) {
 }
 bool ShutDownDone = false;
 bool SettingsLoaded = false;
+// An end asked before the message loop runs (inside a box of the start-up, whose own loop
+// it ends) would be lost: the main loop, once started, forgets an earlier quit.
+bool EndAsked = false;
 
 void OnSignal(int) {
     char c = 1;
@@ -51,6 +54,7 @@ void OnSignal(int) {
 
 // Ends the run as the exit confirmation would, without asking.
 void EndWithoutAsking() {
+    EndAsked = true;
     StatusWindow::SetEndingWithoutAsking(true);
     PostToWindows(WM_QUIT);
 }
@@ -114,6 +118,10 @@ int StartUp(QApplication& app) {
     atexit(SaveAtExit);
     AddSwitchEntry(frame->Client()->Handle(), StatusTitle);
     return 0;
+}
+
+int RunMessageLoop(QApplication& app) {
+    return EndAsked ? 0 : app.exec();
 }
 
 int ShutDown() {

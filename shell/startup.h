@@ -7,6 +7,8 @@ class QApplication;
 // Returns 0 to go on, 1 when another copy runs (a window titled "Korvane Status" is in the
 // switch list), 2 when the program cannot run here (no drive holds the current directory).
 int StartUp(QApplication& app);
+// Runs the message loop, unless an end was asked during the start-up.
+int RunMessageLoop(QApplication& app);
 // Returns the exit code: 0, or 3 when the last save of the settings failed.
 int ShutDown();
 // SIGTERM, SIGINT, SIGHUP and the end of the desktop session end the program in the same

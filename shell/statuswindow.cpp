@@ -291,9 +291,12 @@ void StatusWindow::Create() {
         AppState.Settings.MonitorOn[MonBattery] = 0;
 
     AppState.HelpInstance = WinCreateHelpInstance("Korvane Help", "korvane.hlp");
-    if (AppState.HelpInstance == 0)
+    if (AppState.HelpInstance == 0) {
+        // Said once the message loop runs: a box up inside the window's creation would hold
+        // the start-up, and the end handlers with it.
+        DeferredBoxes later;
         ShowMessage(self, "Korvane help not available");
-    else
+    } else
         WinAssociateHelpInstance(AppState.HelpInstance, self);
 
     const SettingsRecord& s = AppState.Settings;
