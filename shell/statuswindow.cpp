@@ -153,8 +153,15 @@ MRESULT StatusWindow::WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) {
         QPainter p(this);
         const SettingsRecord& s = AppState.Settings;
         bool logging = AppState.LogHandle != 0;
-        paintedFg_ = logging ? s.LogFg : s.StatusFg;
-        paintedBg_ = logging ? s.LogBg : s.StatusBg;
+        const auto lookFg = logging ? s.LogFg : s.StatusFg;
+        const auto lookBg = logging ? s.LogBg : s.StatusBg;
+        // An expose of part of the line after its colours or font changed paints only that
+        // part: the rest still shows the old look, so the whole line comes next.
+        if ((lookFg != paintedFg_ || lookBg != paintedBg_ || font() != paintedFont_) &&
+            !(QRegion(rect()) - paintRegion_).isEmpty())
+            update();
+        paintedFg_ = lookFg;
+        paintedBg_ = lookBg;
         paintedLine_ = QByteArray(AppState.StatusLine, int(strnlen(AppState.StatusLine, 256)));
         paintedFont_ = font();
         ++paints_;

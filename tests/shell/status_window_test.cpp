@@ -374,6 +374,21 @@ TEST_F(StatusWindowTest, OnlyAChangedLineIsPaintedAgain) {
     WAIT_EQ(client_->Paints(), painted + 2);
 }
 
+// New colours, then an expose of a few cells before the next line: the line after it is
+// painted whole, not left in the old colours beyond the exposed cells.
+TEST_F(StatusWindowTest, AnExposeAfterNewColoursLeavesNoOldColour) {
+    StopTicks();
+    WinSendMsg(client_->Handle(), WM_TIMER, TID_SECOND, 0); // a composed line, painted
+    StopTicks();
+    QTest::qWait(30);
+    AppState.Settings.StatusBg ^= 0x00FFFFFF; // as stopping the log changes them
+    client_->repaint(QRect(0, 0, 10, client_->height()));
+    const int painted = client_->Paints();
+    PaintStatusLine(client_->Handle()); // the next tick's line, the same text
+    EXPECT_TRUE(QTest::qWaitFor([&] { return client_->Paints() > painted; }, 2000));
+    EXPECT_EQ(client_->LastPaintRect(), client_->rect());
+}
+
 // What a paint of region draws there is what a paint of the whole line draws.
 static void ExpectRegionPaintsAsWhole(QWidget* w, const QRegion& region) {
     QImage whole(w->size(), QImage::Format_ARGB32_Premultiplied);
