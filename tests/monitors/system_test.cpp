@@ -80,31 +80,49 @@ long LastPid() {
     return last;
 }
 
-// Exactly what ps counts. Other tests start and end processes meanwhile: a reading counts only
+// Exactly what ps counts. Other tests start and end processes meanwhile: a reading is exact
 // when no task but the two ps runs was created around it and ps saw the same before and after.
+// On a machine that never stands still the reading is bounded instead: with k tasks created
+// between the two ps runs, a count taken between them lies in [after - k, before + k], since
+// only a task created meanwhile can be in it but not in the first run, or in the second but
+// not in it.
 TEST(ProcessSummary, CountsEqualPs) {
     FreshState();
     AppState.Settings.MonitorOn[MonProcess] = 1;
-    unsigned long before = 0, beforeThreads = 0, after = 0, afterThreads = 0;
-    unsigned long processes = 0, threads = 0;
-    bool still = false;
+    struct Reading {
+        unsigned long before = 0, beforeThreads = 0, after = 0, afterThreads = 0;
+        unsigned long processes = 0, threads = 0;
+        long created = -1; // tasks created between the two ps runs, the runs aside
+    } best;
     UpdateProcessSummary(); // a first count may list /proc; later ones may not need to
-    for (int attempt = 0; attempt < 200 && !still; ++attempt) {
+    for (int attempt = 0; attempt < 40 && best.created != 0; ++attempt) {
+        Reading r;
         const long first = LastPid();
-        if (!PsCounts(before, beforeThreads))
+        if (!PsCounts(r.before, r.beforeThreads))
             GTEST_SKIP() << "no ps";
         UpdateProcessSummary();
-        PsCounts(after, afterThreads);
-        still = LastPid() - first == 2 && before == after && beforeThreads == afterThreads;
+        char tail = 0;
+        ASSERT_EQ(
+            std::sscanf(monitors::Processes.text, "%lup %lu%c", &r.processes, &r.threads, &tail), 3)
+            << monitors::Processes.text;
+        EXPECT_EQ(tail, 't');
+        ASSERT_TRUE(PsCounts(r.after, r.afterThreads));
+        r.created = LastPid() - first - 2;
+        if (r.created >= 0 && (best.created < 0 || r.created < best.created))
+            best = r;
     }
-    if (!still)
-        GTEST_SKIP() << "the process table never stood still";
-    char tail = 0;
-    ASSERT_EQ(std::sscanf(monitors::Processes.text, "%lup %lu%c", &processes, &threads, &tail), 3)
-        << monitors::Processes.text;
-    EXPECT_EQ(tail, 't');
-    EXPECT_EQ(processes, before) << monitors::Processes.text;
-    EXPECT_EQ(threads, beforeThreads) << monitors::Processes.text;
+    if (best.created < 0)
+        GTEST_SKIP() << "the pid counter wrapped or moved backwards in every attempt";
+    const unsigned long k = static_cast<unsigned long>(best.created);
+    const std::string seen = std::to_string(best.processes) + "p " + std::to_string(best.threads) +
+                             "t, ps before " + std::to_string(best.before) + "p " +
+                             std::to_string(best.beforeThreads) + "t, after " +
+                             std::to_string(best.after) + "p " + std::to_string(best.afterThreads) +
+                             "t, " + std::to_string(k) + " tasks created meanwhile";
+    EXPECT_LE(best.processes, best.before + k) << seen;
+    EXPECT_GE(best.processes + k, best.after) << seen;
+    EXPECT_LE(best.threads, best.beforeThreads + k) << seen;
+    EXPECT_GE(best.threads + k, best.afterThreads) << seen;
 }
 
 void CountNow(unsigned long& processes, unsigned long& threads) {
