@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <ctime>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
@@ -236,7 +236,24 @@ TEST(ProcStatus, ProcessCountIsProcs) {
         EXPECT_NEAR(nt, threads, 2);
         return;
     }
-    GTEST_SKIP() << "the process table never stood still";
+    // Never still: a process in both listings around the snapshot must be in it, and one in it
+    // but in neither listing must have come and gone meanwhile.
+    std::set<PID> before = ProcPids();
+    ProcStatusBlock b;
+    ASSERT_EQ(DosQProcStatus(b, QS_PROCESS), NO_ERROR);
+    std::set<PID> after = ProcPids();
+    std::set<PID> seen;
+    for (const QsProcess* p = QsFirstProcess(b); p; p = QsNextProcess(b, p))
+        seen.insert(p->pid);
+    EXPECT_EQ(QsHead(b)->processCount, seen.size());
+    for (PID pid : before) {
+        if (after.count(pid))
+            EXPECT_TRUE(seen.count(pid)) << "missing " << pid;
+    }
+    for (PID pid : seen) {
+        if (!before.count(pid) && !after.count(pid))
+            EXPECT_FALSE(ProcPids().count(pid)) << "listed but neither listing had it: " << pid;
+    }
 }
 
 TEST(ProcStatus, IpcObjectsTheTestCreates) {
