@@ -247,12 +247,14 @@ TEST(ProcStatus, ProcessCountIsProcs) {
         seen.insert(p->pid);
     EXPECT_EQ(QsHead(b)->processCount, seen.size());
     for (PID pid : before) {
-        if (after.count(pid))
+        if (after.count(pid)) {
             EXPECT_TRUE(seen.count(pid)) << "missing " << pid;
+        }
     }
     for (PID pid : seen) {
-        if (!before.count(pid) && !after.count(pid))
+        if (!before.count(pid) && !after.count(pid)) {
             EXPECT_FALSE(ProcPids().count(pid)) << "listed but neither listing had it: " << pid;
+        }
     }
 }
 
