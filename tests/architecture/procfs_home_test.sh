@@ -12,23 +12,11 @@
 #                                   in Theseus0 must give exactly one
 set -uo pipefail
 
+source "$(dirname "$0")/home_check.sh"
+
 check() {
-    local root=$1 found dir
-    local dirs=()
-    for dir in "$root"/*/; do
-        dir=$(basename "$dir")
-        case $dir in build* | tests | bench | platform) continue ;; esac
-        dirs+=("$dir")
-    done
-    [ ${#dirs[@]} -gt 0 ] || return 0
-    found=$(cd "$root" && grep -rnE '"/(proc|sys)(/|")' \
-                --include='*.cpp' --include='*.h' --include='*.c' "${dirs[@]}" |
-            grep -vE '^[^:]+:[0-9]+:[[:space:]]*//' | grep -v '^monitors/theseus0/')
-    if [ -n "$found" ]; then
-        echo "$found" | sed 's|$|  (/proc and /sys are read through platform/linux/)|'
-        return 1
-    fi
-    return 0
+    home_check "$1" platform '"/(proc|sys)(/|")' '^[^:]+:[0-9]+:[[:space:]]*//|^monitors/theseus0/' \
+        '/proc and /sys are read through platform/linux/'
 }
 
 if [ "${1:-}" = --planted ]; then
@@ -39,10 +27,7 @@ if [ "${1:-}" = --planted ]; then
     printf 'const char* m = "/proc/meminfo";\n' >"$tree/monitors/theseus0/t.cpp"
     printf '// reads "/proc/PID/stat" through host\nint a;\nFILE* f = fopen("/sys/class/x", "r");\n' \
         >"$tree/pstat/bad.cpp"
-    out=$(check "$tree")
-    [ "$(printf '%s\n' "$out" | grep -c .)" = 1 ] && [[ $out == pstat/bad.cpp:3:* ]] && exit 0
-    echo "the planted breach was not reported alone:"
-    echo "$out"
-    exit 1
+    reported_alone "$(check "$tree")" pstat/bad.cpp:3:
+    exit
 fi
 check "${1:?usage: procfs_home_test.sh ROOT | --planted}"

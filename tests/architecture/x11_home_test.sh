@@ -9,24 +9,11 @@
 #                                include outside the home and one inside must give exactly one
 set -uo pipefail
 
+source "$(dirname "$0")/home_check.sh"
+
 check() {
-    local root=$1 found dir
-    local dirs=()
-    # The program's folders: not the build trees, the tests, the benchmarks or hidden ones.
-    for dir in "$root"/*/; do
-        dir=$(basename "$dir")
-        case $dir in build* | tests | bench) continue ;; esac
-        dirs+=("$dir")
-    done
-    [ ${#dirs[@]} -gt 0 ] || return 0
-    found=$(cd "$root" && grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(X11|xcb)/' \
-                --include='*.cpp' --include='*.h' --include='*.c' "${dirs[@]}" |
-            grep -v '^platform/linux/')
-    if [ -n "$found" ]; then
-        echo "$found" | sed 's|$|  (X11 goes through platform/linux/x11.h)|'
-        return 1
-    fi
-    return 0
+    home_check "$1" "" '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(X11|xcb)/' '^platform/linux/' \
+        'X11 goes through platform/linux/x11.h'
 }
 
 if [ "${1:-}" = --planted ]; then
@@ -35,10 +22,7 @@ if [ "${1:-}" = --planted ]; then
     mkdir -p "$tree/platform/linux" "$tree/pm"
     printf '#include <X11/Xlib.h>\n' >"$tree/platform/linux/x.cpp"
     printf '#include <QWidget>\n#include <X11/Xatom.h>\n' >"$tree/pm/bad.cpp"
-    out=$(check "$tree")
-    [ "$(printf '%s\n' "$out" | grep -c .)" = 1 ] && [[ $out == pm/bad.cpp:2:* ]] && exit 0
-    echo "the planted breach was not reported alone:"
-    echo "$out"
-    exit 1
+    reported_alone "$(check "$tree")" pm/bad.cpp:2:
+    exit
 fi
 check "${1:?usage: x11_home_test.sh ROOT | --planted}"
