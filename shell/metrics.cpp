@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "core/appstate.h"
+#include "monitors/battery.h"
 #include "monitors/figures.h"
+#include "monitors/monitor.h"
 #include "platform/drives.h"
 #include "platform/linux/safefile.h"
 #include "platform/paths.h"
@@ -181,7 +183,7 @@ std::string MetricsText() {
         Family{out, "korvane_memory_free_bytes",
                "Memory that can still be allocated without swapping."}
             .Sample("", f.memoryFreeBytes);
-    if (MonitorIsOn(MonBattery) && AppState.ApmHandle != 0 && f.battery)
+    if (MonitorShown(monitors::Battery) && f.battery) // its switch on and its device open
         Family{out, "korvane_battery_percent", "Charge of the batteries, in percent."}.Sample(
             "", f.batteryPercent);
     if (MonitorIsOn(MonCpu) && f.cpu) {
