@@ -9,10 +9,11 @@
 #include "core/appstate.h"
 #include "core/seam.h"
 #include "platform/paths.h"
+#include "platform/version.h"
 
 const char* const InfoBoxTitle = "Attention";
 const char* const ErrorBoxTitle = "Error Condition";
-const char* const ConfirmBoxTitle = "Korvane 2.15, by Dremmox";
+const char* const ConfirmBoxTitle = "Korvane " KORVANE_VERSION ", by Dremmox";
 
 namespace {
 

@@ -30,7 +30,7 @@ int AnswerStandardSwitch(int argc, char** argv) {
     if (which == host::StandardSwitch::Help)
         std::fputs(kUsage, stdout);
     else
-        std::printf("korvane %s\n", ReleaseText);
+        host::PrintVersion("korvane");
     return FinishStandardOutput(0);
 }
 

@@ -8,6 +8,7 @@
 #include "pm/dialog.h"
 #include "pm/help.h"
 #include "pm/window.h"
+#include "platform/version.h"
 #include "shell/commandids.h"
 #include "shell/pictures.h"
 
@@ -17,7 +18,7 @@ const DialogControl ProdInfoControls[] = {
     {ControlKind::Icon, IDI_PRODINFO, "", 8, 44, 21, 16},
     {ControlKind::Static, 1002, "Korvane", 36, 44, 72, 18},
     {ControlKind::Static, 1003, "TM", 108, 54, 14, 8},
-    {ControlKind::Static, 1004, "Version 2.15", 36, 30, 90, 8},
+    {ControlKind::Static, 1004, "Version " KORVANE_VERSION, 36, 30, 90, 8},
     {ControlKind::PushButton, DID_OK, "~OK", 8, 6, 40, 14, DS_DEFAULT},
     {ControlKind::PushButton, IDB_PRODINFOHELP, "~Help", 84, 6, 40, 14},
 };

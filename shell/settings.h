@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/version.h"
+
 constexpr const char* ProfileApp = "Korvane";
-constexpr const char* ReleaseText = "2.15";
+constexpr const char* ReleaseText = KORVANE_VERSION;
 constexpr uint16_t ProgramListVersion = 3;
 constexpr uint16_t SettingsVersion = 21;
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/linux/cmdline_output.h"
+#include "platform/version.h"
 
 namespace host {
 
@@ -24,10 +25,16 @@ inline StandardSwitch FindStandardSwitch(int argc, char** argv) {
     return StandardSwitch::None;
 }
 
+// What --version prints, for every program of the suite alike: "quibb (Korvane) 2.15".
+inline void PrintVersion(const char* name) {
+    std::printf("%s (Korvane) %s\n", name, KORVANE_VERSION);
+}
+
 // The main of a tool whose argument "?" prints its usage: --help runs it with "?" alone (the
-// very same text, and nothing else done), --version prints "name version". `program` is the
-// name its messages begin with ("QUIBB"); standard output is guarded as cmdline_output.h says.
-inline int RunCommandLineTool(int argc, char** argv, const char* program, const char* version,
+// very same text, and nothing else done), --version prints the version under `name`
+// ("quibb"). `program` is the name its messages begin with ("QUIBB"); standard output is
+// guarded as cmdline_output.h says.
+inline int RunCommandLineTool(int argc, char** argv, const char* program, const char* name,
                               int (*toolMain)(int, char**)) {
     GuardStandardOutput(program);
     switch (FindStandardSwitch(argc, argv)) {
@@ -37,8 +44,7 @@ inline int RunCommandLineTool(int argc, char** argv, const char* program, const 
         return FinishStandardOutput(toolMain(2, usage));
     }
     case StandardSwitch::Version:
-        std::fputs(version, stdout);
-        std::fputc('\n', stdout);
+        PrintVersion(name);
         return FinishStandardOutput(0);
     case StandardSwitch::None:
         break;

@@ -74,12 +74,12 @@ TEST_F(CommandLine, HelpAndVersionAnswerAndDoNothingElse) {
     } cases[] = {
         {"quibb", {"--help"}, "?"},
         {"quibb", {"/E", "*.txt", "--help"}, "?"}, // no question, no erasing
-        {"quibb", {"-h", "--version", "--help"}, "quibb 2.2\n"},
+        {"quibb", {"-h", "--version", "--help"}, "quibb (Korvane) 2.15\n"},
         {"twindle", {"--help"}, "?"},
-        {"twindle", {"/A", "--version"}, "twindle 2.2\n"},
+        {"twindle", {"/A", "--version"}, "twindle (Korvane) 2.15\n"},
         {"stopko", {"PID", "--help"}, stopkoUsage},
         {"stopko", {"--help"}, stopkoUsage},
-        {"stopko", {"--version", "PID"}, "stopko 2.0\n"},
+        {"stopko", {"--version", "PID"}, "stopko (Korvane) 2.15\n"},
     };
     for (const Case& k : cases) {
         std::string label = k.program;
@@ -120,7 +120,7 @@ TEST_F(CommandLine, KorvaneAnswersWithoutADisplay) {
     } cases[] = {
         {{"--help"}, "Usage: korvane [/Cn] [/D]\n"},
         {{"/D", "--help"}, "Usage: korvane [/Cn] [/D]\n"},
-        {{"--version"}, "korvane 2.15\n"},
+        {{"--version"}, "korvane (Korvane) 2.15\n"},
     };
     for (const Case& k : cases) {
         ToolResult r = Run("korvane", k.args, "");

@@ -146,8 +146,8 @@ TEST_F(SpoolmarCli, HelpAndVersionSendTheServerNothing) {
         {{"--help"}, usage.out},
         {{"/D", "--help"}, usage.out},
         {{"-h", "--help"}, usage.out},
-        {{"ALL", "/P", "--version"}, "spoolmar 2.1\n"},
-        {{"--version", "/D"}, "spoolmar 2.1\n"},
+        {{"ALL", "/P", "--version"}, "spoolmar (Korvane) 2.15\n"},
+        {{"--version", "/D"}, "spoolmar (Korvane) 2.15\n"},
     };
     const size_t before = Requests();
     for (const Case& k : cases) {

@@ -4,5 +4,5 @@
 #include "tools/quibb/quibb_main.h"
 
 int main(int argc, char** argv) {
-    return host::RunCommandLineTool(argc, argv, "QUIBB", "quibb 2.2", quibb::QuibbMain);
+    return host::RunCommandLineTool(argc, argv, "QUIBB", "quibb", quibb::QuibbMain);
 }

@@ -73,5 +73,5 @@ int SpoolmarMain(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    return host::RunCommandLineTool(argc, argv, "SPOOLMAR", "spoolmar 2.1", SpoolmarMain);
+    return host::RunCommandLineTool(argc, argv, "SPOOLMAR", "spoolmar", SpoolmarMain);
 }

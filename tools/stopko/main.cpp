@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
         PrintUsage();
         return FinishStandardOutput(0);
     case host::StandardSwitch::Version:
-        std::fputs("stopko 2.0\n", stdout);
+        host::PrintVersion("stopko");
         return FinishStandardOutput(0);
     case host::StandardSwitch::None:
         break;

@@ -4,5 +4,5 @@
 #include "tools/twindle/twindle_main.h"
 
 int main(int argc, char** argv) {
-    return host::RunCommandLineTool(argc, argv, "TWINDLE", "twindle 2.2", twindle::TwindleMain);
+    return host::RunCommandLineTool(argc, argv, "TWINDLE", "twindle", twindle::TwindleMain);
 }
