@@ -10,9 +10,10 @@ foreach(program korvane quibb stopko twindle spoolmar)
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
-# The status line itself, which the launcher korvane runs (../libexec beside it).
+# The status line itself, which the launcher korvane runs (../libexec/korvane beside it), in
+# the suite's private folder beside korvane-start.
 if(TARGET korvane_status)
-  install(TARGETS korvane_status RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR})
+  install(TARGETS korvane_status RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/korvane)
 endif()
 
 # A module only korvane loads: in its private folder, never the public library directory.

@@ -13,7 +13,7 @@
 #include "shell/onlycopy.h"
 
 #ifndef KORVANE_STATUS_FROM_BIN
-#define KORVANE_STATUS_FROM_BIN "../libexec"
+#define KORVANE_STATUS_FROM_BIN "../libexec/korvane"
 #endif
 
 namespace {
