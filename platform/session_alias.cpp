@@ -108,13 +108,14 @@ void MakeParents(const std::string& path) {
 }
 
 // Writes the defaults under a temporary name and links it into place, so the user never sees
-// half a file and a table someone else wrote meanwhile is never replaced.
-void CreateDefaultFile(const std::string& path) {
+// half a file and a table someone else wrote meanwhile is never replaced. False when no table
+// is in place afterwards (one that another process linked first counts as in place).
+bool CreateDefaultFile(const std::string& path) {
     MakeParents(path);
     std::string tmp = path + ".tmp." + std::to_string(getpid());
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
-        return;
+        return false;
     const std::string text = DefaultAliasText();
     size_t done = 0;
     while (done < text.size()) {
@@ -127,9 +128,9 @@ void CreateDefaultFile(const std::string& path) {
     }
     bool ok = done == text.size() && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
-    if (ok)
-        link(tmp.c_str(), path.c_str());
+    ok = ok && (link(tmp.c_str(), path.c_str()) == 0 || errno == EEXIST);
     unlink(tmp.c_str());
+    return ok;
 }
 
 bool IsExecutableFile(const std::string& path) {
@@ -208,9 +209,8 @@ std::vector<AliasEntry> LoadAliasTable() {
     if (ReadFile(path, text))
         return ParseAliasTable(text);
     if (errno == ENOENT) {
-        CreateDefaultFile(path);
         text.clear();
-        if (ReadFile(path, text))
+        if (CreateDefaultFile(path) && ReadFile(path, text))
             return ParseAliasTable(text);
     }
     return DefaultTable();
