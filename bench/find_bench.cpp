@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
 
     static char out[1 << 16];
     std::setvbuf(stdout, out, _IOFBF, sizeof out);
-    record.Lines = [](const std::string& line, const std::string&) {
+    record.Lines = [](const std::string& line, const std::string&, const FindHostEntry&) {
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);
         return 0;
