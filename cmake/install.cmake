@@ -87,3 +87,28 @@ foreach(program korvane quibb stopko twindle spoolmar)
 endforeach()
 
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# Bash completions where bash-completion loads them by command name: its completionsdir
+# (from its pkg-config file) moved under this install prefix, since it also looks in every
+# XDG_DATA_DIRS entry (/usr/local/share for /usr/local). One file, korvane, holds all five;
+# the other names are links to it.
+find_package(PkgConfig QUIET)
+set(completions_default ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+if(PKG_CONFIG_FOUND)
+  pkg_get_variable(bc_dir bash-completion completionsdir)
+  pkg_get_variable(bc_prefix bash-completion prefix)
+  if(bc_dir AND bc_prefix AND bc_dir MATCHES "^${bc_prefix}/(.+)$")
+    set(completions_default ${CMAKE_MATCH_1})
+  endif()
+endif()
+set(KORVANE_BASH_COMPLETION_DIR ${completions_default} CACHE PATH
+    "Where bash completions go (relative: below CMAKE_INSTALL_PREFIX)")
+set(completions ${CMAKE_BINARY_DIR}/share/bash-completion)
+file(MAKE_DIRECTORY ${completions})
+configure_file(${CMAKE_SOURCE_DIR}/data/completions/korvane.bash ${completions}/korvane COPYONLY)
+set(completion_files ${completions}/korvane)
+foreach(program quibb stopko twindle spoolmar)
+  file(CREATE_LINK korvane ${completions}/${program} SYMBOLIC)
+  list(APPEND completion_files ${completions}/${program})
+endforeach()
+install(FILES ${completion_files} DESTINATION ${KORVANE_BASH_COMPLETION_DIR})
