@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Builds the Debian package from a copy of the tree and checks it with lintian.
+#
+#   scripts/package.sh [DIR]     (default build-deb)
+#
+# dpkg-buildpackage writes its results beside the source folder, so the source is copied
+# (tracked and new files, not what git ignores) to DIR/korvane-VERSION and the .deb, .changes
+# and .buildinfo land in DIR, never in the tree. DEB_BUILD_OPTIONS is passed on (nocheck: the
+# tests are neither built nor run). Fails when the build fails or lintian reports an error
+# or a warning.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=${1:-build-deb}
+version=$(dpkg-parsechangelog -S Version)
+src=$dir/korvane-$version
+rm -rf "$src" "$dir"/korvane_"$version"_*
+mkdir -p "$src"
+git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$src"
+(cd "$src" && dpkg-buildpackage -b -us -uc)
+changes=$(ls "$dir"/korvane_"$version"_*.changes)
+lintian -I -E --pedantic --fail-on error,warning "$dir"/korvane_"$version"_*.deb "$changes"
+echo "package: $(ls "$dir"/korvane_"$version"_*.deb)"
