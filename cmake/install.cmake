@@ -103,7 +103,8 @@ if(PKG_CONFIG_FOUND)
 endif()
 set(KORVANE_BASH_COMPLETION_DIR ${completions_default} CACHE PATH
     "Where bash completions go (relative: below CMAKE_INSTALL_PREFIX)")
-set(completions ${CMAKE_BINARY_DIR}/share/bash-completion)
+# In the build tree as below a data directory, so a test can point XDG_DATA_DIRS at it.
+set(completions ${CMAKE_BINARY_DIR}/share/bash-completion/completions)
 file(MAKE_DIRECTORY ${completions})
 configure_file(${CMAKE_SOURCE_DIR}/data/completions/korvane.bash ${completions}/korvane COPYONLY)
 set(completion_files ${completions}/korvane)
