@@ -50,12 +50,11 @@ class Completion : public ::testing::Test {
         argv.insert(argv.end(), words.begin(), words.end());
         const char* path = getenv("PATH");
         ProgramResult r = cupsd_harness::RunProgram(
-            argv,
-            {"BASH_COMPLETION_SCRIPT=" BASH_COMPLETION_SCRIPT,
-             "XDG_DATA_DIRS=" KORVANE_BUILD_DIR "/share",
-             "BASH_COMPLETION_USER_DIR=" + home_.Root() + "/none", "HOME=" + home_.Root(),
-             "PATH=" KORVANE_BIN_DIR ":" + std::string(path ? path : "/usr/bin:/bin"),
-             "CUPS_SERVER=" + server});
+            argv, {"BASH_COMPLETION_SCRIPT=" BASH_COMPLETION_SCRIPT,
+                   "XDG_DATA_DIRS=" KORVANE_BUILD_DIR "/share",
+                   "BASH_COMPLETION_USER_DIR=" + home_.Root() + "/none", "HOME=" + home_.Root(),
+                   "PATH=" KORVANE_BIN_DIR ":" + std::string(path ? path : "/usr/bin:/bin"),
+                   "CUPS_SERVER=" + server});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         return r.out;
     }
