@@ -11,6 +11,7 @@ PKGS=(
   attr dosfstools e2fsprogs util-linux procps
   clang libclang-rt-14-dev
   desktop-file-utils man-db groff-base bsdextrautils mandoc binutils
+  python3 locales mount dpkg-dev debhelper lintian bash-completion
   prometheus-node-exporter
 )
 missing=()
