@@ -67,9 +67,11 @@ _korvane_queues() {
         [[ $name == *\\* ]] || names+=("$name")
     done < <(timeout 3 "$program" ALL /I "${server[@]}" </dev/null 2>/dev/null |
         sed -n 's/^Queue Name: *//p')
+    # A server's name goes onto the command line quoted: one such as "q;reboot" must stay a
+    # queue name, not end the command there.
     COMPREPLY=()
     for name in "${names[@]}"; do
-        [[ ${name^^} == "${cur^^}"* ]] && COMPREPLY+=("$name")
+        [[ ${name^^} == "${cur^^}"* ]] && COMPREPLY+=("$(printf '%q' "$name")")
     done
 }
 

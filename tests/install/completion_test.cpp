@@ -37,7 +37,8 @@ class Completion : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(cupsd_.Start()) << cupsd_.Error();
-        for (const char* name : {"LaserQ", "Plotter"}) {
+        // A name a shell would split ("Q;x") is offered quoted.
+        for (const char* name : {"LaserQ", "Plotter", "Q;x"}) {
             QueueSpec queue;
             queue.name = name;
             ASSERT_TRUE(cupsd_.AddQueue(queue)) << cupsd_.ErrorLogTail();
@@ -92,8 +93,9 @@ TEST_F(Completion, SpoolmarOffersTheServersQueues) {
         std::string server; // CUPS_SERVER
         std::string candidates;
     } cases[] = {
-        {{"spoolmar", ""}, cupsd_.Socket(), "ALL\nLaserQ\nPlotter\n"},
+        {{"spoolmar", ""}, cupsd_.Socket(), "ALL\nLaserQ\nPlotter\nQ\\;x\n"},
         {{"spoolmar", "la"}, cupsd_.Socket(), "LaserQ\n"},
+        {{"spoolmar", "q"}, cupsd_.Socket(), "Q\\;x\n"},
         {{"spoolmar", "/H", "P"}, cupsd_.Socket(), "Plotter\n"},
         // The server /C names, not the default one (which here does not exist).
         {{"spoolmar", "/C" + cupsd_.Socket(), "L"}, home_.Root() + "/no.sock", "LaserQ\n"},
