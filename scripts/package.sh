@@ -18,7 +18,13 @@ version=$(dpkg-parsechangelog -S Version)
 src=$dir/korvane-$version
 rm -rf "$src" "$dir"/korvane_"$version"_*
 mkdir -p "$src"
-git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$src"
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  # A file deleted in the work tree is left out, as the tree is.
+  git ls-files -z --cached --others --exclude-standard |
+    tar --null --ignore-failed-read -T - -cf - 2>/dev/null | tar -xf - -C "$src"
+else
+  tar --exclude='./build*' -cf - . | tar -xf - -C "$src"
+fi
 (cd "$src" && dpkg-buildpackage -b -us -uc)
 changes=$(ls "$dir"/korvane_"$version"_*.changes)
 deb=$dir/korvane_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).deb
