@@ -66,7 +66,10 @@ class CommandLine : public ::testing::Test {
 // Whole words anywhere on the line, before any switch is acted on: the usage is the text "?"
 // prints (stopko's what it prints without an argument), the version one line.
 TEST_F(CommandLine, HelpAndVersionAnswerAndDoNothingElse) {
-    const std::string stopkoUsage = "STOPKO v2.0, by Dremmox\nParms: pid (hex)\n";
+    const std::string stopkoUsage =
+        "STOPKO v2.0, by Dremmox\nParms: pid (hex)\nUsage: stopko PID\n"
+        "  PID  the process id in hexadecimal, as the process status window shows it\n"
+        "       (1a2 ends process 418); the process gets SIGTERM\n";
     struct Case {
         const char* program;
         std::vector<std::string> args;
@@ -101,6 +104,72 @@ TEST_F(CommandLine, HelpAndVersionAnswerAndDoNothingElse) {
     // The same switches without the long words do act: the fixture can tell.
     ToolResult walk = Run("twindle", {}, "");
     EXPECT_NE(walk.out.find("twin.txt"), std::string::npos) << walk.out;
+}
+
+// A Linux user's habits never set off a switch: a path ("/etc/*", "/E/x") is no /E but a
+// pattern the walking tools refuse, saying what they walk; a "--" word of no program's is an
+// error that names it. Nothing is asked, walked, erased or ended; status 2.
+TEST_F(CommandLine, PathsAndLongOptionsAreNoSwitches) {
+    const std::string patternRefused =
+        "the pattern must be a file name, without drive or directory: ";
+    const std::string drive = "walks the whole current drive, C: (" + c.Root() + ")";
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+        std::string out;
+        std::vector<std::string> err; // each is in standard error
+    } cases[] = {
+        {"quibb",
+         {"/etc/*"},
+         "QUIBB 2.2, by Dremmox (?=help)\n\n",
+         {"QUIBB: " + patternRefused + "/etc/*\n", "QUIBB takes a name pattern", drive,
+          "KORVANE_DRIVES"}},
+        {"quibb", {"/E/x"}, "QUIBB 2.2, by Dremmox (?=help)\n\n", {patternRefused + "/E/x\n"}},
+        {"quibb",
+         {"*.txt", "/AD/", "/R"},
+         "QUIBB 2.2, by Dremmox (?=help)\n\n",
+         {patternRefused + "/AD/\n"}},
+        {"quibb", {"--name", "x"}, "", {"QUIBB: unknown option --name (--help lists"}},
+        {"quibb", {"*.txt", "/E", "--erase"}, "", {"unknown option --erase"}},
+        {"quibb", {"--", "*.txt"}, "", {"unknown option -- (--help"}},
+        {"quibb", {"--HELP"}, "", {"unknown option --HELP"}},
+        {"quibb", {"--bogus", "--help"}, "", {"unknown option --bogus"}},
+        {"twindle",
+         {"/tmp/*"},
+         "TWINDLE 2.2, by Dremmox (?=help)\n\n",
+         {"TWINDLE: " + patternRefused + "/tmp/*\n", drive}},
+        {"twindle", {"/S", "--size"}, "", {"TWINDLE: unknown option --size"}},
+        {"stopko", {"--force", "PID"}, "", {"STOPKO: unknown option --force"}},
+        {"stopko", {"PID", "--signal=9"}, "", {"STOPKO: unknown option --signal=9"}},
+        {"spoolmar", {"--bogus"}, "", {"SPOOLMAR: unknown option --bogus"}},
+        {"spoolmar", {"/D", "--all"}, "", {"SPOOLMAR: unknown option --all"}},
+        // The print server is never asked: nothing is purged, wherever it listens.
+        {"spoolmar",
+         {"/C/run/cups/cups.sock", "/P"},
+         "SPOOLMAR 2.1, by Dremmox (?=help)\n\n",
+         {"SPOOLMAR: /C/run/cups/cups.sock is no queue name", "-C/run/cups/cups.sock"}},
+    };
+    for (const Case& k : cases) {
+        std::string label = k.program;
+        for (const std::string& a : k.args)
+            label += " " + a;
+        ToolResult r = Run(k.program, k.args, "y\n");
+        EXPECT_EQ(r.out, k.out) << label;
+        for (const std::string& part : k.err)
+            EXPECT_NE(r.err.find(part), std::string::npos) << label << ": " << r.err;
+        EXPECT_EQ(r.exitCode, 2) << label;
+        ExpectUntouched(label);
+    }
+    // --help before a word it does not know still answers, as a parser of options would.
+    ToolResult help = Run("quibb", {"--help", "--bogus"}, "");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("Usage: "), std::string::npos);
+    // The switches keep their rule: a leading "/" or "-" with one letter that counts.
+    ToolResult erase = Run("quibb", {"twin.txt", "-Erase"}, "n\n");
+    EXPECT_NE(erase.out.find("Confirm erase files (y/n): "), std::string::npos);
+    EXPECT_EQ(erase.exitCode, 0);
+    ToolResult sized = Run("twindle", {"/Size"}, "");
+    EXPECT_NE(sized.out.find("Duplicate files: 2"), std::string::npos) << sized.out;
 }
 
 // korvane answers without a display and before anything of a run: no settings written in its

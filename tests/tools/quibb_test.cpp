@@ -437,8 +437,13 @@ TEST_F(QuibbTest, PatternWithDriveOrDirectoryIsRefused) {
         EXPECT_EQ(r.out, kBanner);
         EXPECT_EQ(r.err, std::string("QUIBB: the pattern must be a file name, without drive or "
                                      "directory: ") +
-                             p + "\n");
-        EXPECT_EQ(r.exitCode, 87); // ERROR_INVALID_PARAMETER
+                             p +
+                             "\nQUIBB takes a name pattern such as *.txt and walks the whole "
+                             "current drive, C: (" +
+                             c.Root() +
+                             "); KORVANE_DRIVES maps drives to folders "
+                             "(C=/home/me;D=/srv)\n");
+        EXPECT_EQ(r.exitCode, 2);
     }
 }
 

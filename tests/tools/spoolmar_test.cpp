@@ -191,7 +191,7 @@ TEST_F(Spoolmar, NamesAreMatchedWhole) {
 }
 
 TEST_F(Spoolmar, Usage) {
-    const std::string usage = "Usage: qname [/Cc /I /H /R /P]\n"
+    const std::string usage = "Usage: qname [/Cc /I /H /R /P /D]\n"
                               "\tqname  ALL or queue name      default=ALL\n"
                               "\t/Cc    where c=computer name  default=local\n"
                               "\t/I     queue information      default\n"
@@ -219,7 +219,7 @@ TEST_F(Spoolmar, NamedComputer) {
 
 TEST_F(Spoolmar, ComputerThatDoesNotAnswer) {
     // NERR_InvalidComputer (2351) as an exit status: its low byte.
-    for (const char* computer : {"/C127.0.0.1:1", "-cbad name!", "/C/nonexistent/cups.sock"}) {
+    for (const char* computer : {"/C127.0.0.1:1", "-cbad name!", "-C/nonexistent/cups.sock"}) {
         ProgramResult r = Run({computer, "/P"});
         EXPECT_EQ(r.exitCode, 2351 & 0xFF) << computer;
         EXPECT_EQ(r.out, Banner) << computer;

@@ -372,8 +372,13 @@ TEST_F(TwindleTest, PatternWithDriveOrDirectoryIsRefused) {
         EXPECT_EQ(r.out, kBanner);
         EXPECT_EQ(r.err, std::string("TWINDLE: the pattern must be a file name, without drive or "
                                      "directory: ") +
-                             p + "\n");
-        EXPECT_EQ(r.exitCode, 1);
+                             p +
+                             "\nTWINDLE takes a name pattern such as *.txt and walks the whole "
+                             "current drive, C: (" +
+                             c.Root() +
+                             "); KORVANE_DRIVES maps drives to folders "
+                             "(C=/home/me;D=/srv)\n");
+        EXPECT_EQ(r.exitCode, 2);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cinttypes>
 
 #include "platform/fileinfo.h"
+#include "platform/linux/cmdline_text.h"
 #include "platform/linux/dirwalk.h"
 
 namespace quibb {
@@ -36,7 +37,8 @@ char* Number(char* p, uint64_t v, int width) {
 } // namespace
 
 // "HSRAD mm/dd/yy hh:mmx size  X:" by hand: the line is written for every listed entry.
-void PrintEntry(FILE* out, char drive, const std::string& path, const FileFindBuf& entry) {
+void PrintEntry(FILE* out, char drive, const std::string& path, const FileFindBuf& entry,
+                bool terminal) {
     uint32_t a = entry.attrFile;
     FDATE d = entry.fdateLastWrite;
     FTIME t = entry.ftimeLastWrite;
@@ -69,11 +71,11 @@ void PrintEntry(FILE* out, char drive, const std::string& path, const FileFindBu
     *p++ = drive;
     *p++ = ':';
     std::fwrite(head, 1, static_cast<size_t>(p - head), out);
-    std::fwrite(path.data(), 1, path.size(), out);
+    // Into a pipe or a file names go out byte for byte, whatever they hold.
+    host::PutHostText(out, path, terminal);
     if (path.size() > 1)
         std::fputc('\\', out);
-    // Names go out byte for byte, whatever they hold.
-    std::fwrite(entry.achName.data(), 1, entry.achName.size(), out);
+    host::PutHostText(out, entry.achName, terminal);
     std::fputc('\n', out);
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/datetime.h"
 #include "platform/fileio.h"
+#include "platform/linux/cmdline_text.h"
 #include "platform/paths.h"
 #include "tools/common/walk.h"
 #include "tools/quibb/quibb_options.h"
@@ -36,12 +37,8 @@ int QuibbMain(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (ParseSwitch(argv[i], options, stdin, stdout) == ParseOutcome::UsagePrinted)
             return 0;
-    if (!tools::IsNamePattern(options.pattern)) {
-        std::fprintf(stderr,
-                     "QUIBB: the pattern must be a file name, without drive or directory: %s\n",
-                     options.pattern.c_str());
-        return ERROR_INVALID_PARAMETER;
-    }
+    if (!tools::IsNamePattern(options.pattern))
+        return tools::RefusePattern("QUIBB", options.pattern);
     // Said once, not for every file: without the rights, files only other users have open are
     // not seen as open.
     if (options.openOnly && !SeesEveryOpenFile())
@@ -50,6 +47,8 @@ int QuibbMain(int argc, char** argv) {
                    stderr);
     QuibbRun run;
     run.options = &options;
+    run.outTerminal = host::IsTerminal(STDOUT_FILENO);
+    run.errTerminal = host::IsTerminal(STDERR_FILENO);
     run.today = TodayDayNumber();
 
     // The walk never moves the current directory: there is nothing to put back.

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "platform/fileinfo.h"
+#include "platform/linux/cmdline_switches.h"
 
 namespace quibb {
 
@@ -57,7 +58,7 @@ ParseOutcome ParseSwitch(const char* arg, QuibbOptions& options, FILE* in, FILE*
         std::fputs(kUsage, out);
         return ParseOutcome::UsagePrinted;
     }
-    if (arg[0] != '-' && arg[0] != '/') {
+    if (!host::IsSwitchArgument(arg)) {
         options.pattern = arg;
         return ParseOutcome::Continue;
     }

@@ -10,6 +10,7 @@
 
 #include "platform/drives.h"
 #include "platform/fileinfo.h"
+#include "platform/linux/cmdline_text.h"
 #include "platform/linux/dirwalk.h"
 #include "platform/wildcard.h"
 #include "tools/quibb/quibb_entry.h"
@@ -24,7 +25,7 @@ namespace {
 void ReportSkipped(const QuibbRun& run, const char* what, const std::string& path, APIRET rc) {
     std::fflush(run.out);
     std::fprintf(stderr, "QUIBB: cannot %s %c:", what, run.drive);
-    std::fwrite(path.data(), 1, path.size(), stderr);
+    host::PutHostText(stderr, path, run.errTerminal);
     const char* text = SystemErrorText(rc);
     if (text)
         std::fprintf(stderr, ": %s\n", text);
@@ -86,7 +87,7 @@ bool ListDirectory(QuibbRun& run, host::TreeWalk& walk, unsigned mask, bool matc
         entry.achName.assign(e.name, e.length);
         if (MatchEntry(*run.options, run.today, fd, entry)) {
             AccountFor(run, entry);
-            PrintEntry(run.out, run.drive, run.path, entry);
+            PrintEntry(run.out, run.drive, run.path, entry, run.outTerminal);
             if (run.options->erase)
                 EraseEntry(run.out, fd, entry, e.ino);
         }

@@ -20,6 +20,9 @@ struct QuibbRun {
     uint64_t bytes = 0; // sum of their sizes
     uint64_t slack = 0; // sum of allocated minus size
     FILE* out = stdout;
+    // Names are shown for a person where they reach a terminal (set from the descriptors).
+    bool outTerminal = false;
+    bool errTerminal = false;
 };
 
 // Lists the tree under the root of run.drive (and erases when asked), relative to open

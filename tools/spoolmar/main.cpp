@@ -44,6 +44,17 @@ int SpoolmarMain(int argc, char** argv) {
             return 0;
         }
     }
+    // No queue name holds a "/" (the print server refuses one), so such a name is a path
+    // that is no switch: say so rather than match nothing.
+    if (options.queueName.find('/') != std::string::npos) {
+        std::fflush(stdout);
+        std::fprintf(stderr,
+                     "SPOOLMAR: %s is no queue name: queue names hold no \"/\", and an argument "
+                     "that begins with \"/\" and holds another is no switch (a socket path goes "
+                     "with -C: -C/run/cups/cups.sock)\n",
+                     host::HostTextFor(STDERR_FILENO, options.queueName).c_str());
+        return 2;
+    }
     const char* computer = options.haveComputer ? options.computer.c_str() : nullptr;
 
     SpoolBuffer buffer;

@@ -3,7 +3,9 @@
 
 #include <cctype>
 
-const char* const SpoolUsage = "Usage: qname [/Cc /I /H /R /P]\n"
+#include "platform/linux/cmdline_switches.h"
+
+const char* const SpoolUsage = "Usage: qname [/Cc /I /H /R /P /D]\n"
                                "\tqname  ALL or queue name      default=ALL\n"
                                "\t/Cc    where c=computer name  default=local\n"
                                "\t/I     queue information      default\n"
@@ -16,7 +18,7 @@ const char* const SpoolUsage = "Usage: qname [/Cc /I /H /R /P]\n"
 bool ParseSwitch(const char* arg, SpoolOptions& options) {
     if (arg[0] == '?')
         return false;
-    if (arg[0] != '-' && arg[0] != '/') {
+    if (!host::IsSwitchArgument(arg)) {
         // Kept whole, however long: a longer name must not match a queue by its first part.
         options.queueName = arg;
         return true;

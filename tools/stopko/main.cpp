@@ -46,10 +46,17 @@ int Stopko(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     GuardStandardOutput("STOPKO");
+    // Refused before any argument is read: `stopko --force 1a2` ends nothing.
+    if (const char* unknown = host::FindUnknownLongOption(argc, argv))
+        return FinishStandardOutput(host::RefuseLongOption("STOPKO", unknown));
     switch (host::FindStandardSwitch(argc, argv)) {
     case host::StandardSwitch::Help:
-        // Its usage is what it prints without an argument, here as an answer, not an error.
+        // What it prints without an argument, with the usage line a Linux user looks for.
         PrintUsage();
+        std::fputs("Usage: stopko PID\n"
+                   "  PID  the process id in hexadecimal, as the process status window shows it\n"
+                   "       (1a2 ends process 418); the process gets SIGTERM\n",
+                   stdout);
         return FinishStandardOutput(0);
     case host::StandardSwitch::Version:
         host::PrintVersion("stopko");

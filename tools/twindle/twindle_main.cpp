@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <new>
 
+#include "platform/linux/cmdline_text.h"
 #include "platform/paths.h"
 #include "tools/common/walk.h"
 #include "tools/twindle/twindle_options.h"
@@ -29,12 +30,8 @@ int Run(int argc, char** argv) {
         if (ParseSwitch(argv[i], options) == ParseOutcome::UsagePrinted)
             return 0;
 
-    if (!tools::IsNamePattern(options.pattern)) {
-        std::fprintf(stderr,
-                     "TWINDLE: the pattern must be a file name, without drive or directory: %s\n",
-                     options.pattern.c_str());
-        return 1;
-    }
+    if (!tools::IsNamePattern(options.pattern))
+        return tools::RefusePattern("TWINDLE", options.pattern);
     uint32_t drive, map;
     APIRET rc = DosQueryCurrentDisk(&drive, &map);
     if (rc != NO_ERROR) {
@@ -51,7 +48,7 @@ int Run(int argc, char** argv) {
             ScanDrive(tree, static_cast<char>('A' + drive - 1), options.pattern);
         }
         ExamineTwins(tree);
-        printed = ReportTwins(tree, options, stdout);
+        printed = ReportTwins(tree, options, stdout, host::IsTerminal(STDOUT_FILENO));
     }
     if (printed != 0)
         std::printf("Duplicate files: %" PRIu64 "\n", printed);

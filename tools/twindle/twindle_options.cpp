@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/linux/cmdline_switches.h"
 #include "platform/process.h"
 
 namespace twindle {
@@ -19,7 +20,7 @@ ParseOutcome ParseSwitch(const char* arg, TwindleOptions& options) {
                    stdout);
         return ParseOutcome::UsagePrinted;
     }
-    if (arg[0] != '-' && arg[0] != '/') {
+    if (!host::IsSwitchArgument(arg)) {
         options.pattern = arg;
         return ParseOutcome::Continue;
     }

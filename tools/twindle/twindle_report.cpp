@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/fileinfo.h"
+#include "platform/linux/cmdline_text.h"
 #include "tools/twindle/twindle_names.h"
 
 namespace twindle {
@@ -31,7 +32,7 @@ bool SameKey(const FileNode& a, const FileNode& b, const TwindleOptions& options
            !(options.sameDate && a.date.value != b.date.value) && SameFoldedName(a.name, b.name);
 }
 
-void PrintTwin(FILE* out, const Tree& tree, const FileNode& file) {
+void PrintTwin(FILE* out, const Tree& tree, const FileNode& file, bool terminal) {
     const DirNode& dir = tree.dirs[file.dir];
     const std::string path = PathOf(tree, file.dir);
     uint32_t a = file.attributes;
@@ -43,16 +44,16 @@ void PrintTwin(FILE* out, const Tree& tree, const FileNode& file) {
                       (a & FILE_ARCHIVED) ? 'A' : '.', file.date.Month(), file.date.Day(),
                       (file.date.YearOffset() + 80) % 100, file.size, dir.drive);
     std::fwrite(head, 1, static_cast<size_t>(n), out);
-    std::fwrite(path.data(), 1, path.size(), out);
+    host::PutHostText(out, path, terminal);
     if (path.size() > 1)
         std::fputc('\\', out);
-    std::fwrite(file.name.data(), 1, file.name.size(), out);
+    host::PutHostText(out, file.name, terminal);
     std::fputc('\n', out);
 }
 
 } // namespace
 
-uint64_t ReportTwins(const Tree& tree, const TwindleOptions& options, FILE* out) {
+uint64_t ReportTwins(const Tree& tree, const TwindleOptions& options, FILE* out, bool terminal) {
     const size_t count = tree.files.size();
     // One pass groups the files in an open-addressing table of group heads: `next` links each
     // file to the following one of its group in walk order; the head, the first copy in walk
@@ -91,8 +92,8 @@ uint64_t ReportTwins(const Tree& tree, const TwindleOptions& options, FILE* out)
         if (!head[i] || !shared[i])
             continue;
         for (uint32_t j = next[i]; j != kNone; j = next[j], ++printed)
-            PrintTwin(out, tree, tree.files[j]);
-        PrintTwin(out, tree, tree.files[i]);
+            PrintTwin(out, tree, tree.files[j], terminal);
+        PrintTwin(out, tree, tree.files[i], terminal);
         ++printed;
         std::fputc('\n', out);
     }
