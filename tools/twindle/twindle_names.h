@@ -3,14 +3,14 @@
 // (platform/linux/casefold.h); names of ASCII alone fold by table.
 #pragma once
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "platform/linux/casefold.h"
 
 namespace twindle {
 
 // FNV-1a over the folded units of the name (for ASCII, its folded bytes).
-inline uint64_t FoldedNameHash(const std::string& name) {
+inline uint64_t FoldedNameHash(std::string_view name) {
     uint64_t h = 14695981039346656037ull;
     for (size_t i = 0; i < name.size();) {
         const unsigned char c = static_cast<unsigned char>(name[i]);
@@ -27,7 +27,7 @@ inline uint64_t FoldedNameHash(const std::string& name) {
     return h;
 }
 
-inline bool SameFoldedName(const std::string& a, const std::string& b) {
+inline bool SameFoldedName(std::string_view a, std::string_view b) {
     if (a.size() == b.size()) {
         size_t i = 0;
         for (; i < a.size(); ++i)

@@ -1,8 +1,14 @@
-// SPDX-License-Identifier: MIT
 #include "tools/twindle/twindle_tree.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "platform/drives.h"
 #include "platform/fileinfo.h"
@@ -15,43 +21,85 @@ namespace {
 
 constexpr uint32_t kNone = UINT32_MAX;
 
-// For each file, whether another file has its name (without regard to case).
-std::vector<bool> HasTwin(const Tree& tree) {
-    const size_t count = tree.files.size();
-    size_t capacity = 16;
-    while (capacity < count * 2)
+std::string_view NameOf(const Tree& tree, const Collected& f) {
+    return {tree.names.data() + f.name, f.length};
+}
+
+// A slot of the table of first copies: the index of the first file of a name, and the upper
+// half of its name's hash, so that a probe reads the file itself only when the hashes agree.
+constexpr uint64_t kEmpty = UINT64_MAX;
+uint64_t SlotOf(const Collected& f, uint32_t index) {
+    return (f.hash & 0xFFFFFFFF00000000ull) | index;
+}
+
+// Room in the table for `more` names, kept at most half full.
+void Reserve(Tree& tree, size_t more) {
+    if ((tree.groups + more) * 2 <= tree.slots.size())
+        return;
+    size_t capacity = tree.slots.empty() ? 1024 : tree.slots.size() * 2;
+    while ((tree.groups + more) * 2 > capacity)
         capacity *= 2;
+    tree.slots.assign(capacity, kEmpty);
     const size_t mask = capacity - 1;
-    std::vector<uint32_t> slots(capacity, kNone), groupOf(count);
-    std::vector<uint64_t> hashes(count);
-    std::vector<uint32_t> members(count, 0);
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint64_t h = hashes[i] = FoldedNameHash(tree.files[i].name);
-        for (size_t pos = (h ^ (h >> 29)) & mask;; pos = (pos + 1) & mask) {
-            const uint32_t g = slots[pos];
-            if (g == kNone) {
-                slots[pos] = i;
-                groupOf[i] = i;
-                break;
-            }
-            if (hashes[g] == h && SameFoldedName(tree.files[g].name, tree.files[i].name)) {
-                groupOf[i] = g;
-                break;
-            }
-        }
-        ++members[groupOf[i]];
+    for (uint32_t i = 0; i < tree.collected.size(); ++i) {
+        const Collected& f = tree.collected[i];
+        if (f.group != i)
+            continue;
+        size_t pos = f.hash & mask;
+        while (tree.slots[pos] != kEmpty)
+            pos = (pos + 1) & mask;
+        tree.slots[pos] = SlotOf(f, i);
     }
-    std::vector<bool> twin(count);
-    for (uint32_t i = 0; i < count; ++i)
-        twin[i] = members[groupOf[i]] >= 2;
-    return twin;
+}
+
+// The first file collected under the folded name of `f` (index `self`), or `self` when there
+// was none (it is then entered as the first; the table has room, see Reserve).
+uint32_t GroupOf(Tree& tree, uint32_t self) {
+    const Collected& f = tree.collected[self];
+    const std::string_view name = NameOf(tree, f);
+    const size_t mask = tree.slots.size() - 1;
+    const uint64_t tag = f.hash & 0xFFFFFFFF00000000ull;
+    for (size_t pos = f.hash & mask;; pos = (pos + 1) & mask) {
+        const uint64_t slot = tree.slots[pos];
+        if (slot == kEmpty) {
+            tree.slots[pos] = SlotOf(f, self);
+            ++tree.groups;
+            return self;
+        }
+        if ((slot & 0xFFFFFFFF00000000ull) != tag)
+            continue;
+        const uint32_t g = static_cast<uint32_t>(slot);
+        const Collected& first = tree.collected[g];
+        if (first.hash == f.hash && SameFoldedName(NameOf(tree, first), name))
+            return g;
+    }
+}
+
+// Size, last write and attributes of a collected file in its open directory `fd`.
+void Examine(Tree& tree, Collected& f, int fd) {
+    struct statx sx {};
+    const char* name = tree.names.c_str() + f.name;
+    if (!host::StatListed(fd, tree.dirs[f.dir].id, name, f.ino,
+                          STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME, sx) ||
+        S_ISDIR(sx.stx_mode)) {
+        f.state = Collected::Gone; // gone since the listing
+        return;
+    }
+    FileStatus st;
+    StatusFromStatx(sx, st);
+    if (S_ISREG(sx.stx_mode))
+        st.attrFile |= ReadDosAttrib(fd, name);
+    f.size = st.cbFile;
+    f.date = st.fdateLastWrite;
+    f.attributes = st.attrFile;
+    f.state = Collected::Examined;
 }
 
 // The directory chain of the second pass: brought to a directory of the tree by the shortest
 // way from where it stands, each step checked against the directory the walk saw.
-class Revisit {
+class Chain {
   public:
-    explicit Revisit(const Tree& tree) : tree_(tree) {}
+    explicit Chain(const Tree& tree) : tree_(tree) {}
     // The open directory `dir`, or -1 when it is no longer the one walked.
     int Reach(uint32_t dir) {
         path_.clear();
@@ -100,6 +148,120 @@ class Revisit {
     std::vector<uint32_t> path_;
 };
 
+// The second pass's way back to a directory: one openat2 of its path below its drive's root
+// that follows no link and crosses no mount, the directory then checked against the one the
+// walk saw (a directory moved in under its name is not it). Where the kernel has no openat2
+// or the path is too long for one call, the chain above, name by name.
+class Revisit {
+  public:
+    explicit Revisit(const Tree& tree) : tree_(tree), chain_(tree) {}
+    ~Revisit() {
+        CloseCurrent();
+        for (const Root& r : roots_)
+            if (r.fd >= 0)
+                close(r.fd);
+    }
+    Revisit(const Revisit&) = delete;
+    Revisit& operator=(const Revisit&) = delete;
+
+    int Reach(uint32_t dir) {
+        CloseCurrent();
+        if (direct_) {
+            const int fd = Direct(dir);
+            if (fd != kUseChain)
+                return fd;
+        }
+        return chain_.Reach(dir);
+    }
+
+  private:
+    static constexpr int kUseChain = -2;
+    struct Root {
+        uint32_t dir;
+        int fd;
+    };
+
+    void CloseCurrent() {
+        if (current_ >= 0)
+            close(current_);
+        current_ = -1;
+    }
+
+    // The root directory of `dir`'s drive, opened once and checked.
+    int RootOf(uint32_t dir, uint32_t& root) {
+        root = dir;
+        while (tree_.dirs[root].parent != kNoParent)
+            root = tree_.dirs[root].parent;
+        for (const Root& r : roots_)
+            if (r.dir == root)
+                return r.fd;
+        int fd = -1;
+        const DriveInfo* drive = DriveOf(tree_.dirs[root].drive);
+        if (drive && !drive->realRoot.empty()) {
+            fd = open(drive->realRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (fd >= 0 && !IsWalked(fd, root)) {
+                close(fd);
+                fd = -1;
+            }
+        }
+        roots_.push_back({root, fd});
+        return fd;
+    }
+
+    bool IsWalked(int fd, uint32_t dir) const {
+        struct statx sx {};
+        return statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO, &sx) == 0 &&
+               host::NodeId{makedev(sx.stx_dev_major, sx.stx_dev_minor),
+                            static_cast<ino_t>(sx.stx_ino)} == tree_.dirs[dir].id;
+    }
+
+    int Direct(uint32_t dir) {
+        uint32_t root;
+        const int rootFd = RootOf(dir, root);
+        if (rootFd < 0)
+            return -1;
+        if (dir == root)
+            return rootFd;
+        path_.clear();
+        for (uint32_t d = dir; d != root; d = tree_.dirs[d].parent) {
+            const std::string& name = tree_.dirs[d].name;
+            path_.insert(path_.end(), name.rbegin(), name.rend());
+            path_.push_back('/');
+        }
+        path_.pop_back();
+        std::reverse(path_.begin(), path_.end());
+        if (path_.size() >= PATH_MAX)
+            return kUseChain;
+        path_.push_back('\0');
+        open_how how{};
+        how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+        how.resolve =
+            RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV | RESOLVE_BENEATH;
+        const int fd =
+            static_cast<int>(syscall(SYS_openat2, rootFd, path_.data(), &how, sizeof how));
+        if (fd < 0) {
+            if (errno == ENOSYS || errno == EPERM || errno == E2BIG || errno == ENAMETOOLONG) {
+                direct_ = errno == ENAMETOOLONG; // else no openat2 here: the chain from now on
+                return kUseChain;
+            }
+            return -1; // gone, or a link or a mount where the walk saw a directory
+        }
+        if (!IsWalked(fd, dir)) {
+            close(fd);
+            return -1;
+        }
+        current_ = fd;
+        return fd;
+    }
+
+    const Tree& tree_;
+    Chain chain_;
+    std::vector<Root> roots_;
+    std::vector<char> path_;
+    int current_ = -1;
+    bool direct_ = true;
+};
+
 } // namespace
 
 std::string PathOf(const Tree& tree, uint32_t dir) {
@@ -141,7 +303,8 @@ bool ScanDrive(Tree& tree, char drive, const std::string& pattern) {
         const uint32_t dir = static_cast<uint32_t>(tree.dirs.size() - 1);
         at.resize(depth + 1);
         at[depth] = dir;
-        // Names only: size, date and attributes are read later, for the files with twins.
+        const int fd = walk.fd();
+        const uint32_t begin = static_cast<uint32_t>(tree.collected.size());
         for (host::Listed e; walk.NextEntry(e);) {
             if (walk.IsDirectory(e)) {
                 if (e.name[0] != '.')
@@ -150,56 +313,83 @@ bool ScanDrive(Tree& tree, char drive, const std::string& pattern) {
             }
             if (!matchAll && !WildcardMatch(pattern, {e.name, e.length}))
                 continue;
-            FileNode& f = tree.files.emplace_back();
-            f.name.assign(e.name, e.length);
-            f.ino = e.ino;
+            Collected& f = tree.collected.emplace_back();
+            f.name = static_cast<uint32_t>(tree.names.size());
+            f.length = static_cast<uint32_t>(e.length);
+            tree.names.append(e.name, e.length);
+            tree.names.push_back('\0');
             f.dir = dir;
+            f.ino = e.ino;
+            f.hash = FoldedNameHash({e.name, e.length});
+            f.group = kNone;
+        }
+        // The directory's names are looked up together, their slots asked for first: the
+        // table is far larger than a cache, and the lookups then wait for memory side by side.
+        const uint32_t end = static_cast<uint32_t>(tree.collected.size());
+        Reserve(tree, end - begin);
+        const size_t mask = tree.slots.size() - 1;
+        for (uint32_t i = begin; i < end; ++i)
+            __builtin_prefetch(&tree.slots[tree.collected[i].hash & mask]);
+        for (uint32_t self = begin; self < end; ++self) {
+            const uint32_t group = GroupOf(tree, self);
+            tree.collected[self].group = group;
+            if (group == self)
+                continue;
+            // A name seen before: this copy is examined now, while its directory is open, and
+            // so is the first copy where it lies here too; elsewhere it waits for the second
+            // pass.
+            Collected& first = tree.collected[group];
+            if (first.state == Collected::Alone) {
+                if (first.dir == dir)
+                    Examine(tree, first, fd);
+                else
+                    first.state = Collected::Due;
+            }
+            Examine(tree, tree.collected[self], fd);
         }
     }
     return true;
 }
 
 void ExamineTwins(Tree& tree) {
-    const std::vector<bool> twin = HasTwin(tree);
-    std::vector<bool> keep(tree.files.size(), false);
     Revisit revisit(tree);
-    // A directory's files lie together in walk order, and directories in walk order: each
-    // directory with twins is opened once, down from the last one.
-    for (size_t start = 0; start < tree.files.size();) {
-        const uint32_t dir = tree.files[start].dir;
+    // The files of a directory lie together in walk order, and directories in walk order: each
+    // directory with a first copy left to examine is opened once.
+    for (size_t start = 0; start < tree.collected.size();) {
+        const uint32_t dir = tree.collected[start].dir;
         size_t end = start;
         bool any = false;
-        for (; end < tree.files.size() && tree.files[end].dir == dir; ++end)
-            any = any || twin[end];
+        for (; end < tree.collected.size() && tree.collected[end].dir == dir; ++end)
+            any = any || tree.collected[end].state == Collected::Due;
         const int fd = any ? revisit.Reach(dir) : -1;
-        for (size_t i = start; fd >= 0 && i < end; ++i) {
-            if (!twin[i])
+        for (size_t i = start; i < end; ++i) {
+            Collected& f = tree.collected[i];
+            if (f.state != Collected::Due)
                 continue;
-            FileNode& f = tree.files[i];
-            struct statx sx {};
-            if (!host::StatListed(fd, tree.dirs[dir].id, f.name.c_str(), f.ino,
-                                  STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME, sx) ||
-                S_ISDIR(sx.stx_mode))
-                continue; // gone since the listing
-            FileStatus st;
-            StatusFromStatx(sx, st);
-            if (S_ISREG(sx.stx_mode))
-                st.attrFile |= ReadDosAttrib(fd, f.name.c_str());
-            f.size = st.cbFile;
-            f.date = st.fdateLastWrite;
-            f.attributes = st.attrFile;
-            keep[i] = true;
+            if (fd >= 0)
+                Examine(tree, f, fd);
+            else
+                f.state = Collected::Gone;
         }
         start = end;
     }
-    size_t out = 0;
-    for (size_t i = 0; i < tree.files.size(); ++i)
-        if (keep[i]) {
-            if (out != i)
-                tree.files[out] = std::move(tree.files[i]);
-            ++out;
-        }
-    tree.files.resize(out);
+    tree.files.clear();
+    for (const Collected& f : tree.collected) {
+        if (f.state != Collected::Examined)
+            continue;
+        FileNode& n = tree.files.emplace_back();
+        n.name.assign(NameOf(tree, f));
+        n.size = f.size;
+        n.date = f.date;
+        n.attributes = f.attributes;
+        n.dir = f.dir;
+        n.ino = f.ino;
+    }
+    // What only the walk and this pass needed.
+    std::vector<Collected>().swap(tree.collected);
+    std::string().swap(tree.names);
+    std::vector<uint64_t>().swap(tree.slots);
+    tree.groups = 0;
 }
 
 } // namespace twindle

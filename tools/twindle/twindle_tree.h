@@ -31,26 +31,50 @@ struct FileNode {
     ino_t ino = 0;    // as the listing gave it
 };
 
-// Files are appended directory by directory as the walk collects them, so the order of `files`
-// is the walk order: every directory's files, directories in the order they were entered.
+// A file as the walk collected it: its name in Tree::names, and, once it is known to share its
+// name, what ExamineTwins reports of it.
+struct Collected {
+    uint32_t name = 0;   // offset of the NUL-terminated name in Tree::names
+    uint32_t length = 0; // without the NUL
+    uint32_t dir = 0;    // index of its DirNode
+    uint32_t group = 0;  // the first file of its name in walk order (itself when it is that)
+    ino_t ino = 0;       // as the listing gave it
+    uint64_t hash = 0;   // of the folded name
+    enum State : uint8_t { Alone, Due, Examined, Gone } state = Alone;
+    uint64_t size = 0;
+    FDATE date;
+    uint32_t attributes = 0;
+};
+
+// Files are collected directory by directory as the walk lists them, so the order of
+// `collected` (and of `files`) is the walk order: every directory's files, directories in the
+// order they were entered. A file whose name was seen before is examined at once, while its
+// directory is open; so is the first file of that name when it lies in the same directory,
+// else it is Due for ExamineTwins.
 struct Tree {
     std::vector<DirNode> dirs;
-    std::vector<FileNode> files;
+    std::vector<FileNode> files; // after ExamineTwins: the files that share a name
+    std::vector<Collected> collected;
+    std::string names;
+    std::vector<uint64_t> slots; // open addressing over `collected`, the first of each name
+    size_t groups = 0;
 };
 
 // The directory's path from its drive's root, beginning with a backslash (a lone one for the root).
 std::string PathOf(const Tree& tree, uint32_t dir);
 
 // Collects the tree under the root of `drive`, relative to open directories only (the
-// current directory is neither used nor moved): the files' names only. Directories that cannot
-// be entered, or that vanish or are replaced under the walk, are left out silently. False when
-// the drive's root cannot be opened.
+// current directory is neither used nor moved): the files' names, and size, last write and
+// attributes of those whose name was collected before. Directories that cannot be entered, or
+// that vanish or are replaced under the walk, are left out silently. False when the drive's
+// root cannot be opened.
 bool ScanDrive(Tree& tree, char drive, const std::string& pattern);
 
-// Reads size, last write and attributes of the files whose name another file of the tree has
-// too (only they can be reported), and drops the rest, and those gone or replaced since the
-// walk (each directory is reached again through the directories the walk saw); the order
-// of what is kept stays the walk order.
+// Reads size, last write and attributes of the first files of the names that occur more than
+// once, which the walk had left behind (each of their directories is reached again and checked
+// against the directory the walk saw), and puts into `files` every file whose name another
+// file of the tree has too (only they can be reported), without those gone or replaced since
+// the walk; the order stays the walk order.
 void ExamineTwins(Tree& tree);
 
 } // namespace twindle
