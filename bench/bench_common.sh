@@ -43,3 +43,33 @@ row() {
   lines=$(bash -c "$cmd" 2>/dev/null | wc -l)
   printf "%-${row_width:-58}s %s  %8d lines\n" "$label" "$(measure "$cmd")" "$lines"
 }
+
+# Interleaved rows: add_row LABEL CMD queues a command, run_rows times every queued command once
+# a round, in order (A B C A B C ...), for $runs rounds after one untimed round, so that a
+# change of the machine's load falls on every command alike; it prints best and median of each.
+queued_labels=()
+queued_cmds=()
+add_row() {
+  queued_labels+=("$1")
+  queued_cmds+=("$2")
+}
+run_rows() {
+  local n=${#queued_cmds[@]} i r t0 t1 lines
+  local -a times
+  for ((i = 0; i < n; i++)); do ${pin:-} bash -c "${queued_cmds[i]}" >/dev/null 2>&1; done
+  for ((r = 0; r < runs; r++)); do
+    for ((i = 0; i < n; i++)); do
+      t0=$EPOCHREALTIME
+      ${pin:-} bash -c "${queued_cmds[i]}" >/dev/null 2>&1
+      t1=$EPOCHREALTIME
+      times[i]+="$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }') "
+    done
+  done
+  for ((i = 0; i < n; i++)); do
+    lines=$(bash -c "${queued_cmds[i]}" 2>/dev/null | wc -l)
+    printf "%-${row_width:-58}s %s  %8d lines\n" "${queued_labels[i]}" \
+      "$(tr ' ' '\n' <<<"${times[i]}" | grep . | sort -n | awk '{ t[NR] = $1 } END { printf "%6.3f s  %6.3f s", t[1], t[int((NR + 1) / 2)] }')" "$lines"
+  done
+  queued_labels=()
+  queued_cmds=()
+}

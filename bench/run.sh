@@ -14,7 +14,8 @@
 # calls of each tool per directory of the tree with strace -c -f).
 # bfs is Debian's package `bfs` (apt-get install bfs); its rows are left out without it.
 # Every command runs with the same TZ, from a warm cache (one untimed run first), output to
-# /dev/null; the figure is the best and the median wall time of RUNS runs.
+# /dev/null; the figure is the best and the median wall time of RUNS rounds, the commands
+# taken in turn within each round (A B A B ...).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/.." && pwd)
@@ -22,6 +23,9 @@ dir=${1:?usage: bench/run.sh DIR [PATTERN]}
 pattern=${2:-*.log}
 bin=${KORVANE_BIN:-$top/build/bin}
 runs=${RUNS:-5}
+# The peer a user would pick for twindle: the names of every file that is no directory, links
+# kept, dot directories left out as twindle leaves them, each copy of a repeated name printed.
+fair_twins="find . -type d -name '.?*' -prune -o ! -type d -printf '%f\\n' | sort -f | uniq -Di"
 seed=${SEED:-2215}
 export TZ=UTC
 
@@ -47,25 +51,27 @@ have_bfs=$(command -v bfs >/dev/null 2>&1 && echo 1 || true)
 have_engine=$([ -x "$engine" ] && echo 1 || true)
 # The Find list's default columns and the nearest fields find prints (it has no EA sizes).
 ffields="%M %Tm/%Td/%Ty %TH:%TM %8s %p\\n"
-row "quibb $pattern" "'$bin/quibb' $q"
-row "find -xdev -iname $pattern -printf (same fields)" "find . -xdev -iname $q -printf '$fields'"
-[ -n "$have_bfs" ] && row "bfs -xdev -iname $pattern -printf (same fields)" "bfs . -xdev -iname $q -printf '$fields'"
+add_row "quibb $pattern" "'$bin/quibb' $q"
+add_row "find -xdev -iname $pattern -printf (same fields)" "find . -xdev -iname $q -printf '$fields'"
+[ -n "$have_bfs" ] && add_row "bfs -xdev -iname $pattern -printf (same fields)" "bfs . -xdev -iname $q -printf '$fields'"
 if command -v fdfind >/dev/null 2>&1; then
-  row "fdfind -j1 -HI -g -i $pattern (paths only)" "fdfind -j1 -HI -g -i $q ."
+  add_row "fdfind -j1 -HI -g -i $pattern (paths only)" "fdfind -j1 -HI -g -i $q ."
 fi
-row "quibb (every entry)" "'$bin/quibb'"
-row "find -xdev -printf (every entry, same fields)" "find . -xdev -mindepth 1 -printf '$fields'"
-[ -n "$have_bfs" ] && row "bfs -xdev -printf (every entry, same fields)" "bfs . -xdev -mindepth 1 -printf '$fields'"
-row "twindle" "'$bin/twindle'"
-row "find -type f -printf '%f\\n' | sort -f | uniq -di" "find . -type f -printf '%f\\n' | sort -f | uniq -di"
-[ -n "$have_bfs" ] && row "bfs -type f -printf '%f\\n' | sort -f | uniq -di" "bfs . -type f -printf '%f\\n' | sort -f | uniq -di"
-row "twindle /S" "'$bin/twindle' /S"
+add_row "quibb (every entry)" "'$bin/quibb'"
+add_row "find -xdev -printf (every entry, same fields)" "find . -xdev -mindepth 1 -printf '$fields'"
+[ -n "$have_bfs" ] && add_row "bfs -xdev -printf (every entry, same fields)" "bfs . -xdev -mindepth 1 -printf '$fields'"
+add_row "twindle" "'$bin/twindle'"
+add_row "find -type f -printf '%f\\n' | sort -f | uniq -di" "find . -type f -printf '%f\\n' | sort -f | uniq -di"
+add_row "find (dot dirs pruned, links kept) | sort -f | uniq -Di" "$fair_twins"
+[ -n "$have_bfs" ] && add_row "bfs -type f -printf '%f\\n' | sort -f | uniq -di" "bfs . -type f -printf '%f\\n' | sort -f | uniq -di"
+add_row "twindle /S" "'$bin/twindle' /S"
 if [ -n "$have_engine" ]; then
-  row "Find engine * (every entry, default columns)" "'$engine' '$tree' '*'"
-  row "Find engine $pattern (default columns)" "'$engine' '$tree' $q"
-  row "find -xdev -mindepth 1 -printf (Find's fields)" "find . -xdev -mindepth 1 -printf '$ffields'"
-  row "find -xdev -iname $pattern -printf (Find's fields)" "find . -xdev -iname $q -printf '$ffields'"
+  add_row "Find engine * (every entry, default columns)" "'$engine' '$tree' '*'"
+  add_row "Find engine $pattern (default columns)" "'$engine' '$tree' $q"
+  add_row "find -xdev -mindepth 1 -printf (Find's fields)" "find . -xdev -mindepth 1 -printf '$ffields'"
+  add_row "find -xdev -iname $pattern -printf (Find's fields)" "find . -xdev -iname $q -printf '$ffields'"
 fi
+run_rows
 
 # System calls per directory of the tree, as strace -c -f counts them (the calls, not the time).
 if [ -n "${STRACE:-}" ] && command -v strace >/dev/null 2>&1; then

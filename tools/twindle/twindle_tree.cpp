@@ -149,9 +149,8 @@ class Chain {
 };
 
 // The second pass's way back to a directory: one openat2 of its path below its drive's root
-// that follows no link and crosses no mount, the directory then checked against the one the
-// walk saw (a directory moved in under its name is not it). Where the kernel has no openat2
-// or the path is too long for one call, the chain above, name by name.
+// (checked against the root walked) that follows no link and crosses no mount. Where the kernel
+// has no openat2 or the path is too long for one call, the chain above, name by name.
 class Revisit {
   public:
     explicit Revisit(const Tree& tree) : tree_(tree), chain_(tree) {}
@@ -246,10 +245,8 @@ class Revisit {
             }
             return -1; // gone, or a link or a mount where the walk saw a directory
         }
-        if (!IsWalked(fd, dir)) {
-            close(fd);
-            return -1;
-        }
+        // Not asked again whether this is the directory walked: every file is looked at only
+        // when its name still names the inode listed (host::StatListed).
         current_ = fd;
         return fd;
     }
