@@ -75,8 +75,10 @@ uint32_t GroupOf(Tree& tree, uint32_t self) {
     }
 }
 
-// Size, last write and attributes of a collected file in its open directory `fd`.
-void Examine(Tree& tree, Collected& f, int fd) {
+// Size, last write and attributes of a collected file in its open directory `fd`, into
+// Tree::files.
+void Examine(Tree& tree, uint32_t index, int fd) {
+    Collected& f = tree.collected[index];
     struct statx sx {};
     const char* name = tree.names.c_str() + f.name;
     if (!host::StatListed(fd, tree.dirs[f.dir].id, name, f.ino,
@@ -89,10 +91,15 @@ void Examine(Tree& tree, Collected& f, int fd) {
     StatusFromStatx(sx, st);
     if (S_ISREG(sx.stx_mode))
         st.attrFile |= ReadDosAttrib(fd, name);
-    f.size = st.cbFile;
-    f.date = st.fdateLastWrite;
-    f.attributes = st.attrFile;
-    f.state = Collected::Examined;
+    FileNode& n = tree.files.emplace_back();
+    n.name.assign(name, f.length);
+    n.size = st.cbFile;
+    n.date = st.fdateLastWrite;
+    n.attributes = st.attrFile;
+    n.dir = f.dir;
+    n.ino = f.ino;
+    tree.readAt.push_back(index);
+    f.state = Collected::Read;
 }
 
 // The directory chain of the second pass: brought to a directory of the tree by the shortest
@@ -312,7 +319,7 @@ bool ScanDrive(Tree& tree, char drive, const std::string& pattern) {
                 continue;
             Collected& f = tree.collected.emplace_back();
             f.name = static_cast<uint32_t>(tree.names.size());
-            f.length = static_cast<uint32_t>(e.length);
+            f.length = static_cast<uint16_t>(e.length);
             tree.names.append(e.name, e.length);
             tree.names.push_back('\0');
             f.dir = dir;
@@ -338,11 +345,11 @@ bool ScanDrive(Tree& tree, char drive, const std::string& pattern) {
             Collected& first = tree.collected[group];
             if (first.state == Collected::Alone) {
                 if (first.dir == dir)
-                    Examine(tree, first, fd);
+                    Examine(tree, group, fd);
                 else
                     first.state = Collected::Due;
             }
-            Examine(tree, tree.collected[self], fd);
+            Examine(tree, self, fd);
         }
     }
     return true;
@@ -364,24 +371,24 @@ void ExamineTwins(Tree& tree) {
             if (f.state != Collected::Due)
                 continue;
             if (fd >= 0)
-                Examine(tree, f, fd);
+                Examine(tree, static_cast<uint32_t>(i), fd);
             else
                 f.state = Collected::Gone;
         }
         start = end;
     }
-    tree.files.clear();
-    for (const Collected& f : tree.collected) {
-        if (f.state != Collected::Examined)
-            continue;
-        FileNode& n = tree.files.emplace_back();
-        n.name.assign(NameOf(tree, f));
-        n.size = f.size;
-        n.date = f.date;
-        n.attributes = f.attributes;
-        n.dir = f.dir;
-        n.ino = f.ino;
-    }
+    // The files were read in the order their copies turned up: back to walk order.
+    std::vector<uint32_t> order(tree.files.size());
+    for (uint32_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t a, uint32_t b) { return tree.readAt[a] < tree.readAt[b]; });
+    std::vector<FileNode> files;
+    files.reserve(order.size());
+    for (uint32_t k : order)
+        files.push_back(std::move(tree.files[k]));
+    tree.files = std::move(files);
+    std::vector<uint32_t>().swap(tree.readAt);
     // What only the walk and this pass needed.
     std::vector<Collected>().swap(tree.collected);
     std::string().swap(tree.names);

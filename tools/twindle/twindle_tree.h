@@ -31,19 +31,18 @@ struct FileNode {
     ino_t ino = 0;    // as the listing gave it
 };
 
-// A file as the walk collected it: its name in Tree::names, and, once it is known to share its
-// name, what ExamineTwins reports of it.
+// A file as the walk collected it, its name in Tree::names; kept small, there is one for every
+// file of the tree.
 struct Collected {
+    uint64_t hash = 0;   // of the folded name
+    ino_t ino = 0;       // as the listing gave it
     uint32_t name = 0;   // offset of the NUL-terminated name in Tree::names
-    uint32_t length = 0; // without the NUL
     uint32_t dir = 0;    // index of its DirNode
     uint32_t group = 0;  // the first file of its name in walk order (itself when it is that)
-    ino_t ino = 0;       // as the listing gave it
-    uint64_t hash = 0;   // of the folded name
-    enum State : uint8_t { Alone, Due, Examined, Gone } state = Alone;
-    uint64_t size = 0;
-    FDATE date;
-    uint32_t attributes = 0;
+    uint16_t length = 0; // without the NUL (a name has at most NAME_MAX bytes)
+    // Alone: no other file has its name (yet); Due: the first copy, to be examined in the
+    // second pass; Read: examined, in Tree::files; Gone: vanished or replaced since the listing.
+    enum State : uint8_t { Alone, Due, Read, Gone } state = Alone;
 };
 
 // Files are collected directory by directory as the walk lists them, so the order of
@@ -53,7 +52,8 @@ struct Collected {
 // else it is Due for ExamineTwins.
 struct Tree {
     std::vector<DirNode> dirs;
-    std::vector<FileNode> files; // after ExamineTwins: the files that share a name
+    std::vector<FileNode> files;  // the files read (after ExamineTwins: in walk order)
+    std::vector<uint32_t> readAt; // while collecting: the index in `collected` of each file read
     std::vector<Collected> collected;
     std::string names;
     std::vector<uint64_t> slots; // open addressing over `collected`, the first of each name
