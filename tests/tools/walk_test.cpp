@@ -56,7 +56,8 @@ void SwapOnEnter(int dirFd, const char* name) {
 
 // Runs a tool's main in a child of this test, with the enter hook set, in `cwd`, the root of C:.
 ToolResult InProcess(int (*main)(int, char**), std::vector<std::string> args,
-                     const std::string& cwd, const std::string& input) {
+                     const std::string& cwd, const std::string& input,
+                     host::EnterHook hook = SwapOnEnter) {
     TempTree io;
     const std::string out = io / "out", err = io / "err", in = io / "in";
     WriteFile(in, input);
@@ -72,7 +73,7 @@ ToolResult InProcess(int (*main)(int, char**), std::vector<std::string> args,
         if (chdir(cwd.c_str()) != 0)
             _exit(92);
         ReloadDriveMap();
-        host::SetEnterHookForTest(SwapOnEnter);
+        host::SetEnterHookForTest(hook);
         std::vector<char*> argv{const_cast<char*>("tool")};
         for (std::string& a : args)
             argv.push_back(a.data());
@@ -149,6 +150,48 @@ TEST(WalkSwap, TwindleReadsNoTwinFromOutside) {
     ToolResult r = InProcess(TwindleMainFn, {}, c, "");
     EXPECT_EQ(r.out, kTwindleBanner + "\n");
     EXPECT_EQ(r.exitCode, 0);
+}
+
+// The second pass goes back only to first copies' directories, by their path below the root:
+// when a directory the walk has left is swapped meanwhile for a link or for another directory
+// (here as the walk enters one below it), nothing is read from the replacement.
+std::string g_when, g_movedFrom, g_movedTo, g_putThere;
+
+void SwapAboveOnEnter(int, const char* name) {
+    if (g_when != name)
+        return;
+    g_when.clear(); // once
+    if (rename(g_movedFrom.c_str(), g_movedTo.c_str()) != 0)
+        _exit(90);
+    if ((g_asLink ? symlink(g_putThere.c_str(), g_movedFrom.c_str())
+                  : rename(g_putThere.c_str(), g_movedFrom.c_str())) != 0)
+        _exit(91);
+}
+
+TEST(WalkSwap, TwindleSecondPassReadsNoTwinFromOutside) {
+    for (bool asLink : {true, false}) {
+        TempTree top;
+        const std::string c = top / "c";
+        MakeDir(c);
+        MakeDir(c + "/a");
+        MakeFile(c + "/a/x.txt", 1); // the first copy, read in the second pass
+        MakeDir(c + "/a/b");
+        MakeFile(c + "/a/b/x.txt", 2);
+        MakeDir(top / "outside");
+        MakeFile(top / "outside/x.txt", 3);
+        // Unswapped, the tree gives the pair.
+        g_when.clear();
+        EXPECT_NE(InProcess(TwindleMainFn, {}, c, "", SwapAboveOnEnter).out.find("C:\\a\\x.txt"),
+                  std::string::npos);
+        g_when = "b";
+        g_movedFrom = c + "/a";
+        g_movedTo = top / "a.moved";
+        g_putThere = top / "outside";
+        g_asLink = asLink;
+        ToolResult r = InProcess(TwindleMainFn, {}, c, "", SwapAboveOnEnter);
+        EXPECT_EQ(r.out, kTwindleBanner + "\n") << asLink;
+        EXPECT_EQ(r.exitCode, 0);
+    }
 }
 
 // 1,500 levels, paths of 9,000 bytes: listed whole, twins found at both ends. The walk's cost
