@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/twindle/twindle_tree.h"
 
 #include <algorithm>
