@@ -54,12 +54,13 @@ _korvane_tool() {
 }
 
 # spoolmar's queue names, as spoolmar itself lists them from the print server the command
-# line names (/Cserver) or the default one; ALL beside them. Bounded, so that a server that
-# does not answer cannot hold the shell.
+# line names (/Cserver, -C/run/cups/cups.sock) or the default one; ALL beside them. Bounded,
+# so that a server that does not answer cannot hold the shell. A word that begins with "/" and
+# holds another "/" is no switch, to spoolmar as here.
 _korvane_queues() {
     local program=$1 cur=$2 word server=() name
     for word in "${COMP_WORDS[@]:1}"; do
-        [[ $word == [/-][Cc]?* ]] && server=("$word")
+        [[ $word == -[Cc]?* || ($word == /[Cc]?* && ${word:1} != */*) ]] && server=("$word")
     done
     local -a names=(ALL)
     while read -r name; do

@@ -97,8 +97,10 @@ TEST_F(Completion, SpoolmarOffersTheServersQueues) {
         {{"spoolmar", "la"}, cupsd_.Socket(), "LaserQ\n"},
         {{"spoolmar", "q"}, cupsd_.Socket(), "Q\\;x\n"},
         {{"spoolmar", "/H", "P"}, cupsd_.Socket(), "Plotter\n"},
-        // The server /C names, not the default one (which here does not exist).
-        {{"spoolmar", "/C" + cupsd_.Socket(), "L"}, home_.Root() + "/no.sock", "LaserQ\n"},
+        // The server -C names, not the default one (which here does not exist); a socket's
+        // path goes with -C, as "/C/..." is a path and no switch.
+        {{"spoolmar", "-C" + cupsd_.Socket(), "L"}, home_.Root() + "/no.sock", "LaserQ\n"},
+        {{"spoolmar", "/C" + cupsd_.Socket(), "L"}, home_.Root() + "/no.sock", "\n"},
         // No server answers: ALL alone, at once.
         {{"spoolmar", ""}, home_.Root() + "/no.sock", "ALL\n"},
     };
