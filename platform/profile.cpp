@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct App {
 };
 struct Profile {
     std::string hostPath;
+    host::HeldFolder folder; // the file's folder, opened once: every read and write is in it
+    std::string name;
     std::vector<App> apps;
     bool damaged = false; // the file on disk could not be parsed and is not yet kept
     std::string damagedText;
@@ -188,7 +191,8 @@ bool Store(Profile& p) {
     if (p.refused) {
         // Written once whatever stood at the name has gone; never through it.
         struct stat st {};
-        if (lstat(p.hostPath.c_str(), &st) == 0 || errno != ENOENT) {
+        if (fstatat(p.folder.Fd(), p.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ||
+            errno != ENOENT) {
             p.writeError = p.refused;
             return false;
         }
@@ -196,7 +200,7 @@ bool Store(Profile& p) {
     }
     if (p.damaged) {
         // Keep what the user had before it is replaced.
-        if (int err = host::KeepDamaged(p.hostPath, p.damagedText)) {
+        if (int err = host::KeepDamagedAt(p.folder.Fd(), p.name.c_str(), p.damagedText)) {
             p.writeError = err;
             return false;
         }
@@ -204,35 +208,46 @@ bool Store(Profile& p) {
         p.damagedText.clear();
     }
     std::string text = Format(p.apps);
-    p.writeError = host::SafeReplace(p.hostPath, text.data(), text.size(), 0644);
+    p.writeError = host::SafeReplaceAt(p.folder.Fd(), p.name.c_str(), text.data(), text.size(),
+                                       0600, true, host::Owners::SelfOrRoot);
     return p.writeError == 0;
 }
 
 } // namespace
 
-HINI PrfOpenProfile(const std::string& os2Path) {
-    std::string host;
-    if (ResolveOs2Path(os2Path, host) != NO_ERROR)
-        return 0;
+HINI PrfOpenProfileAt(int dirfd, const std::string& name, const std::string& hostPath) {
     Profile p;
-    p.hostPath = host;
+    p.hostPath = hostPath;
+    p.name = name;
+    if (int err = p.folder.Adopt(dirfd, hostPath)) {
+        errno = err;
+        return 0;
+    }
     std::string text;
-    int err = host::SafeRead(host, text, ProfileLimit);
+    int err = host::SafeReadAt(p.folder.Fd(), name.c_str(), text, ProfileLimit,
+                               host::Owners::SelfOrRoot);
     if (err == 0) {
         if (!Parse(text, p.apps)) {
             p.apps.clear();
             p.damaged = true;
             p.damagedText = std::move(text);
         }
-    } else if (err == ELOOP || err == EISDIR || err == EINVAL) {
-        // A link, a directory or a device at the name is neither read nor written through:
-        // the profile lives in memory and every write says why it failed.
+    } else if (err == ELOOP || err == EISDIR || err == EINVAL || err == EPERM) {
+        // A link, a directory, a device or another user's file at the name is neither read
+        // nor written through: the profile lives in memory and every write says why it failed.
         p.refused = err;
     } else if (err != ENOENT) {
         errno = err;
         return 0; // there, but not readable: never overwrite it
     }
     return Profiles.Add(std::move(p));
+}
+
+HINI PrfOpenProfile(const std::string& os2Path) {
+    ResolvedPath r;
+    if (ResolveOs2PathAt(os2Path, r) != NO_ERROR)
+        return 0;
+    return PrfOpenProfileAt(r.dirFd, r.name, r.hostPath);
 }
 
 bool PrfCloseProfile(HINI hini) {
@@ -308,9 +323,10 @@ bool PrfKeepDamagedProfile(HINI hini) {
     if (!p || p->refused)
         return false;
     std::string text;
-    if (host::SafeRead(p->hostPath, text, ProfileLimit) != 0)
+    if (host::SafeReadAt(p->folder.Fd(), p->name.c_str(), text, ProfileLimit,
+                         host::Owners::SelfOrRoot) != 0)
         return false;
-    return host::KeepDamaged(p->hostPath, text) == 0;
+    return host::KeepDamagedAt(p->folder.Fd(), p->name.c_str(), text) == 0;
 }
 
 int PrfWriteError(HINI hini) {

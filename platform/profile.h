@@ -10,8 +10,10 @@
 // Every write replaces the file atomically (a temporary file in the same directory, flushed
 // and renamed over the old one), so a crash never leaves half a profile. A file that cannot
 // be parsed counts as an empty profile and is kept as NAME.bad (older copies NAME.bad.1 and
-// NAME.bad.2) before the first write. A symbolic link, a directory or a device at the name
-// is neither read nor written through: the profile is then empty and every write fails.
+// NAME.bad.2) before the first write. A symbolic link, a directory, a device or a file of
+// another user (not root) at the name is neither read nor written through: the profile is
+// then empty and every write fails. The file's folder is opened once, when the profile is
+// opened; a new file gets the mode 0600 less the umask.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -23,6 +25,9 @@ using HINI = uint32_t; // 0 = none
 // Opens (or, at the first write, creates) the profile at an OS/2 path; 0 when the path
 // cannot be resolved or the file exists and cannot be read (errno tells why).
 HINI PrfOpenProfile(const std::string& os2Path);
+// The same for the file `name` in an open folder (a copy of the descriptor is kept); hostPath
+// names it in messages.
+HINI PrfOpenProfileAt(int dirfd, const std::string& name, const std::string& hostPath);
 bool PrfCloseProfile(HINI hini);
 
 // Copies at most *size bytes of the value into buffer and sets *size to the bytes copied.
@@ -40,7 +45,7 @@ bool PrfWriteProfileData(HINI hini, const char* app, const char* key, const void
 // found the contents unusable. False when there is no file or it could not be copied.
 bool PrfKeepDamagedProfile(HINI hini);
 // Why the last write of the profile failed (an errno value: ELOOP for a link in the way,
-// EISDIR for a directory), 0 when it worked.
+// EISDIR for a directory, EPERM for another user's file), 0 when it worked.
 int PrfWriteError(HINI hini);
 // The host path of an open profile ("" for an unknown handle).
 std::string PrfHostPath(HINI hini);

@@ -24,6 +24,7 @@ constexpr const char* FileName = "korvane.prom";
 
 bool Configured = false;
 std::string Folder; // host path; "" = off
+host::HeldFolder Held; // Folder, opened once: a folder swapped for a link later is not followed
 int Countdown = 0;  // compositions until the next write while nothing is logged
 int LastError = 0;  // said once on stderr until a write works again
 
@@ -102,7 +103,10 @@ std::string ResolveFolder(const std::string& configured) {
 
 void Write() {
     std::string text = MetricsText();
-    int err = host::SafeReplace(Folder + "/" + FileName, text.data(), text.size(), 0644, false);
+    // Until the folder first opens (made after the start), it is looked for at each write.
+    int err = Held.Held() ? 0 : Held.Open(Folder);
+    if (!err)
+        err = host::SafeReplaceAt(Held.Fd(), FileName, text.data(), text.size(), 0644, false);
     if (err && err != LastError)
         fprintf(stderr, "korvane: cannot write %s/%s: %s\n", Folder.c_str(), FileName,
                 strerror(err));
@@ -125,6 +129,9 @@ std::string ConfigureMetricsExport() {
     Folder = ResolveFolder(configured);
     while (Folder.size() > 1 && Folder.back() == '/')
         Folder.pop_back();
+    Held.Close();
+    if (!Folder.empty())
+        Held.Open(Folder);
     return Folder;
 }
 

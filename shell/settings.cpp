@@ -17,9 +17,13 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "pm/pmdef.h"
+#include "shell/startpaths.h"
 #include "utility/programlist.h"
 
 namespace {
+
+constexpr const char* ProfileName = "korvane.ini";
+constexpr const char* ProgramListName = "korvane.pgm";
 
 HINI Profile() {
     return HINI(AppState.ProfileHandle);
@@ -62,14 +66,19 @@ void NoteFailure(const std::string& os2Path, const std::string& hostPath, int er
 
 void Report(const SaveFailure& f) {
     fprintf(stderr, "korvane: %s not saved: %s%s\n", f.hostPath.c_str(), strerror(f.err),
-            f.err == ELOOP ? " (a symbolic link stands at its name; it is not written through)"
-                           : "");
+            f.err == ELOOP   ? " (a symbolic link stands at its name; it is not written through)"
+            : f.err == EPERM ? " (another user owns the file; it is neither read nor replaced)"
+                             : "");
     // The box waits for the loop: a save from the timer, the start-up or a dialog goes on.
     DeferredBoxes deferred;
     if (f.err == ELOOP)
         ShowError(HWND_DESKTOP, ERROR_ACCESS_DENIED,
                   "Saving %s:\nA symbolic link stands at this name; it was not written "
                   "through.",
+                  HostText(f.os2Path));
+    else if (f.err == EPERM)
+        ShowError(HWND_DESKTOP, ERROR_ACCESS_DENIED,
+                  "Saving %s:\nAnother user owns this file; it was neither read nor replaced.",
                   HostText(f.os2Path));
     else if (f.err == EISDIR)
         ShowError(HWND_DESKTOP, ERROR_ACCESS_DENIED, "Saving %s:\nA directory stands at this name.",
@@ -91,22 +100,20 @@ struct SaveBatch {
     }
 };
 
-// The host directory of a file of StartDir and its name there.
+// A file of StartDir: its name in the held start folder.
 struct StartFile {
     std::string os2Path;
     std::string hostPath;
     std::string name;
     int dirfd = -1;
-    explicit StartFile(const std::string& path) : os2Path(path) {
-        if (ResolveOs2Path(path, hostPath) == NO_ERROR)
-            dirfd = host::OpenParentDirectory(hostPath, name);
+    int err = 0; // why the folder is not held
+    explicit StartFile(const char* fileName)
+        : os2Path(JoinOs2Path(AppState.StartDir, fileName)), name(fileName) {
+        errno = 0;
+        dirfd = StartFolder();
+        err = dirfd < 0 ? (errno ? errno : ENOENT) : 0;
+        hostPath = StartFolderPath(name);
     }
-    ~StartFile() {
-        if (dirfd >= 0)
-            close(dirfd);
-    }
-    StartFile(const StartFile&) = delete;
-    StartFile& operator=(const StartFile&) = delete;
 };
 
 void KeepDamagedFile(const StartFile& f, const std::string& bytes) {
@@ -119,11 +126,12 @@ void KeepDamagedFile(const StartFile& f, const std::string& bytes) {
 // file is then kept as korvane.pgm.bad, since the next save rewrites it. A link at the name is
 // not read (the save then says so).
 void ReadProgramFile() {
-    StartFile f(ProgramListPath());
+    StartFile f(ProgramListName);
     if (f.dirfd < 0)
         return;
     std::string data;
-    int err = host::SafeReadAt(f.dirfd, f.name.c_str(), data, ProgramFileLimit);
+    int err = host::SafeReadAt(f.dirfd, f.name.c_str(), data, ProgramFileLimit,
+                               host::Owners::SelfOrRoot);
     if (err == EFBIG) {
         std::string head;
         host::SafeReadAt(f.dirfd, f.name.c_str(), head, DamagedCopyLimit);
@@ -155,17 +163,16 @@ void ReadProgramFile() {
 // A list file of another format (or beside a lost profile) is replaced by the default list
 // at the next save: keep a copy of it, so nothing the user had is lost.
 void KeepUnreadProgramFile() {
-    StartFile f(ProgramListPath());
+    StartFile f(ProgramListName);
     std::string data;
-    if (f.dirfd >= 0 && host::SafeReadAt(f.dirfd, f.name.c_str(), data, DamagedCopyLimit) == 0)
+    if (f.dirfd >= 0 && host::SafeReadAt(f.dirfd, f.name.c_str(), data, DamagedCopyLimit,
+                                         host::Owners::SelfOrRoot) == 0)
         KeepDamagedFile(f, data);
 }
 
 // The list in list order, replacing the file atomically.
 void WriteProgramFile() {
-    StartFile f(ProgramListPath());
-    if (f.hostPath.empty())
-        return;
+    StartFile f(ProgramListName);
     std::string data;
     {
         std::lock_guard<std::mutex> g(AppState.HmtxPrograms);
@@ -173,9 +180,9 @@ void WriteProgramFile() {
             data.append(reinterpret_cast<const char*>(static_cast<ProgramRecord*>(e)),
                         sizeof(ProgramRecord));
     }
-    int err = f.dirfd < 0
-                  ? errno
-                  : host::SafeReplaceAt(f.dirfd, f.name.c_str(), data.data(), data.size(), 0644);
+    int err = f.dirfd < 0 ? f.err
+                          : host::SafeReplaceAt(f.dirfd, f.name.c_str(), data.data(), data.size(),
+                                                0600, true, host::Owners::SelfOrRoot);
     if (err)
         NoteFailure(f.os2Path, f.hostPath, err);
 }
@@ -184,16 +191,14 @@ void NoteProfileWrite(bool ok) {
     if (ok)
         return;
     int err = Profile() ? PrfWriteError(Profile()) : ProfileOpenError;
-    std::string host = Profile() ? PrfHostPath(Profile()) : std::string();
-    if (host.empty())
-        ResolveOs2Path(ProfilePath(), host);
+    std::string host = Profile() ? PrfHostPath(Profile()) : StartFolderPath(ProfileName);
     NoteFailure(ProfilePath(), host, err ? err : EIO);
 }
 
 // Leftovers of a save that was killed halfway.
 void RemoveStaleTemporaries() {
-    for (const std::string& path : {ProfilePath(), ProgramListPath()}) {
-        StartFile f(path);
+    for (const char* name : {ProfileName, ProgramListName}) {
+        StartFile f(name);
         if (f.dirfd >= 0)
             host::RemoveStaleTemporariesAt(f.dirfd, f.name.c_str());
     }
@@ -223,18 +228,19 @@ const char* DefaultFont(int32_t screenCx) {
 } // namespace
 
 std::string ProfilePath() {
-    return JoinOs2Path(AppState.StartDir, "korvane.ini");
+    return JoinOs2Path(AppState.StartDir, ProfileName);
 }
 std::string ProgramListPath() {
-    return JoinOs2Path(AppState.StartDir, "korvane.pgm");
+    return JoinOs2Path(AppState.StartDir, ProgramListName);
 }
 
 int LoadSettings() {
     SaveBatch batch;
     RemoveStaleTemporaries();
+    StartFile ini(ProfileName);
     errno = 0;
-    AppState.ProfileHandle = PrfOpenProfile(ProfilePath());
-    ProfileOpenError = AppState.ProfileHandle ? 0 : errno ? errno : EIO;
+    AppState.ProfileHandle = ini.dirfd < 0 ? 0 : PrfOpenProfileAt(ini.dirfd, ini.name, ini.hostPath);
+    ProfileOpenError = AppState.ProfileHandle ? 0 : ini.err ? ini.err : errno ? errno : EIO;
 
     int result = 2;
     char release[9] = {};

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shell/startpaths.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cinttypes>
 #include <cstdio>
@@ -10,9 +11,12 @@
 
 #include "core/appstate.h"
 #include "platform/drives.h"
+#include "platform/linux/safefile.h"
 #include "platform/paths.h"
 
 namespace {
+
+host::HeldFolder Start;
 
 void Lower(char* text) {
     for (; *text; ++text)
@@ -76,7 +80,52 @@ APIRET FindStartDir() {
     FormatText(AppState.StartDir, sizeof AppState.StartDir, "%c:\\%s", char('A' + drive - 1),
                dir.c_str());
     Lower(AppState.StartDir);
+    // The working directory is the start folder: held as it is now, before anything moves it.
+    if (int err = Start.Open(".")) {
+        Start.Close();
+        return ApiretFromErrno(err);
+    }
     return NO_ERROR;
+}
+
+APIRET HoldStartFolder() {
+    ResolvedPath r;
+    if (APIRET rc = ResolveOs2DirectoryAt(AppState.StartDir, r)) {
+        Start.Close();
+        return rc;
+    }
+    if (int err = Start.Adopt(r.dirFd, r.hostPath)) {
+        Start.Close();
+        return ApiretFromErrno(err);
+    }
+    return NO_ERROR;
+}
+
+int StartFolder() {
+    if (!Start.Held())
+        HoldStartFolder();
+    return Start.Fd();
+}
+
+std::string StartFolderPath(const std::string& name) {
+    return Start.PathOf(name);
+}
+
+std::string NameInStartFolder(const std::string& os2Path) {
+    size_t cut = os2Path.find_last_of("\\/");
+    if (cut == std::string::npos)
+        return "";
+    std::string dir = os2Path.substr(0, cut);
+    std::string start = AppState.StartDir;
+    while (!start.empty() && start.back() == '\\')
+        start.pop_back();
+    if (dir.size() != start.size() ||
+        !std::equal(dir.begin(), dir.end(), start.begin(), [](char a, char b) {
+            return tolower(static_cast<unsigned char>(a)) == tolower(static_cast<unsigned char>(b));
+        }))
+        return "";
+    std::string name = os2Path.substr(cut + 1);
+    return name == "." || name == ".." ? "" : name;
 }
 
 void FindSwapFile(const char* swapPathLine) {

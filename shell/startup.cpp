@@ -148,7 +148,7 @@ int ShutDown() {
     WinDestroyWindow(AppState.HwndFrame);
     AppState.HwndFrame = 0;
     // The box of a save that failed at the end has nobody to show it: stderr has said it.
-    return SettingsSaveFailed() ? 3 : 0;
+    return SettingsSaveFailed() || LogOpenFailed() ? 3 : 0;
 }
 
 void InstallEndHandlers(QApplication& app) {

@@ -9,7 +9,8 @@ class QApplication;
 int StartUp(QApplication& app);
 // Runs the message loop, unless an end was asked during the start-up.
 int RunMessageLoop(QApplication& app);
-// Returns the exit code: 0, or 3 when the last save of the settings failed.
+// Returns the exit code: 0, or 3 when the last save of the settings failed or the last log
+// asked for could not be opened.
 int ShutDown();
 // SIGTERM, SIGINT, SIGHUP and the end of the desktop session end the program in the same
 // orderly way, without the question.

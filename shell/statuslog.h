@@ -11,9 +11,14 @@
 #include "platform/fileio.h"
 
 // Closes the current handle, moves the old log to backupPath when one is given (nullptr for
-// none), creates the log anew (replacing the old, never through a link at its name). Returns
-// the new handle; 0 after showing the error (and a line on stderr) when it cannot be created.
+// none), creates the log anew (replacing the old, never through a link at its name), with the
+// mode 0644 less the umask. A file of another user (not root) at the log's name is neither
+// moved nor replaced. Files directly in StartDir are reached through the held start folder.
+// Returns the new handle; 0 after showing the error (and a line on stderr that says why) when
+// it cannot be created.
 HFILE OpenLog(HFILE current, const char* logPath, const char* backupPath);
+// True when the last log asked for could not be opened: the program's exit code then says so.
+bool LogOpenFailed();
 // Closes a handle that is not 0; always 0, so that callers write h = CloseLog(h).
 HFILE CloseLog(HFILE handle);
 // Writes count code page 437 bytes, converted to the locale's encoding, in one write; the

@@ -9,6 +9,7 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace host {
 
@@ -17,9 +18,13 @@ namespace {
 constexpr const char* TempInfix = ".part-";
 constexpr size_t TempRandom = 6;
 
-// What stands at dirfd/name: 0 and its mode for a regular file, ENOENT for nothing, else the
+bool ForeignOwner(const struct stat& st) {
+    return st.st_uid != geteuid() && st.st_uid != 0;
+}
+
+// What stands at dirfd/name: 0 for a regular file it may replace, ENOENT for nothing, else the
 // reason it must not be replaced.
-int LookAt(int dirfd, const char* name, mode_t* mode) {
+int LookAt(int dirfd, const char* name, Owners owners) {
     struct stat st {};
     if (fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno;
@@ -29,12 +34,14 @@ int LookAt(int dirfd, const char* name, mode_t* mode) {
         return EISDIR;
     if (!S_ISREG(st.st_mode))
         return EINVAL;
-    *mode = st.st_mode & 07777;
+    if (owners == Owners::SelfOrRoot && ForeignOwner(st))
+        return EPERM;
     return 0;
 }
 
-// A new temporary file beside name, locked while it is being written.
-int CreateTemporary(int dirfd, const char* name, std::string& tmp, int* fd) {
+// A new temporary file beside name, locked while it is being written; created with the mode
+// so that the kernel takes the umask (and a default ACL) off it.
+int CreateTemporary(int dirfd, const char* name, mode_t mode, std::string& tmp, int* fd) {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         unsigned char random[TempRandom];
@@ -45,7 +52,7 @@ int CreateTemporary(int dirfd, const char* name, std::string& tmp, int* fd) {
         for (unsigned char c : random)
             tmp.push_back(letters[c % (sizeof letters - 1)]);
         int f =
-            openat(dirfd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            openat(dirfd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (f >= 0) {
             flock(f, LOCK_EX);
             *fd = f;
@@ -91,31 +98,20 @@ int PutInPlace(int dirfd, const char* name, const std::string& tmp, int fd, bool
     return 0;
 }
 
-int Prepare(int dirfd, const char* name, mode_t& mode, std::string& tmp, int* fd) {
-    mode_t existing = 0;
-    int err = LookAt(dirfd, name, &existing);
-    if (err == 0)
-        mode = existing;
-    else if (err != ENOENT)
+int Prepare(int dirfd, const char* name, mode_t mode, Owners owners, std::string& tmp, int* fd) {
+    int err = LookAt(dirfd, name, owners);
+    if (err != 0 && err != ENOENT)
         return err;
-    if ((err = CreateTemporary(dirfd, name, tmp, fd)) != 0)
-        return err;
-    if (fchmod(*fd, mode) != 0) {
-        err = errno;
-        unlinkat(dirfd, tmp.c_str(), 0);
-        close(*fd);
-        return err;
-    }
-    return 0;
+    return CreateTemporary(dirfd, name, mode & 07777, tmp, fd);
 }
 
 } // namespace
 
 int SafeReplaceAt(int dirfd, const char* name, const void* data, size_t size, mode_t mode,
-                  bool durable) {
+                  bool durable, Owners owners) {
     std::string tmp;
     int fd = -1;
-    if (int err = Prepare(dirfd, name, mode, tmp, &fd))
+    if (int err = Prepare(dirfd, name, mode, owners, tmp, &fd))
         return err;
     if (int err = WriteAll(fd, static_cast<const char*>(data), size)) {
         unlinkat(dirfd, tmp.c_str(), 0);
@@ -125,10 +121,10 @@ int SafeReplaceAt(int dirfd, const char* name, const void* data, size_t size, mo
     return PutInPlace(dirfd, name, tmp, fd, false, durable);
 }
 
-int SafeCreateAt(int dirfd, const char* name, mode_t mode, int* fd) {
+int SafeCreateAt(int dirfd, const char* name, mode_t mode, int* fd, Owners owners) {
     std::string tmp;
     int f = -1;
-    if (int err = Prepare(dirfd, name, mode, tmp, &f))
+    if (int err = Prepare(dirfd, name, mode, owners, tmp, &f))
         return err;
     if (int err = PutInPlace(dirfd, name, tmp, f, true))
         return err;
@@ -136,7 +132,7 @@ int SafeCreateAt(int dirfd, const char* name, mode_t mode, int* fd) {
     return 0;
 }
 
-int SafeReadAt(int dirfd, const char* name, std::string& out, size_t limit) {
+int SafeReadAt(int dirfd, const char* name, std::string& out, size_t limit, Owners owners) {
     out.clear();
     int fd = openat(dirfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
@@ -149,6 +145,8 @@ int SafeReadAt(int dirfd, const char* name, std::string& out, size_t limit) {
         err = EISDIR;
     else if (!S_ISREG(st.st_mode))
         err = EINVAL;
+    else if (owners == Owners::SelfOrRoot && ForeignOwner(st))
+        err = EPERM; // checked on what was opened: a file swapped in meanwhile is not read
     char chunk[8192];
     while (!err) {
         ssize_t n = read(fd, chunk, sizeof chunk);
@@ -216,6 +214,60 @@ int OpenParentDirectory(const std::string& hostPath, std::string& name) {
         return -1;
     }
     return open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+int CheckOwnerAt(int dirfd, const char* name) {
+    struct stat st {};
+    if (fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? 0 : errno;
+    return ForeignOwner(st) ? EPERM : 0;
+}
+
+int HeldFolder::Open(const std::string& hostPath) {
+    int fd = open(hostPath.empty() ? "." : hostPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    Close();
+    fd_ = fd;
+    path_ = hostPath;
+    return 0;
+}
+
+int HeldFolder::Adopt(int dirfd, const std::string& hostPath) {
+    // The working directory itself is held as what it is now: it moves with every chdir.
+    int fd = dirfd == AT_FDCWD ? open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)
+                               : fcntl(dirfd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return errno;
+    Close();
+    fd_ = fd;
+    path_ = hostPath;
+    return 0;
+}
+
+void HeldFolder::Close() {
+    if (fd_ >= 0)
+        close(fd_);
+    fd_ = -1;
+    path_.clear();
+}
+
+std::string HeldFolder::PathOf(const std::string& name) const {
+    if (path_.empty() || path_ == ".")
+        return name;
+    return path_ + (path_.back() == '/' ? "" : "/") + name;
+}
+
+HeldFolder::HeldFolder(HeldFolder&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+
+HeldFolder& HeldFolder::operator=(HeldFolder&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd_ = std::exchange(other.fd_, -1);
+        path_ = std::move(other.path_);
+    }
+    return *this;
 }
 
 namespace {
