@@ -4,10 +4,14 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <sys/prctl.h>
 
 #include "platform/linux/cmdline_switches.h"
+#include "platform/linux/x11.h"
+#include "shell/endsignals.h"
 #include "shell/onlycopy.h"
+#include "shell/sessionbus.h"
 #include "shell/settings.h"
 #include "shell/startpaths.h"
 #include "shell/startup.h"
@@ -34,28 +38,51 @@ int AnswerStandardSwitch(int argc, char** argv) {
     return FinishStandardOutput(0);
 }
 
-// Qt ends the process with an abort when it finds no display; say so plainly instead.
-bool DisplayAvailable() {
-    auto set = [](const char* name) {
+// Qt ends the process with an abort when its platform cannot start: find out first and say so
+// plainly. 0 when the toolkit can start.
+int CheckDisplay() {
+    auto env = [](const char* name) {
         const char* v = getenv(name);
-        return v && *v;
+        return std::string(v ? v : "");
     };
-    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
+    if (env("DISPLAY").empty() && env("WAYLAND_DISPLAY").empty() && env("QT_QPA_PLATFORM").empty()) {
+        fprintf(stderr, "korvane: no display: set DISPLAY (an X session) or "
+                        "QT_QPA_PLATFORM=offscreen\n");
+        return 2;
+    }
+    if (ToolkitPlatform() != "xcb")
+        return 0;
+    if (env("DISPLAY").empty()) {
+        fprintf(stderr, "korvane: QT_QPA_PLATFORM names X, but DISPLAY is not set\n");
+        return 2;
+    }
+    if (!host::X11DisplayAnswers()) {
+        fprintf(stderr,
+                "korvane: cannot open the X display %s: no X server answers there, or it "
+                "refuses this user\n",
+                env("DISPLAY").c_str());
+        return 2;
+    }
+    return 0;
 }
+
+// The end of the run, however main returns: nobody is asked to end any more, and the
+// signals' watcher stands down before the application object goes.
+struct EndOfRun {
+    ~EndOfRun() { EndSignalsFinished(); }
+};
 
 } // namespace
 
 int main(int argc, char** argv) {
+    CatchEndSignals();
     if (int rc = AnswerStandardSwitch(argc, argv); rc >= 0)
         return rc;
     setlocale(LC_ALL, "");
     for (int i = 1; i < argc; ++i)
         ParseArgument(argv[i]);
-    if (!DisplayAvailable()) {
-        fprintf(stderr, "korvane: no display: set DISPLAY (an X session) or "
-                        "QT_QPA_PLATFORM=offscreen\n");
-        return 2;
-    }
+    if (int rc = CheckDisplay(); rc != 0)
+        return rc;
     // One copy per display, decided atomically before the toolkit starts (the launcher has
     // usually decided it already), so that two started together cannot both run.
     if (!HoldOnlyCopy())
@@ -65,8 +92,14 @@ int main(int argc, char** argv) {
     // platform waits for the server before every paint (a round trip), with plain ones not.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
+    // The toolkit's accessibility bridge connects to the session bus while the window is made;
+    // a bus that is not there (or does not answer) must not hold the start.
+    KeepStartOffADeadBus();
+    if (EndSignalled())
+        return 0; // ended before anything was loaded or written
 
     QApplication app(argc, argv);
+    EndOfRun endOfRun;
     QApplication::setApplicationName("korvane");
     QApplication::setDesktopFileName("korvane");
     InstallEndHandlers(app);

@@ -20,15 +20,6 @@ std::string Env(const char* name) {
     return v ? v : "";
 }
 
-// The toolkit's platform as it will choose it: the plugin name of QT_QPA_PLATFORM, else X
-// where there is a DISPLAY.
-std::string Platform() {
-    std::string qpa = Env("QT_QPA_PLATFORM");
-    if (!qpa.empty())
-        return qpa.substr(0, qpa.find(':'));
-    return Env("DISPLAY").empty() ? "wayland" : "xcb";
-}
-
 // The directory for the lock: the user's runtime directory, else one of our own in /tmp.
 std::string LockDir() {
     std::string runtime = Env("XDG_RUNTIME_DIR");
@@ -79,9 +70,16 @@ int FileClaim(const std::string& platform, int* heldFd) {
 
 } // namespace
 
+std::string ToolkitPlatform() {
+    std::string qpa = Env("QT_QPA_PLATFORM");
+    if (!qpa.empty())
+        return qpa.substr(0, qpa.find(':'));
+    return Env("DISPLAY").empty() ? "wayland" : "xcb";
+}
+
 int ClaimOnlyCopy(int* heldFd) {
     *heldFd = -1;
-    std::string platform = Platform();
+    std::string platform = ToolkitPlatform();
     int claim = platform == "xcb" ? host::X11ClaimSelection("_KORVANE_S", heldFd) : -1;
     if (claim < 0)
         claim = FileClaim(platform, heldFd);

@@ -12,6 +12,11 @@
 // toolkit is loaded (a second copy ends within a few milliseconds) and then executes the
 // status line itself, korvane-status, handing it the descriptor that holds the claim.
 #pragma once
+#include <string>
+
+// The toolkit's platform as it will choose it: the plugin QT_QPA_PLATFORM names, else
+// X where there is a DISPLAY, else Wayland.
+std::string ToolkitPlatform();
 
 // 1 when this process now holds the claim (*heldFd: the descriptor that holds it), 0 when
 // another copy does, -1 when it cannot be decided (the switch list then decides).

@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QSessionManager>
-#include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +23,7 @@
 #include "pm/desktop.h"
 #include "pm/frame.h"
 #include "pm/help.h"
+#include "shell/endsignals.h"
 #include "shell/settings.h"
 #include "shell/startpaths.h"
 #include "shell/statuslog.h"
@@ -34,8 +34,6 @@ namespace {
 
 constexpr const char* StatusTitle = "Korvane Status";
 
-int SignalPipe[2] = {-1, -1};
-
 // The spool worker's outcomes reach the GUI thread as queued calls of the event loop.
 void PostToGui(std::function<void()> fn) {
     QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
@@ -45,12 +43,6 @@ bool SettingsLoaded = false;
 // An end asked before the message loop runs (inside a box of the start-up, whose own loop
 // it ends) would be lost: the main loop, once started, forgets an earlier quit.
 bool EndAsked = false;
-
-void OnSignal(int) {
-    char c = 1;
-    ssize_t n = write(SignalPipe[1], &c, 1);
-    (void)n;
-}
 
 // Ends the run as the exit confirmation would, without asking.
 void EndWithoutAsking() {
@@ -96,6 +88,10 @@ int StartUp(QApplication& app) {
     (void)app;
     if (AnotherCopyRuns())
         return 1;
+    if (EndSignalled()) {
+        EndAsked = true; // asked to end before anything was loaded: nothing to save
+        return 0;
+    }
     AppState.OwnPid = uint64_t(getpid());
     FindTmpDir();
     if (APIRET rc = FindStartDir(); rc != NO_ERROR) {
@@ -113,6 +109,10 @@ int StartUp(QApplication& app) {
     InstallGuiSeam();
     InstallProgramStartHooks();
     StartSpoolWorker(PostToGui); // before the window's first refresh reads its pass
+    if (EndSignalled()) {
+        EndAsked = true;
+        return 0;
+    }
     PmFrame* frame = CreateStatusWindow();
     SettingsLoaded = true;
     atexit(SaveAtExit);
@@ -152,21 +152,8 @@ int ShutDown() {
 }
 
 void InstallEndHandlers(QApplication& app) {
-    if (pipe2(SignalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-        auto* notifier = new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read, &app);
-        QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
-            char buf[16];
-            while (read(SignalPipe[0], buf, sizeof buf) > 0) {
-            }
-            EndWithoutAsking();
-        });
-        struct sigaction sa {};
-        sa.sa_handler = OnSignal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        for (int sig : {SIGTERM, SIGINT, SIGHUP})
-            sigaction(sig, &sa, nullptr);
-    }
+    // A signal (heard since the first instruction) reaches the GUI thread as a queued call.
+    EndSignalsReachGui([] { PostToGui([] { EndWithoutAsking(); }); });
     app.installEventFilter(new QuitFilter(&app)); // the application owns it
     // The session manager asks before the session ends: nobody can answer a box then.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,

@@ -120,4 +120,8 @@ bool QueryX11InputFacts(XDisplay* display, X11InputFacts& out);
 // descriptor in *heldFd; 0 when another client holds it; -1 when there is no X display.
 int X11ClaimSelection(const std::string& prefix, int* heldFd);
 
+// True when the display DISPLAY names accepts a connection (opened and closed again): the
+// toolkit ends the process with an abort when it cannot connect.
+bool X11DisplayAnswers();
+
 } // namespace host

@@ -33,4 +33,12 @@ int X11ClaimSelection(const std::string& prefix, int* heldFd) {
     return 1; // the connection stays open: it holds the selection
 }
 
+bool X11DisplayAnswers() {
+    ::Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return false;
+    XCloseDisplay(d);
+    return true;
+}
+
 } // namespace host
