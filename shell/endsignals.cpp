@@ -78,6 +78,10 @@ void Watch() {
 } // namespace
 
 void CatchEndSignals() {
+    static bool caught = false;
+    if (caught)
+        return;
+    caught = true;
     if (pipe2(SignalPipe, O_CLOEXEC) != 0 || pipe2(FinishedPipe, O_CLOEXEC) != 0)
         return; // the default dispositions stay: a signal still ends the process at once
     fcntl(SignalPipe[1], F_SETFL, O_NONBLOCK);

@@ -12,7 +12,8 @@
 
 constexpr int EndDeadlineMs = 900;
 
-// First thing in main: the pipe, the handlers and the watching thread.
+// First thing in main: the pipe, the handlers and the watching thread (once; later calls do
+// nothing).
 void CatchEndSignals();
 // True once an end signal has come.
 bool EndSignalled();

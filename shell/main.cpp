@@ -7,6 +7,7 @@
 #include <string>
 #include <sys/prctl.h>
 
+#include "platform/codepage.h"
 #include "platform/linux/cmdline_switches.h"
 #include "platform/linux/x11.h"
 #include "shell/endsignals.h"
@@ -60,7 +61,7 @@ int CheckDisplay() {
         fprintf(stderr,
                 "korvane: cannot open the X display %s: no X server answers there, or it "
                 "refuses this user\n",
-                env("DISPLAY").c_str());
+                HostTextForDisplay(env("DISPLAY")).c_str());
         return 2;
     }
     return 0;

@@ -13,6 +13,7 @@
 #include "core/messages.h"
 #include "core/seam.h"
 #include "monitors/monitor.h"
+#include "platform/codepage.h"
 #include "platform/linux/safefile.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -65,7 +66,8 @@ void NoteFailure(const std::string& os2Path, const std::string& hostPath, int er
 }
 
 void Report(const SaveFailure& f) {
-    fprintf(stderr, "korvane: %s not saved: %s%s\n", f.hostPath.c_str(), strerror(f.err),
+    fprintf(stderr, "korvane: %s not saved: %s%s\n", HostTextForDisplay(f.hostPath).c_str(),
+            strerror(f.err),
             f.err == ELOOP   ? " (a symbolic link stands at its name; it is not written through)"
             : f.err == EPERM ? " (another user owns the file; it is neither read nor replaced)"
                              : "");

@@ -153,6 +153,7 @@ int ShutDown() {
 
 void InstallEndHandlers(QApplication& app) {
     // A signal (heard since the first instruction) reaches the GUI thread as a queued call.
+    CatchEndSignals();
     EndSignalsReachGui([] { PostToGui([] { EndWithoutAsking(); }); });
     app.installEventFilter(new QuitFilter(&app)); // the application owns it
     // The session manager asks before the session ends: nobody can answer a box then.

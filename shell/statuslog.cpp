@@ -101,7 +101,7 @@ HFILE OpenLog(HFILE current, const char* logPath, const char* backupPath) {
     if (rc != NO_ERROR) {
         const char* text = SystemErrorText(rc);
         fprintf(stderr, "korvane: cannot open the log %s: %s%s\n",
-                log.hostPath.empty() ? logPath : log.hostPath.c_str(),
+                HostTextForDisplay(log.hostPath.empty() ? logPath : log.hostPath).c_str(),
                 err ? strerror(err) : text ? text : "unknown error",
                 err == ELOOP   ? " (a symbolic link stands at its name)"
                 : err == EPERM ? " (another user owns the file; it is neither moved nor replaced)"

@@ -39,6 +39,7 @@
 #include "shell/cellglyphs.h"
 #include "pm/window.h"
 #include "shell/commands.h"
+#include "shell/endsignals.h"
 #include "shell/pictures.h"
 #include "shell/resource.h"
 #include "shell/startpaths.h"
@@ -571,7 +572,8 @@ TEST_F(StatusWindowTest, EndsWithoutAskingOnSignalsAndTheSessionsQuit) {
     EXPECT_FALSE(StatusWindow::EndingWithoutAsking());
     raise(SIGTERM);
     WAIT_TRUE(StatusWindow::EndingWithoutAsking());
-    frame_->close(); // from the task list now: no box
+    EndSignalsFinished(); // as main does at its end: the signal's one-second bound stands down
+    frame_->close();      // from the task list now: no box
     QTest::qWait(30);
     EXPECT_TRUE(Shown.empty());
     StatusWindow::SetEndingWithoutAsking(false);
