@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sstream>
 #include <fcntl.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <vector>
 
@@ -224,8 +224,8 @@ HINI PrfOpenProfileAt(int dirfd, const std::string& name, const std::string& hos
         return 0;
     }
     std::string text;
-    int err = host::SafeReadAt(p.folder.Fd(), name.c_str(), text, ProfileLimit,
-                               host::Owners::SelfOrRoot);
+    int err =
+        host::SafeReadAt(p.folder.Fd(), name.c_str(), text, ProfileLimit, host::Owners::SelfOrRoot);
     if (err == 0) {
         if (!Parse(text, p.apps)) {
             p.apps.clear();

@@ -46,7 +46,8 @@ int CheckDisplay() {
         const char* v = getenv(name);
         return std::string(v ? v : "");
     };
-    if (env("DISPLAY").empty() && env("WAYLAND_DISPLAY").empty() && env("QT_QPA_PLATFORM").empty()) {
+    if (env("DISPLAY").empty() && env("WAYLAND_DISPLAY").empty() &&
+        env("QT_QPA_PLATFORM").empty()) {
         fprintf(stderr, "korvane: no display: set DISPLAY (an X session) or "
                         "QT_QPA_PLATFORM=offscreen\n");
         return 2;

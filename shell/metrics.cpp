@@ -24,9 +24,11 @@ constexpr const char* FileName = "korvane.prom";
 
 bool Configured = false;
 std::string Folder; // host path; "" = off
-host::HeldFolder Held; // Folder, opened once: a folder swapped for a link later is not followed
 int Countdown = 0;  // compositions until the next write while nothing is logged
 int LastError = 0;  // said once on stderr until a write works again
+
+// Folder, opened once: a folder swapped for a link afterwards is not followed.
+host::HeldFolder Held;
 
 // Label values are UTF-8 with \, " and line feeds escaped; bytes that are no UTF-8 (a host
 // name in another encoding) become U+FFFD, which the format accepts.

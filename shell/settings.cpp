@@ -132,8 +132,8 @@ void ReadProgramFile() {
     if (f.dirfd < 0)
         return;
     std::string data;
-    int err = host::SafeReadAt(f.dirfd, f.name.c_str(), data, ProgramFileLimit,
-                               host::Owners::SelfOrRoot);
+    int err =
+        host::SafeReadAt(f.dirfd, f.name.c_str(), data, ProgramFileLimit, host::Owners::SelfOrRoot);
     if (err == EFBIG) {
         std::string head;
         host::SafeReadAt(f.dirfd, f.name.c_str(), head, DamagedCopyLimit);
@@ -241,7 +241,8 @@ int LoadSettings() {
     RemoveStaleTemporaries();
     StartFile ini(ProfileName);
     errno = 0;
-    AppState.ProfileHandle = ini.dirfd < 0 ? 0 : PrfOpenProfileAt(ini.dirfd, ini.name, ini.hostPath);
+    AppState.ProfileHandle =
+        ini.dirfd < 0 ? 0 : PrfOpenProfileAt(ini.dirfd, ini.name, ini.hostPath);
     ProfileOpenError = AppState.ProfileHandle ? 0 : ini.err ? ini.err : errno ? errno : EIO;
 
     int result = 2;

@@ -70,8 +70,8 @@ int Create(const LogPlace& log, int* fd) {
     if (fstatat(log.folder.Fd(), log.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISCHR(st.st_mode)) {
         // A log written to a device (a printer port) goes to the device itself.
-        *fd = openat(log.folder.Fd(), log.name.c_str(),
-                     O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        *fd =
+            openat(log.folder.Fd(), log.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
         return *fd < 0 ? errno : 0;
     }
     host::RemoveStaleTemporariesAt(log.folder.Fd(), log.name.c_str());
@@ -102,12 +102,13 @@ HFILE OpenLog(HFILE current, const char* logPath, const char* backupPath) {
         const char* text = SystemErrorText(rc);
         fprintf(stderr, "korvane: cannot open the log %s: %s%s\n",
                 HostTextForDisplay(log.hostPath.empty() ? logPath : log.hostPath).c_str(),
-                err ? strerror(err) : text ? text : "unknown error",
+                err    ? strerror(err)
+                : text ? text
+                       : "unknown error",
                 err == ELOOP   ? " (a symbolic link stands at its name)"
                 : err == EPERM ? " (another user owns the file; it is neither moved nor replaced)"
-                : rc == ERROR_INVALID_DRIVE
-                    ? " (the path lies on no drive of KORVANE_DRIVES)"
-                    : "");
+                : rc == ERROR_INVALID_DRIVE ? " (the path lies on no drive of KORVANE_DRIVES)"
+                                            : "");
         if (err == ELOOP)
             ShowError(HWND_DESKTOP, ERROR_ACCESS_DENIED,
                       "Opening log file:\n%s\nA symbolic link stands at this name; it is not "

@@ -36,8 +36,7 @@ int SafeReplace(const std::string& hostPath, const void* data, size_t size, mode
 
 // Creates dirfd/name anew, empty, in the same way, and returns in *fd a write-only
 // descriptor of the new file (for a log that is written line by line).
-int SafeCreateAt(int dirfd, const char* name, mode_t mode, int* fd,
-                 Owners owners = Owners::Anyone);
+int SafeCreateAt(int dirfd, const char* name, mode_t mode, int* fd, Owners owners = Owners::Anyone);
 
 // Reads a whole regular file without following a link at its name; at most `limit` bytes
 // (EFBIG beyond). ENOENT when there is none.

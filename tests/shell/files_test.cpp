@@ -6,8 +6,8 @@
 // folder is neither read nor replaced, every file korvane creates gets a fresh mode, and a
 // folder swapped for a link after the start is not followed.
 #include <csignal>
-#include <dirent.h>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
@@ -123,8 +123,7 @@ TEST_F(FilesTest, FilesAnotherUserPlantedAreNeitherReadNorReplaced) {
     const std::string list(reinterpret_cast<const char*>(&planted), sizeof planted);
     int loaded = -1;
     const std::vector<PlantCase> cases = {
-        {"korvane.ini", profile, [&] { loaded = Restart(); },
-         [&] { EXPECT_EQ(loaded, 2); }},
+        {"korvane.ini", profile, [&] { loaded = Restart(); }, [&] { EXPECT_EQ(loaded, 2); }},
         {"korvane.pgm", list, [&] { Restart(); },
          [&] {
              for (unsigned i = 0; i < AppState.ProgramCount; ++i)
@@ -186,8 +185,8 @@ TEST_F(FilesTest, WrittenFilesGetAFreshModeLessTheUmask) {
         ConfigureMetricsExport();
         MetricsComposed(true);
         // The earlier files world-writable: their modes are not carried over.
-        for (const std::string& f : {Path("korvane.ini"), Path("korvane.pgm"),
-                                     Path("korvane.log"), metrics / "korvane.prom"})
+        for (const std::string& f : {Path("korvane.ini"), Path("korvane.pgm"), Path("korvane.log"),
+                                     metrics / "korvane.prom"})
             ASSERT_EQ(chmod(f.c_str(), 0666), 0) << f;
         AppState.LogHandle = CloseLog(AppState.LogHandle);
         umask(c.umask);
