@@ -34,6 +34,7 @@
 #include "shell/prodinfo.h"
 #include "shell/resource.h"
 #include "shell/settings.h"
+#include "shell/statuslog.h"
 #include "utility/fastformat_dlg.h"
 #include "utility/pmaint.h"
 #include "utility/program_start.h"
@@ -231,8 +232,8 @@ int DoCommand(HWND window, uint32_t id) {
     }
     case IDM_DELETELOGS:
         if (ConfirmBox(window, "Ok to delete log file(s) ?") == MBID_OK) {
-            DosDelete(s.LogPath);
-            DosDelete(s.BackupLogPath);
+            DeleteLog(s.LogPath);
+            DeleteLog(s.BackupLogPath);
         }
         return 1;
     case IDM_REFRESH:

@@ -130,6 +130,20 @@ bool LogOpenFailed() {
     return OpenFailed;
 }
 
+APIRET DeleteLog(const char* os2Path) {
+    LogPlace log;
+    if (APIRET rc = Place(os2Path, log))
+        return rc;
+    struct stat st {};
+    if (fstatat(log.folder.Fd(), log.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return ApiretFromErrno(errno);
+    // As DosDelete: a directory or a read-only file stays.
+    if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR)))
+        return ERROR_ACCESS_DENIED;
+    return unlinkat(log.folder.Fd(), log.name.c_str(), 0) == 0 ? NO_ERROR
+                                                               : ApiretFromErrno(errno);
+}
+
 HFILE CloseLog(HFILE handle) {
     if (handle != 0)
         DosClose(handle);

@@ -19,6 +19,10 @@
 HFILE OpenLog(HFILE current, const char* logPath, const char* backupPath);
 // True when the last log asked for could not be opened: the program's exit code then says so.
 bool LogOpenFailed();
+// Deletes a log file as DosDelete does (a link at its name as itself; not a directory or a
+// read-only file), through the held start folder for a file directly in StartDir, as OpenLog
+// reaches it.
+APIRET DeleteLog(const char* os2Path);
 // Closes a handle that is not 0; always 0, so that callers write h = CloseLog(h).
 HFILE CloseLog(HFILE handle);
 // Writes count code page 437 bytes, converted to the locale's encoding, in one write; the

@@ -245,6 +245,14 @@ TEST_F(FilesTest, FolderSwappedForALinkAfterTheStartIsNotFollowed) {
     for (const char* name : {"start.old/korvane.ini", "start.old/korvane.log",
                              "start.old/korvane.bak", "metrics.old/korvane.prom"})
         EXPECT_TRUE(Exists(name)) << name;
+    // Deleting the logs deletes korvane's own, not the swapped-in folder's files of that name.
+    const std::string planted = victim / "korvane.log";
+    ASSERT_EQ(close(open(planted.c_str(), O_WRONLY | O_CREAT, 0600)), 0);
+    EXPECT_EQ(DeleteLog(AppState.Settings.LogPath), 0u);
+    EXPECT_EQ(DeleteLog(AppState.Settings.BackupLogPath), 0u);
+    EXPECT_FALSE(Exists("start.old/korvane.log"));
+    EXPECT_FALSE(Exists("start.old/korvane.bak"));
+    EXPECT_EQ(access(planted.c_str(), F_OK), 0);
     unsetenv("KORVANE_METRICS_DIR");
     ConfigureMetricsExport(); // off again
 }
