@@ -140,8 +140,7 @@ APIRET DeleteLog(const char* os2Path) {
     // As DosDelete: a directory or a read-only file stays.
     if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR)))
         return ERROR_ACCESS_DENIED;
-    return unlinkat(log.folder.Fd(), log.name.c_str(), 0) == 0 ? NO_ERROR
-                                                               : ApiretFromErrno(errno);
+    return unlinkat(log.folder.Fd(), log.name.c_str(), 0) == 0 ? NO_ERROR : ApiretFromErrno(errno);
 }
 
 HFILE CloseLog(HFILE handle) {
