@@ -181,10 +181,12 @@ TEST_F(ListWindowTest, SaveAsWritesTheListAndAsksBeforeReplacing) {
             WriteFile(file, std::string(5000, 'x'));
         answerer_.texts.clear();
         answerer_.offered.clear();
+        answerer_.refused.clear();
         answerer_.ChooseFile(QString::fromStdString(file));
         for (Answer a : c.answers)
             answerer_.Plan(a);
         SaveListAs(Handle(), List, Header, "KVNSys.Dat");
+        EXPECT_TRUE(answerer_.refused.isEmpty());
         EXPECT_EQ(ReadFile(file), c.content);
         EXPECT_EQ(answerer_.texts, c.texts);
         // The dialog offers the default name in TmpDir.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "modal_answerer.h"
 
+#include "filedialog.h"
+
 #include <QApplication>
 #include <QDateTime>
 #include <QFileDialog>
@@ -20,6 +22,10 @@ ModalAnswerer::ModalAnswerer() {
 }
 
 void ModalAnswerer::Respond() {
+    // A file dialog is answered in a loop of its own (it waits for its button): the ticks
+    // that fire meanwhile answer nothing.
+    if (answering_)
+        return;
     QWidget* modal = QApplication::activeModalWidget();
     int boxes = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -55,8 +61,13 @@ void ModalAnswerer::Respond() {
     } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
         offered.append(files->selectedFiles().value(0));
         if (planned && answer == Answer::Ok && !file_.isEmpty()) {
-            files->selectFile(file_);
-            static_cast<QDialog*>(files)->accept(); // its own accept checks the name
+            answering_ = true;
+            const bool taken = AcceptFileDialog(files, file_);
+            answering_ = false;
+            if (!taken) {
+                refused.append(file_);
+                files->reject();
+            }
         } else {
             files->reject();
         }

@@ -23,8 +23,9 @@ class ModalAnswerer : public QObject {
     // The texts of the message boxes answered so far (UTF-8 as shown), and their titles.
     QStringList texts;
     QStringList titles;
-    // What each file dialog offered before it was answered.
+    // What each file dialog offered before it was answered, and the names it did not take.
     QStringList offered;
+    QStringList refused;
     // How long a box stays up before it is answered (a user slow to answer), and the most
     // message boxes seen up at once.
     int delayMs = 0;
@@ -33,6 +34,7 @@ class ModalAnswerer : public QObject {
   private:
     void Respond();
     QTimer timer_;
+    bool answering_ = false;
     QWidget* seen_ = nullptr; // the modal widget up now, and since when
     qint64 seenAt_ = 0;
     std::deque<Answer> plan_;

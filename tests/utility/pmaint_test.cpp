@@ -20,9 +20,10 @@
 #include <thread>
 #include <unistd.h>
 
-#include "../shell/gui_fixture.h"
 #include "../host_strings.h"
+#include "../shell/gui_fixture.h"
 #include "core/appstate.h"
+#include "filedialog.h"
 #include "monitors/seams.h"
 #include "platform/session.h"
 #include "pm/desktop.h"
@@ -426,10 +427,7 @@ TEST_F(PmaintTest, FindPutsTheChosenProgramIntoThePath) {
                     EXPECT_EQ(files->windowTitle(), "Find Program");
                     EXPECT_EQ(files->directory().absolutePath(),
                               QDir(QString::fromStdString(dir_)).absolutePath());
-                    files->selectFile(QString::fromStdString(Path("tool.sh")));
-                    // accept() refuses while the dialog's model, filled on a thread of its
-                    // own, has not listed the file yet (a hang under load): close as OK.
-                    QMetaObject::invokeMethod(files, "done", Q_ARG(int, QDialog::Accepted));
+                    EXPECT_TRUE(AcceptFileDialog(files, QString::fromStdString(Path("tool.sh"))));
                 },
                 [&](QWidget* d) {
                     EXPECT_EQ(Field(d, IDE_PROGRAMPATH)->text().toStdString(), Path("tool.sh"));
