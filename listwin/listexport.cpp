@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The list windows' text leaves the program: the clipboard, a queue's port and a saved file.
+// The list windows' text leaves the program: the clipboard, a print queue and a saved file.
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -10,10 +10,9 @@
 #include <QPointer>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <iconv.h>
+#include <memory>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/appstate.h"
 #include "core/messages.h"
@@ -22,7 +21,6 @@
 #include "monitors/spool_worker.h"
 #include "platform/codepage.h"
 #include "platform/fileinfo.h"
-#include "platform/fileio.h"
 #include "platform/linux/safefile.h"
 #include "platform/paths.h"
 #include "platform/spooler.h"
@@ -87,20 +85,11 @@ std::string TextToLocale(const QString& text) {
     return Utf8ToCodeset(utf8, codeset);
 }
 
-// A host path (a queue's port is a device path) is opened as it stands; an OS/2 path through
-// the drive map. Either is created when new and replaced when it exists.
-APIRET OpenTarget(const char* target, HFILE* hf) {
-    if (target[0] == '/') {
-        int fd = open(target, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0)
-            return ApiretFromErrno(errno);
-        *hf = fd;
-        return NO_ERROR;
-    }
-    uint32_t action = 0;
-    return DosOpen(target, hf, &action, 0, FILE_NORMAL,
-                   OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
-                   OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE);
+// A port of this machine that is a symbolic link: the scheduler opens its device with its own
+// rights and follows it, so a link planted in a shared folder would name another's file.
+bool PortIsLink(const std::string& port) {
+    struct stat st {};
+    return lstat(port.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 // Where Save As starts: "%s\%s" of TmpDir and the default name, as a host path.
@@ -159,28 +148,6 @@ void CopyListToClipboard(HWND window, uint32_t listId, uint32_t headerId, bool a
     clipboard->setText(text);
 }
 
-APIRET WriteListText(HWND window, const char* target, uint32_t listId, uint32_t headerId) {
-    APIRET rc;
-    {
-        WaitPointer wait;
-        HFILE hf = -1;
-        rc = OpenTarget(target, &hf);
-        if (rc == NO_ERROR) {
-            std::string bytes = TextToLocale(ListWindowText(window, listId, headerId));
-            uint32_t actual = 0;
-            rc = DosWrite(hf, bytes.data(), uint32_t(bytes.size()), &actual);
-            if (rc == NO_ERROR && actual != bytes.size())
-                rc = ERROR_DISK_FULL;
-            APIRET closed = DosClose(hf);
-            if (rc == NO_ERROR)
-                rc = closed;
-        }
-    }
-    if (rc != NO_ERROR)
-        ShowError(window, rc, "While accessing: %s", HostText(target));
-    return rc;
-}
-
 void PrintList(HWND window, uint32_t listId, uint32_t headerId,
                const std::vector<QueueMenuEntry>& entries, uint32_t itemId) {
     const QueueMenuEntry* chosen = nullptr;
@@ -189,30 +156,41 @@ void PrintList(HWND window, uint32_t listId, uint32_t headerId,
             chosen = &e;
     if (!chosen)
         return;
-    if (!chosen->port.empty()) {
-        // A queue with a port of this machine: the list goes straight to the device, whole
-        // path however long.
-        if (WriteListText(window, chosen->port.c_str(), listId, headerId) == NO_ERROR)
-            ShowMessage(window, "Print complete for:\n%s", ScreenText{VisibleUtf8(chosen->port)});
-        return;
-    }
-    // A network queue ("LAN") has no device here: the same bytes go to it as a plain-text job
-    // named after the window, submitted on the spool worker; the box follows its answer.
+    // Every queue is the spooler's: the list goes to it as a plain-text job named after the
+    // window, so that the queue's state, its rights and its device handling apply, and the
+    // device is never opened here. Submitted on the spool worker; the box follows its answer.
     QWidget* top = TopLevelOf(window);
-    const std::string bytes = TextToLocale(ListWindowText(window, listId, headerId));
+    std::string bytes;
+    {
+        WaitPointer wait;
+        bytes = TextToLocale(ListWindowText(window, listId, headerId));
+    }
     const std::string title = top ? top->windowTitle().toStdString() : std::string();
     const std::string queue = chosen->queueName;
+    const std::string port = chosen->port;
+    // What the boxes name: the port, or the queue for a network queue ("LAN").
+    const std::string target = VisibleUtf8(port.empty() ? queue : port);
+    auto linked = std::make_shared<bool>(false);
     QPointer<QWidget> alive(top);
     RunOnSpoolWorker(
-        [queue, title, bytes] {
+        [queue, port, title, bytes, linked] {
+            if (!port.empty() && PortIsLink(port)) {
+                *linked = true;
+                return ERROR_ACCESS_DENIED;
+            }
             return SplPrintText(nullptr, queue.c_str(), title.c_str(), bytes);
         },
-        [window, queue, alive](APIRET rc) {
+        [window, target, alive, linked](APIRET rc) {
             HWND owner = alive ? window : HWND_DESKTOP;
-            if (rc != NO_ERROR)
-                ShowError(owner, rc, "While accessing: %s", ScreenText{VisibleUtf8(queue)});
+            if (*linked)
+                ShowError(owner, rc,
+                          "While accessing: %s\nA symbolic link stands at this name; it is not "
+                          "written through.",
+                          ScreenText{target});
+            else if (rc != NO_ERROR)
+                ShowError(owner, rc, "While accessing: %s", ScreenText{target});
             else
-                ShowMessage(owner, "Print complete for:\n%s", ScreenText{VisibleUtf8(queue)});
+                ShowMessage(owner, "Print complete for:\n%s", ScreenText{target});
         });
 }
 
@@ -245,8 +223,9 @@ void SaveListAs(HWND window, uint32_t listId, uint32_t headerId, const char* def
                   "While accessing: %s\nA symbolic link stands at this name; it is not written "
                   "through.",
                   HostText(file.constData()));
-    else if (err)
-        ShowError(window, ApiretFromErrno(err), "While accessing: %s", HostText(file.constData()));
+    else if (err) // ENOENT: the folder is missing (the file itself is made anew)
+        ShowError(window, ApiretFromPathErrno(err), "While accessing: %s",
+                  HostText(file.constData()));
     else
         ShowMessage(window, "Save complete for:\n%s", HostText(file.constData()));
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The services behind the list windows' menus: the font dialog, the status colours, copy to
-// the clipboard, printing to a queue's port and saving to a file. They run on the calling
+// the clipboard, printing to a queue and saving to a file. They run on the calling
 // window's thread and keep no state: what they remember lives in AppState. Windows and
 // controls are named as in a dialog: the window's handle and the controls' ids.
 #pragma once
@@ -28,11 +28,9 @@ void ApplyStatusColors(HWND window, uint32_t controlId);
 QString ListWindowText(HWND window, uint32_t listId, uint32_t headerId);
 // Copy (append false) or Append: the window's text onto the clipboard.
 void CopyListToClipboard(HWND window, uint32_t listId, uint32_t headerId, bool append);
-// Writes the window's text in the locale's encoding to a file or device, created or
-// replaced: an OS/2 path, or a host path when it starts with '/'. An error is shown with the
-// target; returns the error code, 0 on success.
-APIRET WriteListText(HWND window, const char* target, uint32_t listId, uint32_t headerId);
-// Prints to the port of the chosen "~Print..." item (one of entries, the submenu's record).
+// Prints the window's text (in the locale's encoding) as a job to the queue of the chosen
+// "~Print..." item (one of entries, the submenu's record), on the spool worker; the completion
+// or error box follows, naming the port (the queue for a network queue).
 void PrintList(HWND window, uint32_t listId, uint32_t headerId,
                const std::vector<QueueMenuEntry>& entries, uint32_t itemId);
 // The Save As dialog, the question before an existing file is replaced, and the writing.

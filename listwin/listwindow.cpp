@@ -39,6 +39,10 @@ ListWindow::ListWindow(const ListWindowDef& def) : PmWindow(nullptr), def_(def) 
     menuBar_->setNativeMenuBar(false);
     for (QAction* a : menu_->actions())
         menuBar_->addAction(a);
+    // The print queues as they are when the File menu opens: a queue added since shows, and
+    // none while no print server answers.
+    if (QMenu* file = SubmenuOf(menu_, IDM_LISTFILE))
+        connect(file, &QMenu::aboutToShow, this, [this] { FillPrintMenu(); });
 
     headerClip_ = new QWidget(this);
     header_ = new QLabel(headerClip_);

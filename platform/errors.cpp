@@ -154,6 +154,7 @@ constexpr SystemText kTexts[] = {
     {2150, "The print queue does not exist."},                      // NERR_QNotFound
     {2152, "The printer does not exist."},                          // NERR_DestNotFound
     {2161, "The print spooler is not running."},                    // NERR_SpoolerNotLoaded
+    {2163, "The print queue is held or stopped."},                  // NERR_QInvalidState
     {2351, "The computer name is not valid or cannot be reached."}, // NERR_InvalidComputer
 };
 

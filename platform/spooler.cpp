@@ -271,6 +271,29 @@ APIRET SplDeleteQueue(const char* computer, const char* queueName) {
 APIRET SplPrintText(const char* computer, const char* queueName, const char* jobName,
                     const std::string& text) {
     return OnQueue(computer, queueName, [&](Connection& c) {
+        // A stopped queue would keep the job and print nothing: the caller hears so instead.
+        // One that rejects jobs says so first, as the job's own answer would.
+        ipp_t* ask = host::QueueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queueName);
+        static const char* const asked[] = {"printer-state", "printer-is-accepting-jobs"};
+        ippAddStrings(ask, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr,
+                      asked);
+        std::string state;
+        if (APIRET rc = c.Do(ask, state); rc != NO_ERROR)
+            return rc;
+        bool stopped = false, accepting = true;
+        host::IppHead head;
+        host::WalkIpp(state, head, [&](const host::IppAttribute& a) {
+            if (a.group == IPP_TAG_PRINTER && a.name == "printer-state")
+                stopped = host::Integer(&a, 0) == IPP_PSTATE_STOPPED;
+            if (a.group == IPP_TAG_PRINTER && a.name == "printer-is-accepting-jobs" &&
+                a.values[0].tag == IPP_TAG_BOOLEAN && a.values[0].bytes.size() == 1)
+                accepting = a.values[0].bytes[0] != 0;
+            return true;
+        });
+        if (!accepting)
+            return ERROR_BUSY;
+        if (stopped)
+            return NERR_QInvalidState;
         ipp_t* request = host::QueueRequest(IPP_OP_PRINT_JOB, queueName);
         std::string title = jobName ? jobName : "";
         if (title.size() > 255) // a name value's limit

@@ -17,6 +17,7 @@ constexpr APIRET NERR_BufTooSmall = 2123;
 constexpr APIRET NERR_QNotFound = 2150;
 constexpr APIRET NERR_DestNotFound = 2152;
 constexpr APIRET NERR_SpoolerNotLoaded = 2161;
+constexpr APIRET NERR_QInvalidState = 2163; // held or stopped: it takes no job to print now
 constexpr APIRET NERR_InvalidComputer = 2351;
 
 // Status bits of a queue (fsStatus).
@@ -75,8 +76,9 @@ APIRET SplReleaseQueue(const char* computer, const char* queueName);
 APIRET SplPurgeQueue(const char* computer, const char* queueName);
 APIRET SplDeleteQueue(const char* computer, const char* queueName);
 
-// Submits text (bytes as they are, plain text) as one job named jobName to the queue: for a
-// queue that has no local port to write to.
+// Submits text (bytes as they are, plain text) as one job named jobName to the queue. A
+// stopped (held) queue gets no job: NERR_QInvalidState; one that rejects jobs answers
+// ERROR_BUSY.
 APIRET SplPrintText(const char* computer, const char* queueName, const char* jobName,
                     const std::string& text);
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The list window services under offscreen on a window the test fills: copy and append,
-// Save As with its question, printing to a queue's port from a private CUPS server, write
-// errors, the list font and the status colours.
+// Save As with its question, printing to the queues of a private CUPS server, the print
+// submenu, the list font and the status colours.
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
@@ -12,13 +12,16 @@
 #include <QScrollBar>
 #include <QTest>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 
+#include <grp.h>
 #include <map>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cups/cups.h>
@@ -31,7 +34,9 @@
 #include "listwin/listwindow.h"
 #include "listwin/resource.h"
 #include "modal_answerer.h"
+#include "monitors/spool_worker.h"
 #include "platform/drives.h"
+#include "platform/spooler.h"
 #include "pm/presparam.h"
 #include "shell/resource.h"
 #include "temptree.h"
@@ -212,37 +217,35 @@ TEST_F(ListWindowTest, SaveAsNeverWritesThroughALinkAtTheName) {
     unlink(file.c_str());
 }
 
-TEST_F(ListWindowTest, AFailedWriteNamesTheTargetAndKeepsQuiet) {
-    const std::string target = dir_ + "/missing/list.dat";
-    APIRET rc = WriteListText(Handle(), target.c_str(), List, Header);
-    EXPECT_NE(rc, 0u);
-    char expected[BoxTextSize];
-    ComposeErrorText(expected, sizeof expected, rc, ("While accessing: " + target).c_str());
-    ASSERT_EQ(answerer_.texts.size(), 1);
-    EXPECT_EQ(answerer_.texts[0].toStdString(), expected);
-    EXPECT_EQ(answerer_.titles[0], "Error Condition");
-
-    // An OS/2 path goes through the drive map.
-    answerer_.texts.clear();
-    EXPECT_EQ(WriteListText(Handle(), "C:\\OUT.DAT", List, Header), 0u);
-    EXPECT_EQ(ReadFile(dir_ + "/OUT.DAT"), ExpectedBytes());
-    EXPECT_TRUE(answerer_.texts.isEmpty());
+cupsd_harness::QueueSpec Queue(const char* name, const std::string& uri, const char* description,
+                               bool held = false) {
+    cupsd_harness::QueueSpec q;
+    q.name = name;
+    q.deviceUri = uri;
+    q.description = description;
+    q.held = held;
+    q.textDriver = true; // the scheduler writes the job's text to the device as it is
+    return q;
 }
 
-TEST_F(ListWindowTest, PrintWritesToTheQueuePort) {
+// A file the scheduler (its own user) may write as a queue's device.
+void DeviceFile(const std::string& path) {
+    WriteFile(path, "");
+    chmod(path.c_str(), 0666);
+}
+
+// Every list goes to its queue as a job: a local queue's device gets it from the scheduler,
+// and the box names the port; a network queue ("LAN") is named by the queue.
+TEST_F(ListWindowTest, PrintSubmitsTheListAsAJob) {
     cupsd_harness::Cupsd cupsd;
     if (!cupsd.Start())
         GTEST_SKIP() << "no CUPS scheduler: " << cupsd.Error();
+    chmod(dir_.c_str(), 0755); // the scheduler's programs reach the device
     const std::string port = dir_ + "/port.out";
-    auto queue = [](const char* name, const std::string& uri, const char* description) {
-        cupsd_harness::QueueSpec q;
-        q.name = name;
-        q.deviceUri = uri;
-        q.description = description;
-        return q;
-    };
-    ASSERT_TRUE(cupsd.AddQueue(queue("local", "file:" + port, "Port Printer")));
-    ASSERT_TRUE(cupsd.AddQueue(queue("remote", "ipp://127.0.0.1:9/printers/x", "Net Printer")));
+    DeviceFile(port);
+    ASSERT_TRUE(cupsd.AddQueue(Queue("local", "file:" + port, "Port Printer"))) << cupsd.Error();
+    ASSERT_TRUE(cupsd.AddQueue(Queue("remote", "ipp://127.0.0.1:9/printers/x", "Net Printer")))
+        << cupsd.Error();
     cupsd.UseAsDefault();
     delete window_;
     window_ = Open();
@@ -261,16 +264,119 @@ TEST_F(ListWindowTest, PrintWritesToTheQueuePort) {
     Command(local);
     ASSERT_TRUE(WaitFor([this] { return answerer_.texts.size() == 1; }));
     EXPECT_EQ(answerer_.texts[0].toStdString(), "Print complete for:\n" + port);
-    EXPECT_EQ(ReadFile(port), ExpectedBytes());
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(port) == ExpectedBytes(); })) << ReadFile(port);
 
-    // A network queue has no port here: the list goes to it as a job, no file is named after
-    // it (the queue's device answers nobody: the job waits there).
+    // No file is named after a network queue's "LAN".
     Command(remote);
     ASSERT_TRUE(WaitFor([this] { return answerer_.texts.size() == 2; }));
     EXPECT_EQ(answerer_.texts[1].toStdString(), "Print complete for:\nremote");
-    EXPECT_EQ(cupsd.ActiveJobs("remote"), 1);
     struct stat st {};
     EXPECT_NE(stat("LAN", &st), 0);
+}
+
+// Plants a symbolic link at `at` as uid 65534, as another user of a shared folder would.
+bool PlantLinkAsNobody(const std::string& target, const std::string& at) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+            setresuid(65534, 65534, 65534) != 0)
+            _exit(2);
+        _exit(symlink(target.c_str(), at.c_str()) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// What a queue will not print is said with its code, and nothing reaches a device: a link
+// another user planted at the port (in a world-writable folder), a queue that rejects jobs,
+// a held queue (its job would wait unprinted).
+TEST_F(ListWindowTest, PrintOnAQueueThatMustNotTakeTheListSaysWhy) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "planting as another user needs root";
+    cupsd_harness::Cupsd cupsd;
+    if (!cupsd.Start())
+        GTEST_SKIP() << "no CUPS scheduler: " << cupsd.Error();
+    chmod(dir_.c_str(), 0755);
+    const std::string pub = dir_ + "/pub", victim = dir_ + "/victim.txt";
+    ASSERT_EQ(mkdir(pub.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(pub.c_str(), 01777), 0);
+    WriteFile(victim, "precious\n");
+    chmod(victim.c_str(), 0644);
+    ASSERT_TRUE(PlantLinkAsNobody(victim, pub + "/print.out"));
+    const std::string rejecting = dir_ + "/rejecting.out", held = dir_ + "/held.out";
+    DeviceFile(rejecting);
+    DeviceFile(held);
+    ASSERT_TRUE(cupsd.AddQueue(Queue("linked", "file:" + pub + "/print.out", "Linked")));
+    ASSERT_TRUE(cupsd.AddQueue(Queue("rejecting", "file:" + rejecting, "Rejecting")));
+    ASSERT_TRUE(cupsd.AddQueue(Queue("held", "file:" + held, "Held", true)));
+    ASSERT_EQ(cupsd.Client({"cupsreject", "rejecting"}).exitCode, 0);
+    cupsd.UseAsDefault();
+    delete window_;
+    window_ = Open();
+    window_->List()->Lines()->Append({Row1.toStdString(), Row2.toStdString()});
+    std::map<std::string, uint32_t> ids;
+    for (const QueueMenuEntry& e : window_->PrintEntries())
+        ids[e.queueName] = e.id;
+
+    const struct {
+        const char* queue;
+        std::string port;
+        APIRET rc;
+        const char* note;
+    } cases[] = {
+        {"linked", pub + "/print.out", ERROR_ACCESS_DENIED,
+         "\nA symbolic link stands at this name; it is not written through."},
+        {"rejecting", rejecting, ERROR_BUSY, ""},
+        {"held", held, NERR_QInvalidState, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.queue);
+        ASSERT_EQ(ids.count(c.queue), 1u);
+        answerer_.texts.clear();
+        Command(ids[c.queue]);
+        ASSERT_TRUE(WaitFor([this] { return answerer_.texts.size() == 1; }));
+        char expected[BoxTextSize];
+        ComposeErrorText(expected, sizeof expected, c.rc,
+                         ("While accessing: " + c.port + c.note).c_str());
+        EXPECT_EQ(answerer_.texts[0].toStdString(), expected);
+        EXPECT_EQ(cupsd.ActiveJobs(c.queue), 0);
+    }
+    EXPECT_EQ(ReadFile(victim), "precious\n");
+    EXPECT_EQ(ReadFile(rejecting), "");
+    EXPECT_EQ(ReadFile(held), "");
+}
+
+// The print submenu shows the queues as they are when the File menu opens: one added since
+// the window opened is there, and with the print server gone there are none.
+TEST_F(ListWindowTest, ThePrintSubmenuIsFilledWhenTheFileMenuOpens) {
+    cupsd_harness::Cupsd cupsd;
+    if (!cupsd.Start())
+        GTEST_SKIP() << "no CUPS scheduler: " << cupsd.Error();
+    ASSERT_TRUE(cupsd.AddQueue(Queue("first", "file:/dev/null", "First")));
+    cupsd.UseAsDefault();
+    delete window_;
+    window_ = Open();
+    QMenu* file = SubmenuOf(window_->Menu(), IDM_LISTFILE);
+    QMenu* print = SubmenuOf(window_->Menu(), IDM_PRINTMENU);
+    ASSERT_NE(file, nullptr);
+    ASSERT_NE(print, nullptr);
+    auto shown = [&] {
+        file->popup(window_->mapToGlobal(QPoint(0, 0)));
+        QStringList texts;
+        for (QAction* a : print->actions())
+            texts << a->text();
+        file->hide();
+        return texts;
+    };
+    EXPECT_EQ(shown(), QStringList({"/dev/null: First"}));
+    ASSERT_TRUE(cupsd.AddQueue(Queue("second", "file:/dev/null", "Second")));
+    EXPECT_EQ(shown(), QStringList({"/dev/null: First", "/dev/null: Second"}));
+    EXPECT_TRUE(print->menuAction()->isEnabled());
+    cupsd.Stop();
+    EXPECT_EQ(shown(), QStringList());
+    EXPECT_FALSE(print->menuAction()->isEnabled());
+    EXPECT_TRUE(window_->PrintEntries().empty());
 }
 
 // A queue of a server on another machine has no port here, whatever its device: the list
@@ -448,4 +554,61 @@ TEST_F(ListWindowTest, HeaderScrollsSidewaysWithTheList) {
         QCoreApplication::processEvents();
         EXPECT_EQ(offset(), before) << "scrolled to " << value;
     }
+}
+
+// A queue whose device is a FIFO nobody reads holds the scheduler in its open, before it
+// answers the job (any job sent there does), never the window: the job goes from the spool
+// worker, the window keeps working meanwhile, the box says the spooler did not answer by the
+// call's deadline, and the list reaches whoever reads the FIFO later. Stopping the worker
+// ends the process's spooler waits for good (ctest runs each case in a process of its own),
+// so this case comes last.
+TEST_F(ListWindowTest, PrintToAFifoNobodyReadsLeavesTheWindowFree) {
+    if (SpoolWorkerRunning())
+        GTEST_SKIP() << "the spool worker already watches another server";
+    cupsd_harness::Cupsd cupsd;
+    if (!cupsd.Start())
+        GTEST_SKIP() << "no CUPS scheduler: " << cupsd.Error();
+    chmod(dir_.c_str(), 0755);
+    const std::string fifo = dir_ + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    chmod(fifo.c_str(), 0666);
+    ASSERT_TRUE(cupsd.AddQueue(Queue("pipe", "file:" + fifo, "Pipe"))) << cupsd.Error();
+    cupsd.UseAsDefault();      // read by the worker's thread when it first asks
+    SplSetTimeouts(500, 1500); // the call's deadline, short for the test
+    StartSpoolWorker([](std::function<void()> fn) {
+        QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
+    });
+    ASSERT_TRUE(WaitFor([] {
+        auto s = LatestSpoolSnapshot();
+        return s->taken && s->localRc == 0 && !s->local.empty();
+    }));
+    delete window_;
+    window_ = Open();
+    window_->List()->Lines()->Append({Row1.toStdString(), Row2.toStdString()});
+    ASSERT_EQ(window_->PrintEntries().size(), 1u);
+
+    QApplication::clipboard()->clear();
+    Command(window_->PrintEntries()[0].id);
+    Command(IDM_COPY); // the window answers while the job waits on the scheduler
+    ASSERT_TRUE(WaitFor([&] { return QApplication::clipboard()->text() == Expected(); }));
+    EXPECT_TRUE(answerer_.texts.isEmpty());
+    ASSERT_TRUE(WaitFor([this] { return answerer_.texts.size() == 1; }));
+    char expected[BoxTextSize];
+    ComposeErrorText(expected, sizeof expected, NERR_SpoolerNotLoaded,
+                     ("While accessing: " + fifo).c_str());
+    EXPECT_EQ(answerer_.texts[0].toStdString(), expected);
+
+    // A reader comes: the scheduler's open ends and the list arrives whole.
+    int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::string got;
+    EXPECT_TRUE(WaitFor([&] {
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(fd, buf, sizeof buf)) > 0)
+            got.append(buf, size_t(n));
+        return got == ExpectedBytes();
+    })) << got;
+    close(fd);
+    StopSpoolWorker();
 }
