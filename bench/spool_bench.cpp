@@ -4,6 +4,11 @@
 // one enumeration, and lpstat -o run as a status bar script would (its CPU is its own
 // process's, not counted here). Run pinned to one CPU (the scheduler inherits it):
 //   taskset -c 3 build/bin/spool_bench 50 300
+// With "listing": SPOOLMAR's full listing of N queues (a device query for each) over TCP and
+// over the unix socket against lpstat -p -o over TCP, rounds interleaved, each program's wall
+// time; a second SPOOLMAR (an older build) runs over TCP beside them:
+//   taskset -c 3 build/bin/spool_bench listing 500 3 build/bin/spoolmar [/tmp/spoolmar.old]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -74,16 +79,7 @@ template <typename F> void Measure(const char* what, int rounds, int cupsd, F f)
                 cpu / rounds * 1e6, server / rounds * 1e6);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    const int queues = argc > 1 ? std::atoi(argv[1]) : 3;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 300;
-    cupsd_harness::Cupsd cupsd;
-    if (!cupsd.Start()) {
-        std::fprintf(stderr, "cupsd: %s\n", cupsd.Error().c_str());
-        return 1;
-    }
+bool AddQueues(cupsd_harness::Cupsd& cupsd, int queues) {
     for (int i = 0; i < queues; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "Q%03d", i);
@@ -94,9 +90,74 @@ int main(int argc, char** argv) {
                              true,
                              i % 3 == 0 ? 1 : 0})) {
             std::fprintf(stderr, "%s\n", cupsd.Error().c_str());
-            return 1;
+            return false;
         }
     }
+    return true;
+}
+
+int Listing(int queues, int rounds, const std::string& spoolmar, const std::string& older) {
+    cupsd_harness::Cupsd cupsd;
+    if (!cupsd.Start(true)) {
+        std::fprintf(stderr, "cupsd: %s\n", cupsd.Error().c_str());
+        return 1;
+    }
+    if (!AddQueues(cupsd, queues))
+        return 1;
+    const std::string tcp = cupsd.TcpServer();
+    struct Variant {
+        std::string what;
+        std::vector<std::string> argv;
+        std::string expect; // in its output: the run went through
+        std::vector<double> seconds;
+    };
+    const std::string count = std::to_string(queues) + " print queues configured.";
+    std::vector<Variant> variants = {
+        {"spoolmar over TCP", {spoolmar, "/C" + tcp}, count, {}},
+        {"spoolmar over the unix socket", {spoolmar, "/C" + cupsd.Socket()}, count, {}},
+        {"lpstat -h TCP -p -o (peer)", {"lpstat", "-h", tcp, "-p", "-o"}, "printer Q000", {}},
+    };
+    if (!older.empty())
+        variants.push_back({"older spoolmar over TCP", {older, "/C" + tcp}, count, {}});
+    std::printf("%d queues, %d rounds, interleaved\n", queues, rounds);
+    for (int r = 0; r < rounds; ++r)
+        for (Variant& v : variants) {
+            const auto t0 = std::chrono::steady_clock::now();
+            cupsd_harness::ProgramResult out = cupsd_harness::RunProgram(v.argv, {}, 600000);
+            const double s =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            if (out.exitCode != 0 || out.out.find(v.expect) == std::string::npos) {
+                std::fprintf(stderr, "%s: exit %d\n%.400s\n", v.what.c_str(), out.exitCode,
+                             out.err.c_str());
+                return 1;
+            }
+            v.seconds.push_back(s);
+        }
+    for (Variant& v : variants) {
+        std::vector<double> sorted = v.seconds;
+        std::sort(sorted.begin(), sorted.end());
+        std::printf("%-32s median %9.3f s  rounds:", v.what.c_str(), sorted[sorted.size() / 2]);
+        for (double s : v.seconds)
+            std::printf(" %.3f", s);
+        std::printf("\n");
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 4 && std::string(argv[1]) == "listing")
+        return Listing(std::atoi(argv[2]), std::atoi(argv[3]), argv[4], argc > 5 ? argv[5] : "");
+    const int queues = argc > 1 ? std::atoi(argv[1]) : 3;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 300;
+    cupsd_harness::Cupsd cupsd;
+    if (!cupsd.Start()) {
+        std::fprintf(stderr, "cupsd: %s\n", cupsd.Error().c_str());
+        return 1;
+    }
+    if (!AddQueues(cupsd, queues))
+        return 1;
     cupsd.UseAsDefault();
     const int server = CupsdPid(cupsd.Dir());
     AppState.Settings.MonitorOn[MonSpool] = 1;

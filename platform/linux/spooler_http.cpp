@@ -10,10 +10,13 @@
 #include <fcntl.h>
 #include <mutex>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <strings.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <vector>
@@ -110,6 +113,12 @@ int ConnectTo(const sockaddr* addr, socklen_t len, double deadline) {
     int fd = socket(addr->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
+    if (addr->sa_family != AF_UNIX) {
+        // Each request goes out whole in one send and waits for its reply: Nagle's wait for
+        // an acknowledgement the server delays would only add 40 ms to every exchange.
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
     if (connect(fd, addr, len) == 0)
         return fd;
     if (errno == EINPROGRESS || errno == EAGAIN) {
@@ -204,12 +213,33 @@ struct Pool {
 
 thread_local Pool t_pool;
 
-bool SendAll(int fd, const std::string& data, double deadline) {
-    size_t sent = 0;
-    while (sent < data.size()) {
-        ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+// The head and the body in one send (a gather write), the rest of a partial send after it.
+bool SendAll(int fd, const std::string& head, const std::string& body, double deadline) {
+    iovec parts[2] = {{const_cast<char*>(head.data()), head.size()},
+                      {const_cast<char*>(body.data()), body.size()}};
+    iovec* next = parts;
+    size_t count = 2;
+    while (count > 0) {
+        if (next->iov_len == 0) {
+            ++next;
+            --count;
+            continue;
+        }
+        msghdr msg{};
+        msg.msg_iov = next;
+        msg.msg_iovlen = count;
+        ssize_t n = sendmsg(fd, &msg, MSG_NOSIGNAL);
         if (n > 0) {
-            sent += static_cast<size_t>(n);
+            size_t left = static_cast<size_t>(n);
+            while (count > 0 && left >= next->iov_len) {
+                left -= next->iov_len;
+                ++next;
+                --count;
+            }
+            if (count > 0) {
+                next->iov_base = static_cast<char*>(next->iov_base) + left;
+                next->iov_len -= left;
+            }
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -544,7 +574,7 @@ APIRET PostIpp(Server& server, const std::string& firstResource, const std::stri
         request += "\r\n";
         Response r;
         Failure f = Failure::Lost;
-        bool sent = SendAll(fd, request, deadline) && SendAll(fd, message, deadline);
+        bool sent = SendAll(fd, request, message, deadline);
         if (sent)
             f = ReplyReader(fd, deadline).Read(r);
         if (f != Failure::None || !r.keepAlive || r.leftover)
