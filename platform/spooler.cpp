@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include "platform/linux/spooler_facts.h"
@@ -89,7 +90,10 @@ APIRET PackQueues(const std::vector<host::QueueFacts>& queues, void* buffer, uin
     return fit == 0 ? NERR_BufTooSmall : ERROR_MORE_DATA;
 }
 
+void ForgetPrinters();
+
 template <typename Action> APIRET OnQueue(const char* computer, const char* name, Action act) {
+    ForgetPrinters();                // an action may change what the last enumeration said
     if (!host::ValidQueueName(name)) // no queue can have it; never let it shape a URI
         return NERR_QNotFound;
     Connection connection;
@@ -132,6 +136,36 @@ template <typename Facts> struct Sizing {
 thread_local Sizing<std::vector<host::QueueFacts>> t_queueSizing;
 thread_local Sizing<host::DeviceFacts> t_deviceSizing;
 
+// The printers of the thread's last enumeration: the device queries that follow it (one per
+// queue in a listing) are answered from the same reply, not by a request each.
+struct Printers {
+    std::string server;
+    double until = 0;
+    std::vector<host::DeviceFacts> devices;
+
+    void Keep(const std::string& key, const std::vector<host::QueueFacts>& queues) {
+        server = key;
+        devices.clear();
+        devices.reserve(queues.size());
+        for (const host::QueueFacts& q : queues)
+            devices.push_back(q.device);
+        until = host::MonotonicSeconds() + 2.0; // a listing's queries follow at once
+    }
+    const host::DeviceFacts* Find(const std::string& key, const char* printer) const {
+        if (key != server || host::MonotonicSeconds() > until)
+            return nullptr;
+        for (const host::DeviceFacts& d : devices)
+            if (strcasecmp(d.printerName.c_str(), printer) == 0) // as CUPS matches names
+                return &d;
+        return nullptr;
+    }
+};
+thread_local Printers t_printers;
+
+void ForgetPrinters() {
+    t_printers.until = 0;
+}
+
 // The server the name leads to now (the default one may change between calls), and the printer.
 std::string SizingKey(const char* computer, const char* printer = "") {
     host::Server server;
@@ -159,6 +193,8 @@ APIRET SplEnumQueue(const char* computer, uint32_t level, void* buffer, uint32_t
             rc = connection.Open(computer);
             if (rc == NO_ERROR)
                 rc = host::FetchQueues(connection, queues);
+            if (rc == NO_ERROR)
+                t_printers.Keep(key, queues);
         }
         if (rc == NO_ERROR) {
             total = static_cast<uint32_t>(queues.size());
@@ -191,10 +227,20 @@ APIRET SplQueryDevice(const char* computer, const char* printerName, uint32_t le
         if (!t_deviceSizing.Take(key, cbBuf > 0, rc, d)) {
             Connection connection;
             rc = connection.Open(computer);
-            if (rc == NO_ERROR)
+            // Only while the server still holds the connection the enumeration came by: one
+            // that has gone since is asked, and its loss reported.
+            const host::DeviceFacts* known = rc == NO_ERROR && host::ValidQueueName(printerName) &&
+                                                     host::KeptConnectionOpen(connection.Target())
+                                                 ? t_printers.Find(SizingKey(computer), printerName)
+                                                 : nullptr;
+            if (known) {
+                d = *known;
+                host::CompleteDevice(connection, printerName, d);
+            } else if (rc == NO_ERROR) {
                 rc = host::ValidQueueName(printerName)
                          ? host::FetchDevice(connection, printerName, d)
                          : NERR_DestNotFound;
+            }
         }
         if (cbBuf == 0)
             t_deviceSizing.Keep(key, rc, d);

@@ -34,6 +34,7 @@ const char* const QueueAttributes[] = {
     "job-sheets-default",
     "job-priority-default",
     "printer-state",
+    "printer-state-message",
     "queued-job-count",
     "printer-type",
     "printer-commands",
@@ -112,7 +113,20 @@ std::string SeparatorFile(const IppAttribute* sheets) {
     return any ? all : "";
 }
 
-QueueFacts QueueFrom(const Group& g) {
+DeviceFacts DeviceFrom(const Group& g, bool localServer) {
+    DeviceFacts device;
+    device.printerName = Text(Find(g, "printer-name"));
+    device.port = PortFromDeviceUri(Text(Find(g, "device-uri")), localServer);
+    device.comment = Text(Find(g, "printer-info"));
+    device.drivers = Text(Find(g, "printer-make-and-model"));
+    device.status = Text(Find(g, "printer-state-message"));
+    int state = Integer(g, "printer-state", IPP_PSTATE_IDLE);
+    device.fsStatus = state == IPP_PSTATE_STOPPED ? PRD_PAUSED : PRD_ACTIVE;
+    device.processing = state == IPP_PSTATE_PROCESSING;
+    return device;
+}
+
+QueueFacts QueueFrom(const Group& g, bool localServer) {
     QueueFacts q;
     q.name = Text(Find(g, "printer-name"));
     q.comment = Text(Find(g, "printer-info"));
@@ -141,6 +155,7 @@ QueueFacts QueueFrom(const Group& g) {
         q.parameters += std::string(option) + "=" + value;
     }
     RemoteOfDeviceUri(Text(Find(g, "device-uri")), q.remoteComputer, q.remoteQueue);
+    q.device = DeviceFrom(g, localServer);
     return q;
 }
 
@@ -167,7 +182,8 @@ void CurrentJob(Connection& connection, const char* printer, DeviceFacts& device
 
 } // namespace
 
-APIRET QueuesFromReply(const std::string& reply, std::vector<QueueFacts>& queues) {
+APIRET QueuesFromReply(const std::string& reply, std::vector<QueueFacts>& queues,
+                       bool localServer) {
     queues.clear();
     APIRET rc = NO_ERROR;
     Groups(reply, IPP_TAG_PRINTER, QueueAttributes, [&](const Group& g) {
@@ -175,7 +191,7 @@ APIRET QueuesFromReply(const std::string& reply, std::vector<QueueFacts>& queues
             rc = ERROR_NOT_ENOUGH_MEMORY;
             return false;
         }
-        QueueFacts q = QueueFrom(g);
+        QueueFacts q = QueueFrom(g, localServer);
         if (!q.name.empty())
             queues.push_back(std::move(q));
         return true;
@@ -189,14 +205,7 @@ bool DeviceFromReply(const std::string& reply, bool localServer, DeviceFacts& de
     bool found = false;
     Groups(reply, IPP_TAG_PRINTER, DeviceAttributes, [&](const Group& g) {
         found = true;
-        device.printerName = Text(Find(g, "printer-name"));
-        device.port = PortFromDeviceUri(Text(Find(g, "device-uri")), localServer);
-        device.comment = Text(Find(g, "printer-info"));
-        device.drivers = Text(Find(g, "printer-make-and-model"));
-        device.status = Text(Find(g, "printer-state-message"));
-        int state = Integer(g, "printer-state", IPP_PSTATE_IDLE);
-        device.fsStatus = state == IPP_PSTATE_STOPPED ? PRD_PAUSED : PRD_ACTIVE;
-        device.processing = state == IPP_PSTATE_PROCESSING;
+        device = DeviceFrom(g, localServer);
         return false;
     });
     return found;
@@ -214,7 +223,14 @@ APIRET FetchQueues(Connection& connection, std::vector<QueueFacts>& queues) {
         return NO_ERROR;
     if (rc != NO_ERROR)
         return rc;
-    return QueuesFromReply(reply, queues);
+    return QueuesFromReply(reply, queues, connection.Target().local);
+}
+
+void CompleteDevice(Connection& connection, const char* printer, DeviceFacts& device) {
+    if (device.printerName.empty())
+        device.printerName = printer;
+    if (device.processing)
+        CurrentJob(connection, printer, device);
 }
 
 APIRET FetchDevice(Connection& connection, const char* printer, DeviceFacts& device) {
@@ -229,10 +245,7 @@ APIRET FetchDevice(Connection& connection, const char* printer, DeviceFacts& dev
         return rc;
     if (!DeviceFromReply(reply, connection.Target().local, device))
         return NERR_DestNotFound;
-    if (device.printerName.empty())
-        device.printerName = printer;
-    if (device.processing)
-        CurrentJob(connection, printer, device);
+    CompleteDevice(connection, printer, device);
     return NO_ERROR;
 }
 

@@ -10,21 +10,6 @@
 
 namespace host {
 
-struct QueueFacts {
-    std::string name;           // printer-name
-    std::string comment;        // printer-info
-    std::string printProcessor; // "raw" without a driver, "filter" with one, "" for a class
-    std::string parameters;     // the queue's job defaults, "name=value" separated by blanks
-    std::string driver;         // printer-make-and-model
-    std::string separatorFile;  // job-sheets-default, "" when no banner is printed
-    std::string remoteComputer; // of a network device URI
-    std::string remoteQueue;
-    uint16_t priority = 50; // job-priority-default
-    uint16_t status = PRQ_ACTIVE;
-    uint16_t jobs = 0; // queued-job-count: jobs not yet done
-    uint16_t type = 0;
-};
-
 struct DeviceFacts {
     std::string printerName;
     std::string userName; // owner of the job being printed
@@ -38,12 +23,32 @@ struct DeviceFacts {
     bool processing = false;
 };
 
+struct QueueFacts {
+    std::string name;           // printer-name
+    std::string comment;        // printer-info
+    std::string printProcessor; // "raw" without a driver, "filter" with one, "" for a class
+    std::string parameters;     // the queue's job defaults, "name=value" separated by blanks
+    std::string driver;         // printer-make-and-model
+    std::string separatorFile;  // job-sheets-default, "" when no banner is printed
+    std::string remoteComputer; // of a network device URI
+    std::string remoteQueue;
+    uint16_t priority = 50; // job-priority-default
+    uint16_t status = PRQ_ACTIVE;
+    uint16_t jobs = 0; // queued-job-count: jobs not yet done
+    uint16_t type = 0;
+    // Its printer as the same reply tells it (the job being printed aside): a device query
+    // right after the enumeration needs no request of its own.
+    DeviceFacts device;
+};
+
 // Far above any real server's queue count; a reply with more is refused, not kept.
 constexpr size_t MaxQueues = 50000;
 
 // The queue records of a CUPS-Get-Printers reply, in its order; ERROR_NOT_ENOUGH_MEMORY for
-// more than MaxQueues.
-APIRET QueuesFromReply(const std::string& reply, std::vector<QueueFacts>& queues);
+// more than MaxQueues. Ports are local paths only when the reply came from this machine's
+// own server.
+APIRET QueuesFromReply(const std::string& reply, std::vector<QueueFacts>& queues,
+                       bool localServer = false);
 // The first printer of a Get-Printer-Attributes reply; false when it has none. Its port is
 // a local path only when the reply came from this machine's own server.
 bool DeviceFromReply(const std::string& reply, bool localServer, DeviceFacts& device);
@@ -52,5 +57,8 @@ bool DeviceFromReply(const std::string& reply, bool localServer, DeviceFacts& de
 APIRET FetchQueues(Connection& connection, std::vector<QueueFacts>& queues);
 // One printer (a CUPS destination) by name.
 APIRET FetchDevice(Connection& connection, const char* printer, DeviceFacts& device);
+// What a printer's record from the enumeration lacks: the job it prints (a request, only
+// while it prints), and its name when the server gave none.
+void CompleteDevice(Connection& connection, const char* printer, DeviceFacts& device);
 
 } // namespace host

@@ -553,6 +553,21 @@ void DropConnections() {
     t_pool.Clear();
 }
 
+bool KeptConnectionOpen(const Server& server) {
+    const std::string key = Key(server);
+    for (const Pool::Kept& k : t_pool.kept) {
+        if (k.key != key)
+            continue;
+        pollfd p{k.fd, POLLIN | POLLRDHUP, 0};
+        if (poll(&p, 1, 0) < 0)
+            return false;
+        // Idle, the server has nothing to say: readable means it closed (or sent what no
+        // request asked for).
+        return p.revents == 0;
+    }
+    return false;
+}
+
 APIRET PostIpp(Server& server, const std::string& firstResource, const std::string& message,
                double deadline, std::string& body) {
     body.clear();
