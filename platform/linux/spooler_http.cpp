@@ -67,6 +67,15 @@ int WaitFor(int fd, short events, double deadline) {
     }
 }
 
+bool IsLocalhostName(const std::string& host) {
+    const std::string name =
+        host.size() > 1 && host.back() == '.' ? host.substr(0, host.size() - 1) : host;
+    const char* tail = ".localhost";
+    const size_t n = std::strlen(tail);
+    return strcasecmp(name.c_str(), "localhost") == 0 ||
+           (name.size() > n && strcasecmp(name.c_str() + name.size() - n, tail) == 0);
+}
+
 // Name lookup may wait on DNS; asked asynchronously so that it keeps to the deadline.
 addrinfo* Resolve(const std::string& host, int port, double deadline) {
     addrinfo hints{};
@@ -76,6 +85,11 @@ addrinfo* Resolve(const std::string& host, int port, double deadline) {
     std::string service = std::to_string(port);
     addrinfo* result = nullptr;
     if (getaddrinfo(host.c_str(), service.c_str(), &hints, &result) == 0)
+        return result;
+    // "localhost" (the default server when no scheduler socket exists) is the loopback
+    // address by its definition (RFC 6761): no lookup, so no lookup thread for every pass
+    // the spool worker makes while no server runs.
+    if (IsLocalhostName(host) && getaddrinfo("127.0.0.1", service.c_str(), &hints, &result) == 0)
         return result;
     // The request and its strings stay valid until the lookup ends: one that cannot be
     // cancelled in time is left to finish on its own (a few bytes, on a failure path).

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -239,7 +240,8 @@ TEST_F(SpoolerApi, NamedComputers) {
     const std::string tcp = server_->TcpServer();
     const std::string unc = "\\\\" + tcp;
     const std::string sock = server_->Socket();
-    for (const std::string& computer : {tcp, unc, sock}) {
+    const std::string localhost = "localhost:" + std::to_string(server_->Port());
+    for (const std::string& computer : {tcp, unc, sock, localhost}) {
         APIRET rc = 0;
         std::vector<PRQINFO6> q = Queues(computer.c_str(), keep, &rc);
         std::unique_ptr<Buffer> owner(keep);
@@ -252,6 +254,25 @@ TEST_F(SpoolerApi, NamedComputers) {
     EXPECT_TRUE(server_->Stopped("InkQ"));
     // "" is the default server, as nullptr is.
     EXPECT_EQ(Enumerate("", nullptr).total, 3u);
+}
+
+int Threads() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Threads:", 0) == 0)
+            return std::stoi(line.substr(8));
+    return -1;
+}
+
+// "localhost" (the default server where no scheduler socket exists) is the loopback address
+// without a name lookup: a worker retrying a server that is not there starts no lookup
+// thread each time (one lingers for a second after every asynchronous lookup).
+TEST_F(SpoolerApi, LocalhostNeedsNoLookupThread) {
+    const int before = Threads();
+    for (const char* computer : {"localhost:1", "LOCALHOST.:1", "printers.localhost:1"})
+        EXPECT_EQ(Enumerate(computer, nullptr).rc, NERR_InvalidComputer) << computer;
+    EXPECT_EQ(Threads(), before);
 }
 
 TEST_F(SpoolerApi, ServersThatCannotBeReached) {
