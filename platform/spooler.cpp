@@ -150,15 +150,22 @@ struct Printers {
         for (const host::QueueFacts& q : queues)
             devices.push_back(q.device);
         until = host::MonotonicSeconds() + 2.0; // a listing's queries follow at once
+        next = 0;
     }
-    const host::DeviceFacts* Find(const std::string& key, const char* printer) const {
+    // The queries come in the enumeration's order: each search starts behind the last find.
+    const host::DeviceFacts* Find(const std::string& key, const char* printer) {
         if (key != server || host::MonotonicSeconds() > until)
             return nullptr;
-        for (const host::DeviceFacts& d : devices)
-            if (strcasecmp(d.printerName.c_str(), printer) == 0) // as CUPS matches names
-                return &d;
+        for (size_t i = 0; i < devices.size(); ++i) {
+            const size_t at = (next + i) % devices.size();
+            if (strcasecmp(devices[at].printerName.c_str(), printer) == 0) { // as CUPS matches
+                next = at + 1;
+                return &devices[at];
+            }
+        }
         return nullptr;
     }
+    size_t next = 0;
 };
 thread_local Printers t_printers;
 
