@@ -92,6 +92,15 @@ bool PortIsLink(const std::string& port) {
     return lstat(port.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+// A port in a folder that does not exist: the scheduler would take the job and lose it.
+bool PortFolderMissing(const std::string& port) {
+    struct stat st {};
+    if (lstat(port.c_str(), &st) == 0 || errno != ENOENT)
+        return false;
+    const std::string folder = port.substr(0, port.find_last_of('/') + 1);
+    return stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
+}
+
 // Where Save As starts: "%s\%s" of TmpDir and the default name, as a host path.
 QString SaveAsStart(const char* defaultName) {
     std::string os2 = std::string(AppState.TmpDir) + "\\" + defaultName;
@@ -178,6 +187,8 @@ void PrintList(HWND window, uint32_t listId, uint32_t headerId,
                 *linked = true;
                 return ERROR_ACCESS_DENIED;
             }
+            if (!port.empty() && PortFolderMissing(port))
+                return ERROR_PATH_NOT_FOUND;
             return SplPrintText(nullptr, queue.c_str(), title.c_str(), bytes);
         },
         [window, target, alive, linked](APIRET rc) {

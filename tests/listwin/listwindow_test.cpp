@@ -290,7 +290,8 @@ bool PlantLinkAsNobody(const std::string& target, const std::string& at) {
 
 // What a queue will not print is said with its code, and nothing reaches a device: a link
 // another user planted at the port (in a world-writable folder), a queue that rejects jobs,
-// a held queue (its job would wait unprinted).
+// a held queue (its job would wait unprinted), a port in a folder that does not exist (the
+// scheduler would take the job and lose it).
 TEST_F(ListWindowTest, PrintOnAQueueThatMustNotTakeTheListSaysWhy) {
     if (geteuid() != 0)
         GTEST_SKIP() << "planting as another user needs root";
@@ -310,6 +311,8 @@ TEST_F(ListWindowTest, PrintOnAQueueThatMustNotTakeTheListSaysWhy) {
     ASSERT_TRUE(cupsd.AddQueue(Queue("linked", "file:" + pub + "/print.out", "Linked")));
     ASSERT_TRUE(cupsd.AddQueue(Queue("rejecting", "file:" + rejecting, "Rejecting")));
     ASSERT_TRUE(cupsd.AddQueue(Queue("held", "file:" + held, "Held", true)));
+    const std::string nowhere = dir_ + "/missing/list.out";
+    ASSERT_TRUE(cupsd.AddQueue(Queue("nowhere", "file:" + nowhere, "Nowhere")));
     ASSERT_EQ(cupsd.Client({"cupsreject", "rejecting"}).exitCode, 0);
     cupsd.UseAsDefault();
     delete window_;
@@ -329,6 +332,7 @@ TEST_F(ListWindowTest, PrintOnAQueueThatMustNotTakeTheListSaysWhy) {
          "\nA symbolic link stands at this name; it is not written through."},
         {"rejecting", rejecting, ERROR_BUSY, ""},
         {"held", held, NERR_QInvalidState, ""},
+        {"nowhere", nowhere, ERROR_PATH_NOT_FOUND, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.queue);
