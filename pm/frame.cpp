@@ -8,13 +8,16 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QShortcut>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
 #include "pm/menu.h"
 #include "pm/window.h"
+#include "pm/x11desktop.h"
 
 namespace {
 
@@ -119,6 +122,66 @@ QRect PmFrame::CalcFrameRect(const QRect& client) const {
 void PmFrame::SetFramePos(int x, int y, int cx, int cy) {
     setGeometry(x, y, cx, cy);
     Layout();
+}
+
+void PmFrame::SetPanel(bool dock, PanelEdge edge, QScreen* monitor) {
+    edge_ = dock ? edge : PanelEdge::None;
+    monitor_ = monitor;
+    host::XDisplay* d = QtXDisplay();
+    const bool change = dock != dock_;
+    dock_ = dock;
+    if (!d)
+        return;
+    if (change && !switching_) {
+        if (!isVisible()) {
+            host::X11SetDockHints(d, winId(), dock);
+        } else {
+            switching_ = true;
+            hide();
+            FinishPanelSwitch(0);
+            return;
+        }
+    }
+    if (!switching_)
+        ApplyStrut();
+}
+
+// Waits on the event loop (never blocking it) until the window manager has let the window
+// go, then maps it again as the kind asked for last; a manager that does not answer within
+// about a second is not waited for.
+void PmFrame::FinishPanelSwitch(int tries) {
+    host::XDisplay* d = QtXDisplay();
+    if (d && tries < 200 && host::X11HasWindowManager(d) && !host::X11Withdrawn(d, winId())) {
+        QTimer::singleShot(5, this, [this, tries] { FinishPanelSwitch(tries + 1); });
+        return;
+    }
+    switching_ = false;
+    if (d)
+        host::X11SetDockHints(d, winId(), dock_);
+    show();
+    if (d)
+        ApplyStrut();
+}
+
+void PmFrame::ApplyStrut() {
+    host::XDisplay* d = QtXDisplay();
+    if (!d)
+        return;
+    host::X11Strut strut;
+    if (dock_ && edge_ != PanelEdge::None && monitor_) {
+        // Qt keeps a screen's top left corner in the display's pixels and scales what lies
+        // within it by the screen's ratio.
+        const QRect m = monitor_->geometry();
+        const qreal f = monitor_->devicePixelRatio();
+        const QRect g = geometry();
+        strut.edge =
+            edge_ == PanelEdge::Top ? host::X11Strut::Edge::Top : host::X11Strut::Edge::Bottom;
+        strut.left = m.left() + qRound((g.left() - m.left()) * f);
+        strut.right = strut.left + qRound(g.width() * f);
+        strut.top = m.top() + qRound((g.top() - m.top()) * f);
+        strut.bottom = strut.top + qRound(g.height() * f);
+    }
+    host::X11SetStrut(d, winId(), strut);
 }
 
 PmSwp PmFrame::QuerySwp() const {

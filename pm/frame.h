@@ -5,12 +5,14 @@
 // bare client line is all that shows when they are detached.
 #pragma once
 #include <QKeySequence>
+#include <QPointer>
 #include <QWidget>
 
 #include "pm/pmdef.h"
 
 class QLabel;
 class QMenu;
+class QScreen;
 class QToolButton;
 class PmWindow;
 
@@ -25,6 +27,9 @@ constexpr uint32_t SC_MOVE = 0x8001;
 constexpr uint32_t SC_MINIMIZE = 0x8002;
 constexpr uint32_t SC_CLOSE = 0x8004;
 constexpr uint32_t SC_RESTORE = 0x8008;
+
+// The edge of its monitor a panel stands on, whose room it keeps free.
+enum class PanelEdge { None, Top, Bottom };
 
 // A window position as the program stores it.
 struct PmSwp {
@@ -52,6 +57,16 @@ class PmFrame : public QWidget {
     void SetFramePos(int x, int y, int cx, int cy);
     PmSwp QuerySwp() const;
 
+    // A panel of the desktop (dock true: a dock on every desktop, above the other windows,
+    // keeping the room of its height free along `edge` of `monitor`) or an ordinary window
+    // again. Under an X window manager only; elsewhere nothing but remembered. A window that
+    // is shown is withdrawn and mapped again for a change of kind, since window managers
+    // read a window's type only when it maps: the change is done once the manager has let
+    // it go (PanelSettled() tells when).
+    void SetPanel(bool dock, PanelEdge edge, QScreen* monitor);
+    bool Panel() const { return dock_; }
+    bool PanelSettled() const { return !switching_; }
+
     // An accelerator: the key posts WM_COMMAND id to the client.
     void AddAccelerator(const QKeySequence& key, uint32_t id);
 
@@ -67,6 +82,9 @@ class PmFrame : public QWidget {
   private:
     void Layout();
     void ShowSystemMenuIcon();
+    // The strut of the panel as it stands, in the root window's pixels.
+    void ApplyStrut();
+    void FinishPanelSwitch(int tries);
     int TitleHeight() const;
 
     HWND handle_ = 0;
@@ -78,6 +96,10 @@ class PmFrame : public QWidget {
     QToolButton* minButton_ = nullptr;
     QMenu* sysMenu_ = nullptr;
     bool attached_ = true;
+    bool dock_ = false;      // the kind asked for last
+    bool switching_ = false; // withdrawn, waiting for the window manager to let it go
+    PanelEdge edge_ = PanelEdge::None;
+    QPointer<QScreen> monitor_;
 };
 
 // Destroys a frame or window: WM_DESTROY to its client first, then the widgets.

@@ -152,6 +152,32 @@ void RecomposeStatusLine(HWND window) {
     PadAndPaint(window, JoinRows(false));
 }
 
+bool CutStatusLine(char* line, const double advance[256], double width) {
+    size_t n = strnlen(line, 256);
+    while (n > 0 && line[n - 1] == ' ')
+        --n;
+    double total = 0;
+    for (size_t i = 0; i < n; ++i)
+        total += advance[uint8_t(line[i])];
+    if (total <= width)
+        return false;
+    const double room = width - advance[uint8_t(LineCutMark)];
+    size_t cut = 0, field = 0; // the longest head that fits, and the longest of whole fields
+    double x = 0;
+    for (size_t i = 0; i < n && x + advance[uint8_t(line[i])] <= room; ++i) {
+        x += advance[uint8_t(line[i])];
+        cut = i + 1;
+        if (line[i] == Separator[0])
+            field = cut;
+    }
+    if (field > 0)
+        cut = field;
+    line[cut] = LineCutMark;
+    memset(line + cut + 1, ' ', 256 - cut - 1);
+    line[256] = 0;
+    return true;
+}
+
 void StartStatusLog() {
     SettingsRecord& s = AppState.Settings;
     AppState.LogRemaining = LogDurationSetting() * 60;

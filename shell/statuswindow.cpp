@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -60,12 +62,12 @@ void LockKeysChanged() {
 
 constexpr int TextFlags = Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine | Qt::TextDontClip;
 
-// The bar graphs' full blocks, a run at a time, as one solid rectangle over their cells:
-// glyphs set at fractional cell positions leave faint seams between them.
-void FillBlockRuns(QPainter& p, const QRectF& box, const QString& text) {
+// The bar graphs' full blocks of a laid-out line, a run at a time, as one solid rectangle
+// over their cells (FillBlockRun).
+void FillBlockRuns(QPainter& p, const CellGlyphs& cells, const QRectF& box, const QString& text) {
     const QChar block(0x2588);
     QFontMetricsF fm(p.font());
-    const qreal top = box.bottom() - fm.descent() - fm.ascent();
+    const qreal baseline = box.bottom() - fm.descent();
     for (qsizetype i = 0; i < text.size();) {
         if (text[i] != block) {
             ++i;
@@ -75,14 +77,26 @@ void FillBlockRuns(QPainter& p, const QRectF& box, const QString& text) {
         while (j < text.size() && text[j] == block)
             ++j;
         qreal x0 = fm.horizontalAdvance(text.left(i)), x1 = fm.horizontalAdvance(text.left(j));
-        p.fillRect(QRectF(box.left() + x0, top, x1 - x0, fm.ascent() + fm.descent()),
-                   p.pen().color());
+        FillBlockRun(p, cells, box.left() + x0, box.left() + x1, baseline);
         i = j;
     }
 }
 
 PmFrame* FrameOf(PmWindow* w) {
     return w ? qobject_cast<PmFrame*>(w->parentWidget()) : nullptr;
+}
+
+// The monitor the line stands on: the one under the middle of its saved place, else under
+// its top left corner, else the primary one (where a monitor has gone).
+QScreen* MonitorOf(const SwpRecord& pos) {
+    const QPoint probes[] = {
+        QPoint(pos.x + std::max(0, int(pos.cx)) / 2, pos.y + std::max(0, int(pos.cy)) / 2),
+        QPoint(pos.x, pos.y)};
+    for (QPoint at : probes)
+        for (QScreen* s : QGuiApplication::screens())
+            if (s->geometry().contains(at))
+                return s;
+    return QGuiApplication::primaryScreen();
 }
 
 } // namespace
@@ -157,23 +171,25 @@ MRESULT StatusWindow::WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) {
         const auto lookBg = logging ? s.LogBg : s.StatusBg;
         // An expose of part of the line after its colours or font changed paints only that
         // part: the rest still shows the old look, so the whole line comes next.
-        if ((lookFg != paintedFg_ || lookBg != paintedBg_ || font() != paintedFont_) &&
+        if ((lookFg != paintedFg_ || lookBg != paintedBg_ || lineFont_ != paintedFont_) &&
             !(QRegion(rect()) - paintRegion_).isEmpty())
             update();
         paintedFg_ = lookFg;
         paintedBg_ = lookBg;
         paintedLine_ = QByteArray(AppState.StatusLine, int(strnlen(AppState.StatusLine, 256)));
-        paintedFont_ = font();
+        paintedFont_ = lineFont_;
         ++paints_;
+        if (!cells_.learnt || cells_.font != lineFont_)
+            LearnCells();
         const QColor bg = ColorFromRgb(paintedBg_);
         p.setPen(ColorFromRgb(paintedFg_));
-        p.setFont(font());
-        if (!(fixedPitch_ && cells_.learnt && cells_.font == font() && paintedLine_.size() == 256)) {
+        p.setFont(lineFont_);
+        if (!(fixedPitch_ && paintedLine_.size() == 256)) {
             p.fillRect(paintRect_, bg);
             const QRectF box = contentsRect();
             const QString drawn = LineText(paintedLine_);
             p.drawText(box, TextFlags, drawn);
-            FillBlockRuns(p, box, drawn);
+            FillBlockRuns(p, cells_, box, drawn);
             return 0;
         }
         // A fixed-pitch face and a composed line: each rectangle asked for gets its cells
@@ -183,7 +199,8 @@ MRESULT StatusWindow::WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) {
         for (const QRect& r : paintRegion_)
             p.fillRect(r, bg);
         for (const QRect& r : paintRegion_)
-            PaintCells(p, r);
+            PaintLineCells(p, cells_, contentsRect(), paintedLine_.constData(),
+                           int(paintedLine_.size()), r);
         return 0;
     }
     case WM_TIMER: {
@@ -196,6 +213,10 @@ MRESULT StatusWindow::WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) {
         }
         RefreshMonitors(id == TID_SECOND ? 1 : id == TID_MINUTE ? 2 : id == 0 ? 0 : 3);
         ComposeStatusLine(self);
+        // A refresh of all (the options confirmed, Refresh Monitors) is where a line that
+        // became shorter gets a larger font back.
+        if (id == 0 && FitLineFont(AppState.ScreenCx - 2, true))
+            FitStatusWindow(self, 2);
         return 0;
     }
     case WM_CLOSE:
@@ -279,9 +300,15 @@ void StatusWindow::PresParamChanged(uint32_t attribute) {
 
 void StatusWindow::Create() {
     HWND self = Handle();
+    // The primary monitor's size first: fresh settings take their font from it.
     AppState.ScreenCx = WinQuerySysValue(SV_CXSCREEN);
     AppState.ScreenCy = WinQuerySysValue(SV_CYSCREEN);
     int r = LoadSettings();
+    // A first start puts the line at the top of the primary monitor.
+    if (QScreen* primary = QGuiApplication::primaryScreen(); primary && r == 2) {
+        AppState.Settings.StatusPos.x = primary->geometry().x();
+        AppState.Settings.StatusPos.y = primary->geometry().y();
+    }
 
     // The display's lock keys come as events; KBD$ then answers from them.
     WatchLockKeys(LockKeysChanged);
@@ -328,6 +355,9 @@ void StatusWindow::Create() {
 
     RefreshMonitors(0);
     FitStatusWindow(self, 1);
+    // The line composed before the window maps, so that its first paint shows it.
+    RecomposeStatusLine(self);
+    WatchMonitors();
     StartSecondTimer();
     // The minute timer's first tick comes just after the next full minute, so the clock
     // turns with the wall clock; its first tick restarts it at the full minute's pace.
@@ -404,61 +434,118 @@ void FitStatusWindow(HWND window, uint32_t mode) {
             AppState.ControlsHidden = 0;
         }
     }
+    // The line spans the monitor it stands on; ScreenCx and ScreenCy are that monitor's.
+    const SwpRecord pos = AppState.Settings.StatusPos;
+    QScreen* monitor = MonitorOf(pos);
+    const QRect m =
+        monitor ? monitor->geometry() : QRect(0, 0, AppState.ScreenCx, AppState.ScreenCy);
+    AppState.ScreenCx = m.width();
+    AppState.ScreenCy = m.height();
+    auto* status = qobject_cast<StatusWindow*>(client);
+    if (status)
+        status->FitLineFont(m.width() - 2, true);
     // The line is one line of the font high, the glyphs' ink included: at small sizes the
     // underscores of the lock keys and the descenders reach a row below the font's descent
     // (and accented capitals one above its ascent), which the bottom-aligned text would lose.
-    // The extra rows below are a margin the text is drawn above. The frame keeps its saved
-    // place (its top left corner) and spans the screen's width.
-    QFontMetrics fm(client->font());
+    // The extra rows below are a margin the text is drawn above.
+    QFontMetrics fm(status ? status->LineFont() : client->font());
     QRect ink = fm.tightBoundingRect(QString::fromUtf8("_gjpqy\u00c4\u00c5\u2502\u2588\u2592"));
     int above = std::max(fm.ascent(), -ink.top());
     int below = std::max(fm.descent(), ink.bottom() + 1);
     int lineHeight = above + below;
     client->setContentsMargins(0, 0, 0, below - fm.descent());
-    const SwpRecord pos = AppState.Settings.StatusPos;
-    QRect outer = frame->CalcFrameRect(QRect(0, 0, AppState.ScreenCx - 2, lineHeight));
-    frame->SetFramePos(pos.x, pos.y, AppState.ScreenCx, outer.height());
+    const int height = frame->CalcFrameRect(QRect(0, 0, m.width() - 2, lineHeight)).height();
+    // The frame keeps its saved height on the monitor, within it; a line near the monitor's
+    // top or bottom edge (closer than twice its height, as where the title bar that moved it
+    // is taken away) stands on that edge and keeps its room free there.
+    int y = std::clamp(int(pos.y), m.top(), std::max(m.top(), m.bottom() + 1 - height));
+    PanelEdge edge = PanelEdge::None;
+    if (y - m.top() < 2 * height) {
+        y = m.top();
+        edge = PanelEdge::Top;
+    } else if (m.bottom() + 1 - (y + height) < 2 * height) {
+        y = m.bottom() + 1 - height;
+        edge = PanelEdge::Bottom;
+    }
+    frame->SetFramePos(m.left(), y, m.width(), height);
+    // Bare, it is a panel of the desktop; with its title bar, to be moved, a window.
+    frame->SetPanel(AppState.ControlsHidden != 0, edge, monitor);
 }
 
-void StatusWindow::PaintCells(QPainter& p, const QRect& r) {
-    const char* line = paintedLine_.constData();
-    int to = int(paintedLine_.size());
-    double x = 0;
-    int cell = 0;
-    while (cell < to && x + cells_.advance[uint8_t(line[cell])] < r.left()) {
-        x += cells_.advance[uint8_t(line[cell])];
-        ++cell;
+void StatusWindow::LearnCells() {
+    LearnCellGlyphs(cells_, lineFont_);
+    fixedPitch_ = QFontInfo(lineFont_).fixedPitch();
+}
+
+double StatusWindow::LineWidth(const char* line) const {
+    if (cells_.learnt && cells_.font == lineFont_) {
+        int n = int(strnlen(line, 256));
+        while (n > 0 && line[n - 1] == ' ')
+            --n;
+        double x = 0;
+        for (int i = 0; i < n; ++i)
+            x += cells_.advance[uint8_t(line[i])];
+        return x;
     }
-    if (cell > 0) {
-        --cell;
-        x -= cells_.advance[uint8_t(line[cell])];
+    return QFontMetricsF(lineFont_).horizontalAdvance(
+        LineText(QByteArray(line, int(strnlen(line, 256)))));
+}
+
+bool StatusWindow::FitLineFont(int width, bool mayGrow) {
+    const QFont chosen = font();
+    if (lineBase_ != chosen || lineFont_ == QFont()) {
+        lineBase_ = chosen;
+        lineFont_ = chosen;
+        mayGrow = true;
     }
-    const int from = cell;
-    const double left = x;
-    for (; cell < to && x <= r.right(); ++cell)
-        x += cells_.advance[uint8_t(line[cell])];
-    to = std::min(to, cell + 1);
-    QRectF box = contentsRect();
-    box.setLeft(box.left() + left);
-    if (CellGlyphsDraw(cells_, line + from, to - from))
-        DrawCellGlyphs(p, cells_, box, line + from, to - from);
-    else
-        p.drawText(box, TextFlags, LineText(paintedLine_.mid(from, to - from)));
-    // The bar graphs' full blocks as solid runs (see FillBlockRuns), their edges from the
-    // same advances the cells were placed by.
-    QFontMetricsF fm(p.font());
-    const qreal top = box.bottom() - fm.descent() - fm.ascent();
-    x = box.left();
-    for (int i = from; i < to;) {
-        if (line[i] != '\xDB') {
-            x += cells_.advance[uint8_t(line[i++])];
-            continue;
-        }
-        const double x0 = x;
-        for (; i < to && line[i] == '\xDB'; ++i)
-            x += cells_.advance[0xDB];
-        p.fillRect(QRectF(x0, top, x - x0, fm.ascent() + fm.descent()), p.pen().color());
+    const QFont was = lineFont_;
+    const QString text =
+        LineText(QByteArray(AppState.StatusLine, int(strnlen(AppState.StatusLine, 256))));
+    // A font the user chose that fits is kept exactly; else its family's sizes, a pixel at
+    // a time (the text-mode face's sizes are its pixel sizes), down to a legible one.
+    const int own = QFontInfo(chosen).pixelSize();
+    const int most = mayGrow ? own : std::min(own, QFontInfo(lineFont_).pixelSize());
+    const int least = std::min(own, LegibleLinePixels);
+    for (int size = most; size >= least; --size) {
+        QFont f = chosen;
+        if (size != own)
+            f.setPixelSize(size);
+        lineFont_ = f;
+        if (size == least || QFontMetricsF(f).horizontalAdvance(text) <= width)
+            break;
     }
+    return lineFont_ != was;
+}
+
+void StatusWindow::FitComposedLine() {
+    const int width = AppState.ScreenCx - 2;
+    if (!cells_.learnt || cells_.font != lineFont_)
+        LearnCells();
+    if (LineWidth(AppState.StatusLine) > width && FitLineFont(width, false)) {
+        FitStatusWindow(Handle(), 2);
+        LearnCells();
+    }
+    // Past the smallest size the line ends with the mark that fields are left out.
+    CutStatusLine(AppState.StatusLine, cells_.advance, width);
+}
+
+void StatusWindow::WatchMonitors() {
+    auto refit = [this] {
+        // Qt moves the windows of a monitor that went and settles the rest first.
+        QTimer::singleShot(0, this, [this] {
+            FitStatusWindow(Handle(), 2);
+            update();
+        });
+    };
+    auto watch = [this, refit](QScreen* s) { connect(s, &QScreen::geometryChanged, this, refit); };
+    for (QScreen* s : QGuiApplication::screens())
+        watch(s);
+    connect(qApp, &QGuiApplication::screenAdded, this, [watch, refit](QScreen* s) {
+        watch(s);
+        refit();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, this, refit);
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, refit);
 }
 
 QString StatusWindow::LineText(const QByteArray& line) {
@@ -477,8 +564,10 @@ void StatusWindow::paintEvent(QPaintEvent* e) {
 void StatusWindow::LineComposed() {
     const SettingsRecord& s = AppState.Settings;
     bool logging = AppState.LogHandle != 0;
+    if (strnlen(AppState.StatusLine, 256) == 256)
+        FitComposedLine();
     if ((logging ? s.LogFg : s.StatusFg) != paintedFg_ ||
-        (logging ? s.LogBg : s.StatusBg) != paintedBg_ || font() != paintedFont_) {
+        (logging ? s.LogBg : s.StatusBg) != paintedBg_ || lineFont_ != paintedFont_) {
         update();
         return;
     }
@@ -495,14 +584,12 @@ void StatusWindow::LineComposed() {
         ++first;
     if (first == 256)
         return; // nothing changed: no paint at all
-    if (!cells_.learnt || cells_.font != font()) {
-        LearnCellGlyphs(cells_, font());
-        fixedPitch_ = QFontInfo(font()).fixedPitch();
-    }
+    if (!cells_.learnt || cells_.font != lineFont_)
+        LearnCells();
     // A glyph may reach a pixel or two beyond its advance.
     auto cells = [this](double left, double right) {
-        return QRect(int(std::floor(left)) - 2, 0, int(std::ceil(right)) - int(std::floor(left)) + 4,
-                     height());
+        return QRect(int(std::floor(left)) - 2, 0,
+                     int(std::ceil(right)) - int(std::floor(left)) + 4, height());
     };
     if (!fixedPitch_) {
         // Another face may kern: from a cell's margin before the first change to the end.

@@ -23,6 +23,14 @@ class StatusWindow : public PmWindow {
     // of the changed cells only, when only text changed.
     void LineComposed();
     int Paints() const { return paints_; }
+    // The font the line is drawn in: the status font, or where the line is wider than its
+    // monitor in it, the largest smaller size of its family at which it fits, down to a
+    // legible size (LegibleLinePixels, or the status font's own size where that is smaller).
+    QFont LineFont() const { return lineFont_; }
+    // Fits LineFont to the line as composed and `width`; with mayGrow false never larger
+    // than the size drawn now, so that a field that grows and shrinks by turns does not make
+    // the font jump. true when the font changed.
+    bool FitLineFont(int width, bool mayGrow);
     // The region the last paint was asked for.
     QRect LastPaintRect() const { return paintRect_; }
     QRegion LastPaintRegion() const { return paintRegion_; }
@@ -36,8 +44,14 @@ class StatusWindow : public PmWindow {
   private:
     // The line as drawn: without the blanks that pad it, in the host's characters.
     static QString LineText(const QByteArray& line);
-    // The painted line's cells that rectangle r touches, in a fixed-pitch face.
-    void PaintCells(QPainter& p, const QRect& r);
+    void LearnCells();
+    // The line's width in LineFont, up to its last character that is not a blank.
+    double LineWidth(const char* line) const;
+    // Fonts a shorter line (or cut when even the smallest size is too wide): the line as
+    // painted, before it is compared with the painted one.
+    void FitComposedLine();
+    // Monitors added, removed or resized fit the line again, once Qt has settled them.
+    void WatchMonitors();
     void Create();
     // The one-second timer, due at the next whole second.
     void StartSecondTimer();
@@ -48,6 +62,7 @@ class StatusWindow : public PmWindow {
     QByteArray paintedLine_;
     int32_t paintedFg_ = -1, paintedBg_ = -1;
     QFont paintedFont_;
+    QFont lineFont_, lineBase_; // drawn, and the status font it was fitted from
     int paints_ = 0;
     QRect paintRect_;
     QRegion paintRegion_;
@@ -55,6 +70,9 @@ class StatusWindow : public PmWindow {
     CellGlyphs cells_;
     bool fixedPitch_ = false;
 };
+
+// The smallest pixel size the line's font steps down to (the text-mode face's smallest).
+constexpr int LegibleLinePixels = 10;
 
 // Creates the frame and its client (WM_CREATE runs inside) and shows it; sets HwndFrame and
 // HwndStatus. Returns the frame.

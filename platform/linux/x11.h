@@ -67,6 +67,30 @@ void X11Iconify(X11Batch& x, XWindowId w);
 // children. false when there is no display.
 bool X11ClientTitles(XDisplay* display, std::vector<std::string>& titles);
 
+// ---- a panel of the desktop (x11_ewmh.cpp) -------------------------------------------------
+
+// The room a panel along the top or bottom edge of a monitor keeps free, in the root
+// window's pixels: the panel's columns [left, right) and rows [top, bottom).
+struct X11Strut {
+    enum class Edge { Off, Top, Bottom } edge = Edge::Off;
+    int left = 0, right = 0, top = 0, bottom = 0;
+};
+
+// Whether a window manager that speaks EWMH runs (_NET_SUPPORTING_WM_CHECK names a live window).
+bool X11HasWindowManager(XDisplay* display);
+// Whether the window manager has let the window go (no WM_STATE, or WithdrawnState): a
+// window's type, desktop and states are read when it maps, and the manager erases the
+// latter two when it lets a window go, so they are set only after that.
+bool X11Withdrawn(XDisplay* display, XWindowId w);
+// Sets, on a window that is not mapped, the hints of a dock: _NET_WM_WINDOW_TYPE_DOCK, on
+// every desktop (_NET_WM_DESKTOP 0xFFFFFFFF), _NET_WM_STATE_STICKY and _NET_WM_STATE_ABOVE;
+// with dock false takes them away again (an ordinary window). Other types and states stay.
+void X11SetDockHints(XDisplay* display, XWindowId w, bool dock);
+// _NET_WM_STRUT_PARTIAL and _NET_WM_STRUT: from the root's top edge down to the strut's
+// bottom, or from the root's bottom edge up to its top, over its columns; Edge::None
+// deletes both.
+void X11SetStrut(XDisplay* display, XWindowId w, const X11Strut& strut);
+
 // ---- XKB lock-key indicators (x11_xkb.cpp) -------------------------------------------------
 
 // The indicators of the lock keys, by the names the server gives them.

@@ -183,4 +183,120 @@ bool X11ClientTitles(XDisplay* display, std::vector<std::string>& titles) {
     return true;
 }
 
+// ---- a panel of the desktop ----------------------------------------------------------------
+
+namespace {
+
+void SetCardinals(::Display* d, Window w, const char* property, const long* values, int n) {
+    XChangeProperty(d, w, XInternAtom(d, property, False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(values), n);
+}
+
+// The atom list `property` with `atoms` added (on) or taken out (off).
+void EditAtomList(::Display* d, Window w, const char* property, const std::vector<Atom>& atoms,
+                  bool on) {
+    std::vector<Atom> list;
+    ListProperty(d, w, property, XA_ATOM, 1024, list);
+    for (Atom a : atoms) {
+        std::erase(list, a);
+        if (on)
+            list.push_back(a);
+    }
+    Atom p = XInternAtom(d, property, False);
+    if (list.empty()) {
+        XDeleteProperty(d, w, p);
+        return;
+    }
+    std::vector<long> items(list.begin(), list.end());
+    XChangeProperty(d, w, p, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(items.data()), int(items.size()));
+}
+
+} // namespace
+
+bool X11HasWindowManager(XDisplay* display) {
+    if (!display)
+        return false;
+    X11Batch x(display);
+    ::Display* d = x.Connection();
+    std::vector<Window> check;
+    if (!ListProperty(d, DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1, check) ||
+        check.size() != 1)
+        return false;
+    return X11WindowExists(x, check[0]);
+}
+
+bool X11Withdrawn(XDisplay* display, XWindowId w) {
+    ::Display* d = display;
+    Atom wmState = XInternAtom(d, "WM_STATE", False);
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    bool withdrawn = true;
+    if (XGetWindowProperty(d, w, wmState, 0, 2, False, wmState, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+        withdrawn =
+            !(format == 32 && count >= 1) || reinterpret_cast<long*>(data)[0] == WithdrawnState;
+        XFree(data);
+    }
+    return withdrawn;
+}
+
+void X11SetDockHints(XDisplay* display, XWindowId w, bool dock) {
+    ::Display* d = display;
+    EditAtomList(d, w, "_NET_WM_WINDOW_TYPE", {XInternAtom(d, "_NET_WM_WINDOW_TYPE_DOCK", False)},
+                 false);
+    if (dock) {
+        // First in the list: a manager takes the first type it knows.
+        std::vector<Atom> types;
+        ListProperty(d, w, "_NET_WM_WINDOW_TYPE", XA_ATOM, 1024, types);
+        types.insert(types.begin(), XInternAtom(d, "_NET_WM_WINDOW_TYPE_DOCK", False));
+        std::vector<long> items(types.begin(), types.end());
+        XChangeProperty(d, w, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(items.data()),
+                        int(items.size()));
+        const long everyDesktop = 0xFFFFFFFF;
+        SetCardinals(d, w, "_NET_WM_DESKTOP", &everyDesktop, 1);
+    } else {
+        XDeleteProperty(d, w, XInternAtom(d, "_NET_WM_DESKTOP", False));
+    }
+    EditAtomList(d, w, "_NET_WM_STATE",
+                 {XInternAtom(d, "_NET_WM_STATE_STICKY", False),
+                  XInternAtom(d, "_NET_WM_STATE_ABOVE", False)},
+                 dock);
+    XFlush(d);
+}
+
+void X11SetStrut(XDisplay* display, XWindowId w, const X11Strut& strut) {
+    ::Display* d = display;
+    if (strut.edge == X11Strut::Edge::Off) {
+        XDeleteProperty(d, w, XInternAtom(d, "_NET_WM_STRUT_PARTIAL", False));
+        XDeleteProperty(d, w, XInternAtom(d, "_NET_WM_STRUT", False));
+        XFlush(d);
+        return;
+    }
+    // Struts are counted from the root window's edges, whatever the monitors.
+    Window root;
+    int x, y;
+    unsigned int rootWidth = 0, rootHeight = 0, border, depth;
+    XGetGeometry(d, DefaultRootWindow(d), &root, &x, &y, &rootWidth, &rootHeight, &border, &depth);
+    // left, right, top, bottom; then the start and end of each: left_start_y, left_end_y,
+    // right_start_y, right_end_y, top_start_x, top_end_x, bottom_start_x, bottom_end_x.
+    long partial[12] = {};
+    if (strut.edge == X11Strut::Edge::Top) {
+        partial[2] = strut.bottom;
+        partial[8] = strut.left;
+        partial[9] = strut.right - 1;
+    } else {
+        partial[3] = long(rootHeight) - strut.top;
+        partial[10] = strut.left;
+        partial[11] = strut.right - 1;
+    }
+    SetCardinals(d, w, "_NET_WM_STRUT_PARTIAL", partial, 12);
+    SetCardinals(d, w, "_NET_WM_STRUT", partial, 4);
+    XFlush(d);
+}
+
 } // namespace host

@@ -500,7 +500,8 @@ TEST_F(StatusWindowTest, DroppedColourAndFontBecomeTheSettings) {
     drop(&font, Qt::NoModifier);
     EXPECT_STREQ(AppState.Settings.StatusFont, "18.System VIO");
     EXPECT_GT(frame_->height(), before);
-    EXPECT_GE(client_->height(), QFontMetrics(client_->font()).height());
+    // The line is drawn in the largest size of the face at which it fits the monitor.
+    EXPECT_GE(client_->height(), QFontMetrics(client_->LineFont()).height());
     QMimeData other;
     other.setText("not a font");
     EXPECT_FALSE(client_->TakeDropped(&other, Qt::NoModifier));
