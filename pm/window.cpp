@@ -132,6 +132,9 @@ void PmWindow::mousePressEvent(QMouseEvent* e) {
         return;
     }
     if (e->buttons() == e->button()) {
+        // A first button down starts anew: the releases of a chord that hid the window
+        // went elsewhere.
+        chorded_ = false;
         pressed_ = e->button();
         pressAt_ = e->position().toPoint();
     }

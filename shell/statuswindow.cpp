@@ -533,6 +533,11 @@ void StatusWindow::WatchMonitors() {
     auto refit = [this] {
         // Qt moves the windows of a monitor that went and settles the rest first.
         QTimer::singleShot(0, this, [this] {
+            // Qt takes the window of a monitor that went to another one as if it had moved
+            // there, while the display still shows it where it was: a move it believes done
+            // would be left out, so the frame is moved for certain.
+            if (PmFrame* frame = FrameOf(this))
+                frame->move(frame->pos() + QPoint(1, 0));
             FitStatusWindow(Handle(), 2);
             update();
         });
