@@ -359,3 +359,37 @@ TEST_F(ComposeTest, TickCountersFireAtTheirSettings) {
 }
 
 } // namespace
+
+// A line wider than its room is cut after its last whole field that fits with the mark, and
+// padded again; one that fits is left alone; a first field wider than the room is cut inside.
+TEST(CutStatusLineTest, CutsAfterTheLastWholeFieldWithTheMark) {
+    double advance[256];
+    std::fill(std::begin(advance), std::end(advance), 8.0);
+    const std::string line = "Sat Jan 2 20:02\xB3"
+                             "0:20\xB3"
+                             "241p 319t\xB3"
+                             "CPU: 36%";
+    struct Case {
+        double width;
+        std::string shown; // the line up to its padding
+    } cases[] = {
+        {8.0 * line.size(), line}, // fits exactly
+        {8.0 * (line.size() - 1), "Sat Jan 2 20:02\xB3"
+                                  "0:20\xB3"
+                                  "241p 319t\xB3\xAF"},
+        {8.0 * 22, "Sat Jan 2 20:02\xB3"
+                   "0:20\xB3\xAF"}, // the mark needs its cell too
+        {8.0 * 21, "Sat Jan 2 20:02\xB3\xAF"},
+        {8.0 * 6, "Sat J\xAF"}, // no whole field fits
+    };
+    for (const Case& c : cases) {
+        char buf[257];
+        memset(buf, ' ', 256);
+        memcpy(buf, line.data(), line.size());
+        buf[256] = 0;
+        EXPECT_EQ(CutStatusLine(buf, advance, c.width), c.shown != line) << c.width;
+        std::string got(buf, 256);
+        EXPECT_EQ(got.substr(0, got.find_last_not_of(' ') + 1), c.shown) << c.width;
+        EXPECT_EQ(strlen(buf), 256u);
+    }
+}

@@ -24,7 +24,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "qtwait.h"
 #include "core/appstate.h"
 #include "core/seam.h"
 #include "core/winutil.h"
@@ -36,9 +35,11 @@
 #include "pm/menu.h"
 #include "pm/msgbox.h"
 #include "pm/presparam.h"
-#include "shell/cellglyphs.h"
 #include "pm/window.h"
+#include "qtwait.h"
+#include "shell/cellglyphs.h"
 #include "shell/commands.h"
+#include "shell/compose.h"
 #include "shell/endsignals.h"
 #include "shell/pictures.h"
 #include "shell/resource.h"
@@ -147,22 +148,6 @@ TEST_F(StatusWindowTest, SpansTheScreenOneLineOfTheStatusFontHigh) {
     EXPECT_TRUE(Shown.empty()) << Shown.front(); // help was found
 }
 
-// With every monitor on, the whole line shows in the default font of the screen: the text's
-// advance (up to its last non-blank) fits the window.
-TEST_F(StatusWindowTest, EveryMonitorOnFitsTheScreenInTheDefaultFont) {
-    for (int i = 0; i < MonitorCount; ++i)
-        AppState.Settings.MonitorOn[i] = 1;
-    WinSendMsg(client_->Handle(), WM_TIMER, 0, 0);
-    std::string line(AppState.StatusLine, strnlen(AppState.StatusLine, 256));
-    line.erase(line.find_last_not_of(' ') + 1);
-    QString text = QString::fromStdString(Cp437ToUtf8(line));
-    int advance = QFontMetrics(client_->font()).horizontalAdvance(text);
-    EXPECT_LE(advance, client_->width()) << text.toStdString() << " (" << text.size() << ")";
-    // The default font of the wider screens (1152 pixels and more) fits them the same way.
-    QFont wider = FontFromPresParam("14.System VIO");
-    EXPECT_LE(QFontMetrics(wider).horizontalAdvance(text), 1152 - 2);
-}
-
 // The rows of ink of an image: the first and last row with a dark pixel, -1 when none.
 std::pair<int, int> InkRows(const QImage& image) {
     int first = -1, last = -1;
@@ -175,6 +160,117 @@ std::pair<int, int> InkRows(const QImage& image) {
                 break;
             }
     return {first, last};
+}
+
+// The line as composed, up to its padding, as the screen shows it.
+QString ComposedText() {
+    std::string line(AppState.StatusLine, strnlen(AppState.StatusLine, 256));
+    line.erase(line.find_last_not_of(' ') + 1);
+    return QString::fromStdString(Cp437ToUtf8(line));
+}
+
+// Every monitor on with the widest figures a busy machine without a battery shows (three
+// drives, four print queues, four-digit process counts, both graphs: 154 cells): every field is on
+// the screen, at the largest size of the face at which the line fits, and the last field is painted
+// whole. Run at 1024 pixels and again on 1920 pixels at scale 2.
+TEST_F(StatusWindowTest, EveryFieldShowsWithEveryMonitorOn) {
+    StopTicks();
+    for (int i = 0; i < MonitorCount; ++i)
+        AppState.Settings.MonitorOn[i] = 1;
+    AppState.Settings.CpuGraph = AppState.Settings.RamGraph = 1;
+    const std::pair<const char*, const char*> texts[] = {
+        {"time", "Sat Jan 2 20:02"},
+        {"uptime", "12:20"},
+        {"keyboard", "___"},
+        {"spool", "Spl: 1 0 2 3"},
+        {"processes", "1234p 5678t"},
+        {"queues", "q1: 12 q2: 34"},
+        {"drives-online", "CDE"},
+        {"drives", "C:63205.6m D:68870.8m E:1234.5m"},
+        {"swap", "Swp: 0m"},
+        {"ram", "\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xB1\xB1\xB1\xB1 21566.4m 89%"},
+        {"cpu", "\xDB\xDB\xDB\xDB\xB1\xB1\xB1\xB1\xB1\xB1\xB1 36% 100%"},
+    };
+    int shown = 0;
+    for (Monitor* m : MonitorLine())
+        for (const auto& [key, text] : texts)
+            if (strcmp(m->key, key) == 0) {
+                CopyText(m->text, SlotSize, text);
+                ++shown;
+            }
+    ASSERT_EQ(shown, int(std::size(texts))) << "a monitor's key changed";
+    CopyText(AppState.Settings.StatusFont, SettingsFontSize, "14.System VIO");
+    WinSendMsg(client_->Handle(), UM_FONTCHANGED, 0, 0);
+    ComposeStatusLine(client_->Handle());
+    const QString text = ComposedText();
+    ASSERT_GE(text.size(), 140) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("36% 100%")) << text.toStdString();
+    EXPECT_FALSE(text.contains(QChar(0xBB))) << "fields left out: " << text.toStdString();
+    const QFont line = client_->LineFont();
+    const double cell = QFontMetricsF(line).horizontalAdvance(QChar('M'));
+    EXPECT_LE(text.size() * cell, AppState.ScreenCx - 2) << text.size() << " cells of " << cell;
+    EXPECT_EQ(AppState.ScreenCx, client_->screen()->geometry().width());
+    EXPECT_GE(QFontInfo(line).pixelSize(), LegibleLinePixels);
+    // The largest size that fits: one pixel more would not.
+    QFont larger = line;
+    larger.setPixelSize(QFontInfo(line).pixelSize() + 1);
+    EXPECT_GT(text.size() * QFontMetricsF(larger).horizontalAdvance(QChar('M')),
+              AppState.ScreenCx - 2);
+    EXPECT_GE(client_->height(), QFontMetrics(line).height());
+    // The last field's ink: its last "%" ends inside the window.
+    AppState.Settings.StatusFg = 0x000000;
+    AppState.Settings.StatusBg = 0xFFFFFF;
+    QImage image = client_->grab().toImage();
+    const double dpr = image.devicePixelRatio();
+    int lastInk = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qGray(image.pixel(x, y)) < 128)
+                lastInk = std::max(lastInk, x);
+    EXPECT_GT(lastInk / dpr, (text.size() - 1) * cell) << "the last cell is not painted";
+    EXPECT_LT(lastInk, image.width() - 1);
+}
+
+// A font that fits is kept exactly; a line that cannot fit even at the smallest legible size
+// ends with the mark after its last whole field.
+TEST_F(StatusWindowTest, AFittingFontIsKeptAndPastTheSmallestSizeFieldsAreLeftOut) {
+    StopTicks();
+    ComposeStatusLine(client_->Handle());
+    EXPECT_EQ(client_->LineFont(), client_->font());
+    for (int i = 0; i < MonitorCount; ++i)
+        AppState.Settings.MonitorOn[i] = 1;
+    for (Monitor* m : MonitorLine())
+        memset(m->text, 'x', SlotSize - 1); // 35 characters each: far too wide
+    ComposeStatusLine(client_->Handle());
+    EXPECT_EQ(QFontInfo(client_->LineFont()).pixelSize(), LegibleLinePixels);
+    const QString text = ComposedText();
+    EXPECT_TRUE(text.endsWith(QString::fromUtf8("\u2502\u00bb"))) << text.toStdString();
+    const double cell = QFontMetricsF(client_->LineFont()).horizontalAdvance(QChar('M'));
+    EXPECT_LE(text.size() * cell, AppState.ScreenCx - 2);
+    // The next composition is cut the same way, and fewer monitors let the font grow back
+    // at the refresh of all.
+    for (int i = 0; i < MonitorCount; ++i)
+        AppState.Settings.MonitorOn[i] = i == MonCurrentTime;
+    for (Monitor* m : MonitorLine())
+        m->text[0] = 0;
+    WinSendMsg(client_->Handle(), WM_TIMER, 0, 0);
+    EXPECT_EQ(client_->LineFont(), client_->font());
+    EXPECT_FALSE(ComposedText().contains(QChar(0xBB)));
+}
+
+// The window shows the composed line from its first paint: it is composed before the window
+// maps, not at the first whole second.
+TEST_F(StatusWindowTest, FirstPaintShowsTheComposedLine) {
+    WinDestroyWindow(AppState.HwndFrame);
+    AppState.StatusLine[0] = 0;
+    AppState.Settings.StatusFg = 0x000000;
+    AppState.Settings.StatusBg = 0xFFFFFF;
+    frame_ = CreateStatusWindow();
+    client_ = qobject_cast<StatusWindow*>(frame_->Client());
+    StopTicks();
+    EXPECT_EQ(strlen(AppState.StatusLine), 256u);
+    EXPECT_NE(strchr(AppState.StatusLine, '\xB3'), nullptr);
+    EXPECT_GT(InkRows(client_->grab().toImage()).first, -1) << "an empty line";
 }
 
 // Each size's line shows its glyphs whole: as many rows of ink in the window as the same text
@@ -474,6 +570,44 @@ TEST(CellGlyphsTest, DrawLikeTheTextLayout) {
     }
 }
 
+// A run of the bar graphs' full blocks is solid on every row of its ink, at every size of
+// the text-mode face and every device pixel ratio: no lighter dot where two cells meet.
+TEST(CellGlyphsTest, BlockRunsHaveNoSeamsOnAnyRow) {
+    const std::string line = "Ram \xDB\xDB\xDB\xDB\xDB\xDB\xDB\xB1\xB1\xB1\xB1 89%";
+    for (double dpr : {1.0, 1.5, 2.0})
+        for (int px = 10; px <= 19; ++px) {
+            QFont font = FontFromPresParam("12.System VIO");
+            font.setPixelSize(px);
+            CellGlyphs cells;
+            LearnCellGlyphs(cells, font);
+            QImage image(int(400 * dpr), int(30 * dpr), QImage::Format_RGB32);
+            image.setDevicePixelRatio(dpr);
+            image.fill(Qt::white);
+            const QRectF box(3.3, 2, 390, 26);
+            {
+                QPainter p(&image);
+                p.setPen(Qt::black);
+                PaintLineCells(p, cells, box, line.data(), int(line.size()), QRect());
+            }
+            double x0 = box.left();
+            for (int i = 0; i < 4; ++i)
+                x0 += cells.advance[uint8_t(line[i])];
+            const double x1 = x0 + 7 * cells.advance[0xDB];
+            const int from = int(std::ceil(x0 * dpr)) + 1, to = int(std::floor(x1 * dpr)) - 1;
+            int inked = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                int dark = 0;
+                for (int x = from; x < to; ++x)
+                    dark += qGray(image.pixel(x, y)) < 64;
+                if (dark == 0)
+                    continue;
+                ++inked;
+                EXPECT_EQ(dark, to - from) << px << " px at " << dpr << ", row " << y;
+            }
+            EXPECT_GE(inked, int(px * dpr * 0.8)) << px << " px at " << dpr;
+        }
+}
+
 TEST_F(StatusWindowTest, DroppedColourAndFontBecomeTheSettings) {
     auto drop = [this](QMimeData* data, Qt::KeyboardModifiers mods) {
         EXPECT_TRUE(client_->TakeDropped(data, mods));
@@ -680,11 +814,17 @@ TEST(MessageBoxTest, TitleButtonsAndIconFollowTheStyle) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // A 1024-pixel screen, so that the default fonts are "12.System VIO".
+    // A 1024-pixel screen, so that the default fonts are "12.System VIO"; another one
+    // (KORVANE_TEST_SCREEN=WIDTHxHEIGHT) for the cases run again at another size and scale.
+    int width = 1024, height = 768;
+    if (const char* size = getenv("KORVANE_TEST_SCREEN"))
+        if (sscanf(size, "%dx%d", &width, &height) != 2)
+            return 2;
     char tmpl[] = "/tmp/korvane-screen-XXXXXX";
     int fd = mkstemp(tmpl);
-    std::string config =
-        R"({"screens":[{"name":"s1","x":0,"y":0,"width":1024,"height":768,"logicalDpi":96}]})";
+    std::string config = R"({"screens":[{"name":"s1","x":0,"y":0,"width":)" +
+                         std::to_string(width) + R"(,"height":)" + std::to_string(height) +
+                         R"(,"logicalDpi":96}]})";
     if (fd < 0 || write(fd, config.data(), config.size()) != ssize_t(config.size()))
         return 2;
     close(fd);
