@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 #include "core/appstate.h"
 #include "pm/window.h"
@@ -27,7 +28,8 @@ void CenterWindow(HWND window) {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!w || !screen)
         return;
-    QRect desk = screen->geometry();
+    // Inside the work area: clear of the status line and the desktop's other panels.
+    QRect desk = screen->availableGeometry();
     QSize outer = WindowOuterSize(w);
     int x = desk.left() + (desk.width() - outer.width()) / 2;
     int y = desk.top() + (desk.height() - outer.height()) / 2;
@@ -40,13 +42,16 @@ void PlaceAtPointer(HWND window) {
     if (!w)
         return;
     QPoint p = WinQueryPointerPos();
-    // With its frame, which a window not yet shown does not know.
+    // With its frame, which a window not yet shown does not know; kept inside the work area
+    // of the monitor under the pointer (clear of the status line and other panels).
     QSize size = WindowOuterSize(w);
-    uint32_t x = uint32_t(p.x()), y = uint32_t(p.y());
-    if (x + uint32_t(size.width()) > uint32_t(AppState.ScreenCx))
-        x = uint32_t(AppState.ScreenCx - size.width());
-    if (y + uint32_t(size.height()) > uint32_t(AppState.ScreenCy))
-        y = uint32_t(AppState.ScreenCy - size.height());
-    w->move(int(x), int(y));
+    QScreen* screen = QGuiApplication::screenAt(p);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect area =
+        screen ? screen->availableGeometry() : QRect(0, 0, AppState.ScreenCx, AppState.ScreenCy);
+    int x = std::clamp(p.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width()));
+    int y = std::clamp(p.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
+    w->move(x, y);
     w->raise();
 }
