@@ -2,11 +2,12 @@
 # SPDX-License-Identifier: MIT
 # The status line as a panel of the desktop, read back from outside as a window manager and a
 # pager see it: under openbox a dock on every desktop, above the others, whose strut takes its
-# height off the work area (a maximised xterm starts below it; it shows on workspace 2); with
+# height off the work area (korvane's own windows and a maximised xterm open below it; it
+# shows on workspace 2); with
 # its title bar shown an ordinary window without a strut, and bare again a dock at its new
 # place. Without a window manager the hints read back as the program set them. Two monitors
 # on one screen: the line spans the one it stands on and moves to the other when its own is
-# removed. At scale 2 the strut is the window's height in the display's pixels.
+# removed. At scale 2 and at 144 dpi the strut is the window's height in the display's pixels.
 # Each part runs on an X server of its own, which picks a free display number itself
 # (-displayfd: xvfb-run -a can hand two tests at once the same one).
 set -u
@@ -16,7 +17,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../korvane_script.sh"
 
 if [ -z "$part" ]; then
-    for tool in Xvfb openbox xprop xwininfo xdotool wmctrl xrandr xterm; do
+    for tool in Xvfb openbox xprop xwininfo xdotool wmctrl xrandr xrdb xterm; do
         command -v "$tool" >/dev/null 2>&1 || { echo "no $tool: skipped"; exit 77; }
     done
     run() {  # run PART SCREEN [environment...]
@@ -40,6 +41,7 @@ if [ -z "$part" ]; then
     run nowm 1024x768
     run monitors 2048x768
     run scale 1920x1080 QT_SCALE_FACTOR=2
+    run dpi 1920x1080
     exit 0
 fi
 
@@ -104,6 +106,21 @@ dock)
         fail "strut $(prop _NET_WM_STRUT_PARTIAL) for a line $h high"
     [ "$(prop _NET_WM_STRUT)" = "0, 0, $h, 0" ] || fail "strut $(prop _NET_WM_STRUT)"
     wait_for 5 test "$(workarea)" = "0 $h 1024 $((768 - h))" || fail "work area $(workarea)"
+
+    # korvane's own windows open inside the work area: Product Info (F2) at the pointer,
+    # which is on the line.
+    xdotool mousemove --window "$line" 30 4
+    xdotool windowfocus --sync "$line"
+    xdotool key F2
+    info_shown() { xdotool search --onlyvisible --name '^Korvane Product Information$' >/dev/null; }
+    wait_for 10 info_shown || fail "no product information window"
+    info=$(xdotool search --onlyvisible --name '^Korvane Product Information$' | head -1)
+    framed() { xprop -id "$info" _NET_FRAME_EXTENTS | grep -q =; }
+    wait_for 5 framed || fail "product information not framed"
+    iy=$(xwininfo -id "$info" | awk '/Absolute upper-left Y/ {print $4}')
+    itop=$(xprop -id "$info" _NET_FRAME_EXTENTS | sed 's/.*= *//' | cut -d, -f3 | tr -d ' ')
+    ((iy - itop >= h)) || fail "product information's frame at $((iy - itop)), over the line"
+    xdotool key Escape 2>/dev/null
 
     # A maximised xterm starts below the line.
     xterm -T panel-xterm -e sleep 60 &
@@ -192,6 +209,19 @@ scale)
     read -r x y w h < <(geometry)
     [ "$w" = 1920 ] || fail "$w pixels wide at scale 2"
     ((h >= 2 * 10)) || fail "$h pixels high at scale 2"
+    [ "$(prop _NET_WM_STRUT)" = "0, 0, $h, 0" ] || fail "strut $(prop _NET_WM_STRUT) for $h"
+    wait_for 5 test "$(workarea)" = "0 $h 1920 $((1080 - h))" || fail "work area $(workarea)"
+    stop_korvane
+    ;;
+dpi)
+    # Xft.dpi 144: a ratio of 1.5, the line's pixels a fraction of the display's.
+    echo "Xft.dpi: 144" | xrdb -merge
+    start_wm
+    start_korvane "$work/k"
+    wait_for 10 is_dock || fail "not a dock"
+    read -r x y w h < <(geometry)
+    [ "$w" = 1920 ] || fail "$w pixels wide at 144 dpi"
+    ((h >= 15)) || fail "$h pixels high at 144 dpi"
     [ "$(prop _NET_WM_STRUT)" = "0, 0, $h, 0" ] || fail "strut $(prop _NET_WM_STRUT) for $h"
     wait_for 5 test "$(workarea)" = "0 $h 1920 $((1080 - h))" || fail "work area $(workarea)"
     stop_korvane
