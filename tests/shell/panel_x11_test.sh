@@ -5,9 +5,9 @@
 # height off the work area (korvane's own windows and a maximised xterm open below it; it
 # shows on workspace 2); with
 # its title bar shown an ordinary window without a strut, and bare again a dock at its new
-# place. Without a window manager the hints read back as the program set them. Two monitors
-# on one screen: the line spans the one it stands on and moves to the other when its own is
-# removed. At scale 2 and at 144 dpi the strut is the window's height in the display's pixels.
+# place, and one left in the middle keeps no room. Without a window manager the hints read
+# back as the program set them. Two monitors on one screen: the line starts on the primary
+# one, spans the one it stands on and moves to the primary when its own is removed. At scale 2 and at 144 dpi the strut is the window's height in the display's pixels.
 # Each part runs on an X server of its own, which picks a free display number itself
 # (-displayfd: xvfb-run -a can hand two tests at once the same one).
 set -u
@@ -162,6 +162,18 @@ dock)
     [ "$(prop _NET_WM_STRUT_PARTIAL)" = "0, 0, 0, $h, 0, 0, 0, 0, 0, 0, 0, 1023" ] ||
         fail "strut $(prop _NET_WM_STRUT_PARTIAL)"
     wait_for 5 test "$(workarea)" = "0 0 1024 $((768 - h))" || fail "work area $(workarea)"
+    # Left in the middle of the screen: a dock that keeps no room.
+    chord
+    wait_for 10 sh -c "! xprop -id $line _NET_WM_WINDOW_TYPE | grep -q DOCK" ||
+        fail "still a dock with its title bar"
+    xdotool windowmove "$line" 0 300
+    wait_for 5 sh -c "[ \"\$(xwininfo -id $line | awk '/Absolute upper-left Y/ {print \$4}')\" = 300 ]" ||
+        fail "not moved to the middle: $(geometry)"
+    chord
+    wait_for 10 is_dock || fail "not a dock in the middle"
+    no_strut || fail "a strut in the middle: $(prop _NET_WM_STRUT_PARTIAL)"
+    [ "$(geometry | cut -d' ' -f2)" = 300 ] || fail "the line left its place: $(geometry)"
+    wait_for 5 test "$(workarea)" = "0 0 1024 768" || fail "work area $(workarea) in the middle"
     stop_korvane
     ;;
 nowm)
@@ -177,28 +189,29 @@ nowm)
     stop_korvane
     ;;
 monitors)
-    xrandr --setmonitor L 1024/270x768/203+0+0 screen >/dev/null
-    xrandr --setmonitor R 1024/270x768/203+1024+0 none >/dev/null
+    # The primary monitor (the one with the screen's output) on the right.
+    xrandr --setmonitor L 1024/270x768/203+0+0 none >/dev/null
+    xrandr --setmonitor R 1024/270x768/203+1024+0 screen >/dev/null
+    xrandr --output screen --primary
     start_wm
     start_korvane "$work/k"
     wait_for 10 is_dock || fail "not a dock"
     read -r x y w h < <(geometry)
-    [ "$x $y $w" = "0 0 1024" ] || fail "on the first monitor at $x,$y, $w wide"
-    [ "$(prop _NET_WM_STRUT_PARTIAL)" = "0, 0, $h, 0, 0, 0, 0, 0, 0, 1023, 0, 0" ] ||
+    [ "$x $y $w" = "1024 0 1024" ] || fail "not on the primary monitor: at $x,$y, $w wide"
+    [ "$(prop _NET_WM_STRUT_PARTIAL)" = "0, 0, $h, 0, 0, 0, 0, 0, 1024, 2047, 0, 0" ] ||
         fail "strut $(prop _NET_WM_STRUT_PARTIAL)"
     stop_korvane
-    # Placed on the second monitor (StatusPos.x, at byte 0x98 of the record, = 1024).
-    sed -i 's/^\(MainProf=.\{304\}\).\{8\}/\100040000/' "$work/k/korvane.ini"
+    # Placed on the other monitor (StatusPos.x, at byte 0x98 of the record, = 0).
+    sed -i 's/^\(MainProf=.\{304\}\).\{8\}/\100000000/' "$work/k/korvane.ini"
     start_korvane "$work/k"
-    on_second() { [ "$(geometry | cut -d' ' -f1,3)" = "1024 1024" ]; }
-    wait_for 10 on_second || fail "not on the second monitor: $(geometry)"
-    wait_for 5 sh -c "xprop -id $line _NET_WM_STRUT_PARTIAL | grep -q ', 1024, 2047, 0, 0$'" ||
+    spans() { [ "$(geometry | cut -d' ' -f1,3)" = "$1" ]; }
+    wait_for 10 spans "0 1024" || fail "not on the left monitor: $(geometry)"
+    wait_for 5 sh -c "xprop -id $line _NET_WM_STRUT_PARTIAL | grep -q ', 0, 1023, 0, 0$'" ||
         fail "strut $(prop _NET_WM_STRUT_PARTIAL)"
     # Its monitor removed: the line moves to the one left, the primary.
-    xrandr --delmonitor R >/dev/null
-    on_first() { [ "$(geometry | cut -d' ' -f1,3)" = "0 1024" ]; }
-    wait_for 10 on_first || fail "not moved to the first monitor: $(geometry)"
-    wait_for 5 sh -c "xprop -id $line _NET_WM_STRUT_PARTIAL | grep -q ', 0, 1023, 0, 0$'" ||
+    xrandr --delmonitor L >/dev/null
+    wait_for 10 spans "1024 1024" || fail "not moved to the primary monitor: $(geometry)"
+    wait_for 5 sh -c "xprop -id $line _NET_WM_STRUT_PARTIAL | grep -q ', 1024, 2047, 0, 0$'" ||
         fail "strut $(prop _NET_WM_STRUT_PARTIAL)"
     stop_korvane
     ;;
