@@ -6,7 +6,7 @@ PKGS=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev googletest libbenchmark-dev
   cups-daemon cups-client libcups2-dev
-  qt6-base-dev libx11-dev libxcursor-dev libxfixes-dev libxrandr-dev libblkid-dev
+  qt6-base-dev libx11-dev libxcursor-dev libxfixes-dev libblkid-dev
   xvfb xauth openbox wmctrl xdotool x11-utils x11-xserver-utils xterm imagemagick fonts-dejavu-core
   attr dosfstools e2fsprogs util-linux procps
   clang libclang-rt-14-dev
