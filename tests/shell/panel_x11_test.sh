@@ -51,8 +51,9 @@ start_work panel
 start_wm() {
     openbox --sm-disable >/dev/null 2>&1 &
     pids+=($!)
-    wait_for 10 sh -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window" ||
-        fail "no window manager"
+    # openbox names itself (_NET_SUPPORTING_WM_CHECK) a moment before it manages windows,
+    # and a window mapped in between stays unmapped for good; the work area comes after.
+    wait_for 10 sh -c "xprop -root _NET_WORKAREA | grep -q =" || fail "no window manager"
 }
 
 # start_korvane DIR: korvane from DIR (fresh settings unless DIR has them); $line is its
@@ -68,7 +69,8 @@ start_korvane() {
         line=$(xdotool search --onlyvisible --name '^Korvane Status$' 2>/dev/null | head -1)
         [ -n "$line" ]
     }
-    wait_for 20 find_line || fail "no status line mapped: $(cat "$dir/korvane.log")"
+    wait_for 20 find_line ||
+        fail "no status line mapped: $(cat "$dir/korvane.log"; xwininfo -root -tree | grep Korvane)"
 }
 
 stop_korvane() {
