@@ -3,11 +3,12 @@
 # The status line as a panel of the desktop, read back from outside as a window manager and a
 # pager see it: under openbox a dock on every desktop, above the others, whose strut takes its
 # height off the work area (korvane's own windows and a maximised xterm open below it; it
-# shows on workspace 2); with
-# its title bar shown an ordinary window without a strut, and bare again a dock at its new
-# place, and one left in the middle keeps no room. Without a window manager the hints read
-# back as the program set them. Two monitors on one screen: the line starts on the primary
-# one, spans the one it stands on and moves to the primary when its own is removed. At scale 2 and at 144 dpi the strut is the window's height in the display's pixels.
+# shows on workspace 2); with its title bar shown an ordinary window without a strut, and
+# bare again a dock at its new place, and one left in the middle keeps no room. Without a
+# window manager the hints read back as the program set them. Two monitors on one screen: the
+# line starts on the primary one, spans the one it stands on and moves to the primary when
+# its own is removed. At scale 2 (QT_SCALE_FACTOR, QT_FONT_DPI) and at 144 dpi (Xft.dpi) the
+# strut is the window's height in the display's pixels.
 # Each part runs on an X server of its own, which picks a free display number itself
 # (-displayfd: xvfb-run -a can hand two tests at once the same one).
 set -u
@@ -41,6 +42,7 @@ if [ -z "$part" ]; then
     run nowm 1024x768
     run monitors 2048x768
     run scale 1920x1080 QT_SCALE_FACTOR=2
+    run scale 1920x1080 QT_FONT_DPI=192
     run dpi 1920x1080
     exit 0
 fi
