@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Starts a program and times, from its exec, the map of its window titled TITLE and the
 // first pixel of text inside it (a pixel inside the window's one-pixel border darker than
-// half grey, once most of it shows the light background): korvane_firstpaint TITLE PROGRAM [ARGS...]. Prints
-// "map_ms text_ms". The window is read back with XGetImage about every 0.2 ms.
+// half grey, once most of it shows the light background): korvane_firstpaint TITLE PROGRAM
+// [ARGS...]. Prints "map_ms text_ms". The window is read back with XGetImage about every 0.2 ms.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <csignal>
