@@ -2,19 +2,32 @@
 #include "shell/metrics.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 #include "core/appstate.h"
 #include "monitors/battery.h"
+#include "monitors/cpu.h"
+#include "monitors/drivemon.h"
 #include "monitors/figures.h"
+#include "monitors/keyboard.h"
+#include "monitors/memory.h"
 #include "monitors/monitor.h"
+#include "monitors/processes.h"
+#include "monitors/queues.h"
+#include "monitors/spool.h"
+#include "monitors/swap.h"
 #include "platform/drives.h"
 #include "platform/linux/safefile.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -23,9 +36,10 @@ constexpr const char* FolderKey = "Folder";
 constexpr const char* FileName = "korvane.prom";
 
 bool Configured = false;
-std::string Folder; // host path; "" = off
-int Countdown = 0;  // compositions until the next write while nothing is logged
-int LastError = 0;  // said once on stderr until a write works again
+std::string Folder;   // host path; "" = off
+int Countdown = 0;    // compositions until the next write while nothing is logged
+int LastError = 0;    // said once on stderr until a write works again
+bool Written = false; // a file of this run is there to be removed at the end
 
 // Folder, opened once: a folder swapped for a link afterwards is not followed.
 host::HeldFolder Held;
@@ -66,10 +80,30 @@ std::string LabelValue(const std::string& text) {
     return out;
 }
 
+std::string Label(const char* name, const std::string& value) {
+    return std::string(name) + "=\"" + LabelValue(value) + "\"";
+}
+
+// The machine's name, on every series: one Prometheus then tells many machines apart even
+// behind one scrape target.
+std::string HostLabel() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0 || !name[0])
+        return Label("host", "localhost");
+    return Label("host", name);
+}
+
+std::string Number(double value) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, r.ptr);
+}
+
 struct Family {
-    Family(std::string& out, const char* name, const char* help)
-        : out(out), name(name), help(help) {}
+    Family(std::string& out, const std::string& host, const char* name, const char* help)
+        : out(out), host(host), name(name), help(help) {}
     std::string& out;
+    const std::string& host;
     const char* name;
     const char* help;
     bool started = false;
@@ -77,6 +111,10 @@ struct Family {
     // A label set given twice (one queue watched twice) would make the scraper drop every
     // figure: the first one stands.
     void Sample(const std::string& labels, unsigned long long value) {
+        Put(labels, std::to_string(value));
+    }
+    void Ratio(const std::string& labels, double value) { Put(labels, Number(value)); }
+    void Put(const std::string& labels, const std::string& value) {
         for (const std::string& l : seen)
             if (l == labels)
                 return;
@@ -85,16 +123,10 @@ struct Family {
             out += std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " gauge\n";
             started = true;
         }
-        out += name;
-        if (!labels.empty())
-            out += "{" + labels + "}";
-        out += " " + std::to_string(value) + "\n";
+        out += std::string(name) + "{" + host + (labels.empty() ? "" : ",") + labels + "} " +
+               value + "\n";
     }
 };
-
-std::string Label(const char* name, const std::string& value) {
-    return std::string(name) + "=\"" + LabelValue(value) + "\"";
-}
 
 std::string ResolveFolder(const std::string& configured) {
     if (configured.empty() || configured[0] == '/')
@@ -103,7 +135,42 @@ std::string ResolveFolder(const std::string& configured) {
     return ResolveOs2Path(configured, host) == NO_ERROR ? host : "";
 }
 
+// The rows whose routines keep figures for the export; the clock and the drive letters have none.
+bool HasFigures(const Monitor& m) {
+    return &m == &monitors::Cpu || &m == &monitors::Ram || &m == &monitors::Swap ||
+           &m == &monitors::Battery || &m == &monitors::Processes || &m == &monitors::Drives ||
+           &m == &monitors::Queues || &m == &monitors::Spool || &m == &monitors::Keyboard;
+}
+
+// Every monitor that can answer is exported, not only the fields on the line: a row with a
+// switch off runs here, at the export's pace, with its switches on for the length of its
+// routine. The text it writes is put back, so the line shows what it showed.
+void RefreshHiddenMonitors() {
+    SettingsRecord& s = AppState.Settings;
+    for (Monitor* m : MonitorLine()) {
+        if (!HasFigures(*m) || (m->available && !m->available()))
+            continue;
+        bool allOn = true;
+        for (const MonitorSwitch& sw : m->switches)
+            if (sw.id >= 0 && sw.id < MonitorCount)
+                allOn = allOn && MonitorIsOn(MonitorId(sw.id));
+        if (allOn)
+            continue; // the line's own refresh keeps it
+        uint8_t saved[sizeof s.MonitorOn];
+        memcpy(saved, s.MonitorOn, sizeof saved);
+        TextSlot text;
+        memcpy(text, m->text, sizeof text);
+        for (const MonitorSwitch& sw : m->switches)
+            if (sw.id >= 0 && sw.id < MonitorCount)
+                s.MonitorOn[sw.id] = 1;
+        m->update();
+        memcpy(s.MonitorOn, saved, sizeof saved);
+        memcpy(m->text, text, sizeof text);
+    }
+}
+
 void Write() {
+    RefreshHiddenMonitors();
     std::string text = MetricsText();
     // Until the folder first opens (made after the start), it is looked for at each write.
     int err = Held.Held() ? 0 : Held.Open(Folder);
@@ -113,13 +180,14 @@ void Write() {
         fprintf(stderr, "korvane: cannot write %s/%s: %s\n", Folder.c_str(), FileName,
                 strerror(err));
     LastError = err;
+    Written = Written || err == 0;
 }
 
 } // namespace
 
 std::string ConfigureMetricsExport() {
     Configured = true;
-    Countdown = 0;
+    Countdown = 0; // the first composition writes: a file a run before left is replaced at once
     const char* env = getenv("KORVANE_METRICS_DIR");
     std::string configured = env ? env : "";
     if (configured.empty() && AppState.ProfileHandle) {
@@ -128,9 +196,12 @@ std::string ConfigureMetricsExport() {
         if (PrfQueryProfileData(HINI(AppState.ProfileHandle), ExportApp, FolderKey, value, &size))
             configured.assign(value, strnlen(value, size));
     }
-    Folder = ResolveFolder(configured);
-    while (Folder.size() > 1 && Folder.back() == '/')
-        Folder.pop_back();
+    std::string folder = ResolveFolder(configured);
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (folder != Folder)
+        EndMetricsExport(); // the figures move: the old folder's file goes with them
+    Folder = folder;
     Held.Close();
     if (!Folder.empty())
         Held.Open(Folder);
@@ -142,6 +213,11 @@ void MetricsComposed(bool logTick) {
         ConfigureMetricsExport();
     if (Folder.empty())
         return;
+    if (!Written && LastError == 0) {
+        Write();
+        Countdown = AppState.Settings.LogFrequency < 1 ? 1 : AppState.Settings.LogFrequency;
+        return;
+    }
     if (AppState.LogHandle != 0 || logTick) {
         if (logTick)
             Write();
@@ -153,32 +229,54 @@ void MetricsComposed(bool logTick) {
     Write();
 }
 
+void EndMetricsExport() {
+    // Prometheus would serve the last figures for as long as the file stays: a korvane that
+    // ended normally takes it away; one that died leaves korvane_last_update_timestamp_seconds
+    // behind for an alert to see.
+    if (Written && Held.Held())
+        unlinkat(Held.Fd(), FileName, 0);
+    Written = false;
+}
+
 std::string MetricsText() {
     const MonitorFigures& f = Figures;
+    const std::string host = HostLabel();
     std::string out;
-    if (MonitorIsOn(MonSpool) && f.spool) {
-        Family jobs{out, "korvane_print_jobs", "Print jobs waiting in a queue of the spooler."};
+    Family{out, host, "korvane_build_info", "Korvane's release; always 1."}.Sample(
+        Label("version", ReleaseText), 1);
+    {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        Family{out, host, "korvane_last_update_timestamp_seconds",
+               "When korvane wrote these figures, in seconds since the epoch."}
+            .Ratio("", double(now.tv_sec) + double(now.tv_nsec / 1000000) / 1000.0);
+    }
+    Family{out, host, "korvane_update_interval_seconds",
+           "Seconds between two writes of these figures."}
+        .Sample("",
+                unsigned(AppState.Settings.LogFrequency < 1 ? 1 : AppState.Settings.LogFrequency));
+    if (f.spool) {
+        Family jobs{out, host, "korvane_print_jobs",
+                    "Print jobs waiting in a queue of the spooler."};
         for (const PrintQueueFigure& q : f.printQueues)
             jobs.Sample(Label("queue", q.name), q.jobs);
     }
     {
-        Family ipc{out, "korvane_ipc_queue_messages",
+        Family ipc{out, host, "korvane_ipc_queue_messages",
                    "Messages waiting in a watched IPC (POSIX message) queue."};
         for (int i = 0; i < 2; ++i)
-            if (MonitorIsOn(i == 0 ? MonQueue1 : MonQueue2) && f.ipc[i].valid)
+            if (f.ipc[i].valid)
                 ipc.Sample(Label("name", f.ipc[i].name), f.ipc[i].messages);
     }
-    if (MonitorIsOn(MonProcess) && f.processes) {
-        Family{out, "korvane_processes", "Processes running."}.Sample("", f.processCount);
-        Family{out, "korvane_threads", "Threads of all processes."}.Sample("", f.threadCount);
+    if (f.processes) {
+        Family{out, host, "korvane_processes", "Processes running."}.Sample("", f.processCount);
+        Family{out, host, "korvane_threads", "Threads of all processes."}.Sample("", f.threadCount);
     }
     {
-        Family drives{out, "korvane_drive_free_bytes",
+        Family drives{out, host, "korvane_drive_free_bytes",
                       "Free space of a watched drive, as an unprivileged user may use it."};
-        const MonitorId ids[3] = {MonDrive1, MonDrive2, MonDrive3};
-        for (int i = 0; i < 3; ++i) {
-            const DriveFigure& d = f.drives[i];
-            if (!MonitorIsOn(ids[i]) || !d.valid)
+        for (const DriveFigure& d : f.drives) {
+            if (!d.valid)
                 continue;
             const DriveInfo* info = DriveOf(d.letter);
             drives.Sample(Label("drive", std::string(1, d.letter)) + "," +
@@ -186,24 +284,28 @@ std::string MetricsText() {
                           d.freeBytes);
         }
     }
-    if (MonitorIsOn(MonSwap) && f.swap)
-        Family{out, "korvane_swap_used_bytes", "Swap space in use."}.Sample("", f.swapUsedBytes);
-    if (MonitorIsOn(MonFreeRam) && f.memory)
-        Family{out, "korvane_memory_free_bytes",
+    if (f.swap)
+        Family{out, host, "korvane_swap_used_bytes", "Swap space in use."}.Sample("",
+                                                                                  f.swapUsedBytes);
+    if (f.memory) {
+        Family{out, host, "korvane_memory_free_bytes",
                "Memory that can still be allocated without swapping."}
             .Sample("", f.memoryFreeBytes);
-    if (MonitorShown(monitors::Battery) && f.battery) // its switch on and its device open
-        Family{out, "korvane_battery_percent", "Charge of the batteries, in percent."}.Sample(
-            "", f.batteryPercent);
-    if (MonitorIsOn(MonCpu) && f.cpu) {
-        Family{out, "korvane_cpu_busy_percent", "Processor load over the last second, in percent."}
-            .Sample("", f.cpuBusyPercent);
-        Family{out, "korvane_cpu_busy_minute_percent",
-               "Processor load, mean of the last minute's seconds, in percent."}
-            .Sample("", f.cpuBusyMinutePercent);
+        Family{out, host, "korvane_memory_total_bytes", "Physical memory."}.Sample(
+            "", PhysicalMemory());
     }
-    if (MonitorIsOn(MonKeyboard) && AppState.KeyboardHandle != 0 && f.keys) {
-        Family keys{out, "korvane_lock_key_on", "1 while a lock key is on."};
+    if (f.battery && AppState.ApmHandle != 0) // its device still open
+        Family{out, host, "korvane_battery_ratio", "Charge of the batteries, 0 to 1."}.Ratio(
+            "", f.batteryPercent / 100.0);
+    if (f.cpu) {
+        Family{out, host, "korvane_cpu_busy_ratio", "Processor load over the last second, 0 to 1."}
+            .Ratio("", f.cpuBusyPercent / 100.0);
+        Family{out, host, "korvane_cpu_busy_minute_ratio",
+               "Processor load, mean of the last minute's seconds, 0 to 1."}
+            .Ratio("", f.cpuBusyMinutePercent / 100.0);
+    }
+    if (AppState.KeyboardHandle != 0 && f.keys) {
+        Family keys{out, host, "korvane_lock_key_on", "1 while a lock key is on."};
         keys.Sample(Label("key", "caps"), f.capsLock);
         keys.Sample(Label("key", "num"), f.numLock);
         keys.Sample(Label("key", "scroll"), f.scrollLock);

@@ -4,14 +4,18 @@
 // node_exporter reads (--collector.textfile.directory). Off unless a folder is named: the
 // environment's KORVANE_METRICS_DIR, else the key "Folder" of the application
 // "KorvaneExport" in korvane.ini (a host path, or an OS/2 path through the drive map). The
-// numbers are those of the monitor pass that made the line; nothing is asked of the system.
+// numbers are those of the monitor pass that made the line; the monitors whose fields are
+// off run at each write, so that every figure the machine can give is there. Every series
+// carries the machine's name as its `host` label.
 #pragma once
 #include <string>
 
 // Reads where the export goes (again); the folder, "" when the export is off.
 std::string ConfigureMetricsExport();
-// After each composition: writes at each log tick, or every LogFrequency compositions while
-// nothing is logged.
+// After each composition: writes at the first one (replacing what an earlier run left), then
+// at each log tick, or every LogFrequency compositions while nothing is logged.
 void MetricsComposed(bool logTick);
-// The exposition text for the monitors that are on.
+// The exposition text for every monitor that answered.
 std::string MetricsText();
+// At a normal end: removes the file this run wrote, so that Prometheus stops serving it.
+void EndMetricsExport();

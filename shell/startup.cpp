@@ -24,6 +24,7 @@
 #include "pm/frame.h"
 #include "pm/help.h"
 #include "shell/endsignals.h"
+#include "shell/metrics.h"
 #include "shell/settings.h"
 #include "shell/startpaths.h"
 #include "shell/statuslog.h"
@@ -128,6 +129,7 @@ int ShutDown() {
     StopSpoolWorker(); // at once, whatever the print server does
     PostToWindows(WM_QUIT);
     StopCpuSampler();
+    EndMetricsExport();
     if (AppState.Settings.AutoSave)
         SaveSettings();
     ShutDownDone = true;

@@ -123,16 +123,36 @@ struct NodeExporter {
     ~NodeExporter() { Stop(); }
 };
 
-// "name{labels}" -> value, of the exposition text.
+std::string HostName() {
+    char name[256] = {};
+    gethostname(name, sizeof name - 1);
+    return name;
+}
+
+// "name{labels}" -> value, of the exposition text, the machine's host label taken out (and
+// expected on every korvane series).
 std::map<std::string, double> Samples(const std::string& text) {
     std::map<std::string, double> out;
     std::istringstream in(text);
     std::string line;
+    const std::string host = "host=\"" + HostName() + "\"";
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#')
             continue;
         size_t space = line.rfind(' ');
-        out[line.substr(0, space)] = std::stod(line.substr(space + 1));
+        std::string key = line.substr(0, space);
+        if (key.rfind("korvane_", 0) == 0) {
+            // Wherever the scraper's order puts it.
+            size_t at = key.find(host);
+            EXPECT_NE(at, std::string::npos) << "no host label: " << line;
+            if (at != std::string::npos && key[at + host.size()] == ',')
+                key.erase(at, host.size() + 1);
+            else if (at != std::string::npos && key[at - 1] == ',')
+                key.erase(at - 1, host.size() + 1);
+            else if (at != std::string::npos)
+                key.erase(at - 1); // the only label: "name{host}" -> "name"
+        }
+        out[key] = std::stod(line.substr(space + 1));
     }
     return out;
 }
@@ -260,19 +280,22 @@ TEST(MetricsExport, NodeExporterServesTheLinesFigures) {
     } else {
         EXPECT_EQ(m.count("korvane_swap_used_bytes"), 0u);
     }
-    EXPECT_EQ(m["korvane_battery_percent"], 57);
+    EXPECT_DOUBLE_EQ(m["korvane_battery_ratio"], 0.57);
     EXPECT_STREQ(monitors::Battery.text, "Bat: 57%");
     // The processor: the second's load and the minute's mean, the line's last two numbers.
     auto cpu = Numbers(monitors::Cpu.text);
     ASSERT_GE(cpu.size(), 2u);
-    EXPECT_EQ(m["korvane_cpu_busy_percent"], cpu[cpu.size() - 2]);
-    EXPECT_EQ(m["korvane_cpu_busy_minute_percent"], cpu.back());
+    EXPECT_DOUBLE_EQ(m["korvane_cpu_busy_ratio"], cpu[cpu.size() - 2] / 100.0);
+    EXPECT_DOUBLE_EQ(m["korvane_cpu_busy_minute_ratio"], cpu.back() / 100.0);
+    EXPECT_EQ(m["korvane_build_info{version=\"2.15\"}"], 1);
+    EXPECT_NEAR(m["korvane_last_update_timestamp_seconds"], double(time(nullptr)), 30);
+    EXPECT_EQ(m["korvane_update_interval_seconds"], 1);
+    EXPECT_GE(m["korvane_memory_total_bytes"], m["korvane_memory_free_bytes"]);
     EXPECT_STREQ(monitors::Keyboard.text, "\x8C__");
     EXPECT_EQ(m["korvane_lock_key_on{key=\"caps\"}"], 1);
     EXPECT_EQ(m["korvane_lock_key_on{key=\"num\"}"], 0);
     EXPECT_EQ(m["korvane_lock_key_on{key=\"scroll\"}"], 0);
-    for (const char* family :
-         {"korvane_print_jobs", "korvane_processes", "korvane_cpu_busy_percent"})
+    for (const char* family : {"korvane_print_jobs", "korvane_processes", "korvane_cpu_busy_ratio"})
         EXPECT_NE(body.find(std::string("# TYPE ") + family + " gauge"), std::string::npos);
 
     // A job more reaches the file at the next write, and the scrape, with no other change.
@@ -318,6 +341,13 @@ TEST(MetricsExport, FolderFromTheProfileAndOffByDefault) {
     for (int i = 0; i < MonitorCount; ++i)
         AppState.Settings.MonitorOn[i] = i == MonProcess;
     AppState.Settings.LogFrequency = 2;
+    // What a run that died left behind is replaced by the first composition, logging or not.
+    {
+        FILE* f = fopen((dir / "prom/korvane.prom").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        fputs("korvane_processes{host=\"gone\"} 999\n", f);
+        fclose(f);
+    }
     RefreshMonitors(0);
     ComposeStatusLine(1); // the first composition writes
     std::string first;
@@ -328,8 +358,19 @@ TEST(MetricsExport, FolderFromTheProfileAndOffByDefault) {
         first.assign(buf, fread(buf, 1, sizeof buf, f));
         fclose(f);
     }
-    EXPECT_NE(first.find("korvane_processes "), std::string::npos) << first;
-    EXPECT_EQ(first.find("korvane_cpu"), std::string::npos) << first; // its monitor is off
+    // The fields that are off are exported too, refreshed by the write, and the line shows
+    // only its own field.
+    auto m = Samples(first);
+    EXPECT_EQ(m.count("korvane_processes"), 1u) << first;
+    EXPECT_EQ(m.count("korvane_cpu_busy_ratio"), 1u) << first;
+    EXPECT_EQ(m.count("korvane_memory_free_bytes"), 1u) << first;
+    EXPECT_EQ(monitors::Cpu.text[0], 0) << monitors::Cpu.text;
+    EXPECT_EQ(monitors::Ram.text[0], 0) << monitors::Ram.text;
+    EXPECT_EQ(first.find("999"), std::string::npos) << first;
+    // A normal end takes the file away; Prometheus then stops serving its figures.
+    EndMetricsExport();
+    struct stat st {};
+    EXPECT_EQ(stat((dir / "prom/korvane.prom").c_str(), &st), -1);
     if (AppState.ProfileHandle)
         PrfCloseProfile(HINI(AppState.ProfileHandle));
     ASSERT_EQ(chdir("/"), 0);
