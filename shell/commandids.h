@@ -26,6 +26,8 @@ constexpr uint32_t IDM_PROPAGATE = 5229;
 constexpr uint32_t IDM_LISTFONT = 5230;
 constexpr uint32_t IDM_HELP = 5240;
 constexpr uint32_t IDM_UTILITY = 5301;
+// Of the pop-up menu and the Utility menu.
+constexpr uint32_t IDM_FLEET = 5328;
 
 // Product information dialog.
 constexpr uint32_t IDD_PRODINFO = 1000;

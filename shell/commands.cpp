@@ -12,6 +12,7 @@
 #include "core/messages.h"
 #include "core/seam.h"
 #include "find/find_window.h"
+#include "fleet/fleet_window.h"
 #include "info/info.h"
 #include "listwin/listservices.h"
 #include "listwin/resource.h"
@@ -214,6 +215,9 @@ int DoCommand(HWND window, uint32_t id) {
         return 1;
     case IDM_PSTAT:
         OpenPStatWindow();
+        return 1;
+    case IDM_FLEET:
+        OpenFleetWindow();
         return 1;
     case IDM_FASTFIND:
         OpenFindWindow();

@@ -16,7 +16,7 @@ set -uo pipefail
 # Layer of each folder, lowest first. Folders of one layer may not include one another.
 declare -A layer=(
     [platform]=0 [pm]=1 [core]=2 [monitors]=3 [listwin]=4 [utility]=5
-    [pstat]=6 [info]=6 [find]=6 [shell]=7
+    [pstat]=6 [info]=6 [find]=6 [fleet]=6 [shell]=7
 )
 # Folders beside the layers: they may include the platform (and themselves) only, and no one
 # includes them.
@@ -116,7 +116,7 @@ picture() { # a row a folder, a column a folder it includes; lower layers to the
     # platform/linux (the Linux primitives) has a row and a column of its own; "platform" means
     # the rest of platform/ (the service-named calls).
     local root=$1 from to n
-    local cols=(platform/linux platform pm core monitors listwin utility pstat info find shell)
+    local cols=(platform/linux platform pm core monitors listwin utility pstat info find fleet shell)
     printf '%-14s' 'from\to'
     for to in "${cols[@]}"; do printf ' %8s' "${to#platform/}"; done
     printf '\n'

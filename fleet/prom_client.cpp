@@ -1,0 +1,201 @@
+// SPDX-License-Identifier: MIT
+#include "fleet/prom_client.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <deque>
+
+#include "fleet/prom_reply.h"
+#include "platform/codepage.h"
+
+QUrl ServerUrl(const std::string& text, std::string& error) {
+    if (text.empty()) {
+        error = "no Prometheus server is set (KORVANE_PROMETHEUS_URL, or Server of "
+                "[KorvaneFleet] in korvane.ini)";
+        return {};
+    }
+    QUrl url(QString::fromStdString(text), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != "http" && scheme != "https") || url.host().isEmpty() ||
+        url.hasQuery() || url.hasFragment()) {
+        error = "the Prometheus server's address is not an http:// or https:// URL: " +
+                VisibleUtf8(text.substr(0, 200));
+        return {};
+    }
+    return url;
+}
+
+std::string ShownUrl(const QUrl& url) {
+    return VisibleUtf8(url.toDisplayString(QUrl::RemoveUserInfo).toStdString());
+}
+
+// One refresh at a time, on the client's thread: the three queries one after the other under
+// one deadline.
+class PromFetcher : public QObject {
+  public:
+    explicit PromFetcher(PromBounds bounds) : bounds_(bounds) {}
+
+    void Start(const QUrl& server, std::function<void(FleetResult)> done) {
+        queue_.push_back({server, std::move(done)});
+        if (!busy_)
+            Next();
+    }
+
+  private:
+    struct Job {
+        QUrl server;
+        std::function<void(FleetResult)> done;
+    };
+
+    void Next() {
+        if (queue_.empty())
+            return;
+        if (!manager_) {
+            manager_ = new QNetworkAccessManager(this);
+            manager_->setAutoDeleteReplies(true);
+            deadline_ = new QTimer(this);
+            deadline_->setSingleShot(true);
+            connect(deadline_, &QTimer::timeout, this, [this] {
+                Fail("Prometheus did not answer within " +
+                     std::to_string(bounds_.deadlineMs / 1000) + " s");
+            });
+        }
+        busy_ = true;
+        job_ = std::move(queue_.front());
+        queue_.pop_front();
+        result_ = {};
+        clock_.start();
+        // One instant for the three, so that ages and scrape states agree.
+        at_ = QString::number(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0, 'f', 3);
+        deadline_->start(bounds_.deadlineMs);
+        Ask(QueryFigures);
+    }
+
+    void Ask(int query) {
+        query_ = query;
+        QUrl url = job_.server;
+        QString path = url.path();
+        while (path.endsWith('/'))
+            path.chop(1);
+        url.setPath(path + "/api/v1/query");
+        // Every byte but the unreserved ones encoded: a '+' left bare reads as a blank.
+        url.setQuery("query=" +
+                         QString::fromLatin1(QUrl::toPercentEncoding(
+                             QString::fromLatin1(FleetQueryText(FleetQuery(query))))) +
+                         "&time=" + at_,
+                     QUrl::StrictMode);
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::NoLessSafeRedirectPolicy);
+        request.setMaximumRedirectsAllowed(bounds_.redirects);
+        request.setRawHeader("Accept", "application/json");
+        body_.clear();
+        reply_ = manager_->get(request);
+        connect(reply_, &QNetworkReply::readyRead, this, [this] { Read(); });
+        connect(reply_, &QNetworkReply::finished, this, [this] { Finished(); });
+    }
+
+    void Read() {
+        if (!reply_)
+            return;
+        const QByteArray chunk = reply_->read(bounds_.replyCap - body_.size() + 1);
+        body_ += chunk;
+        if (body_.size() > bounds_.replyCap)
+            Fail("Prometheus's reply is larger than " + std::to_string(bounds_.replyCap >> 20) +
+                 " MB");
+    }
+
+    void Finished() {
+        if (!reply_)
+            return; // dropped: the deadline or the cap ended it
+        QNetworkReply* reply = reply_;
+        Read();
+        if (!reply_)
+            return;
+        reply_ = nullptr;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() == QNetworkReply::TooManyRedirectsError ||
+            reply->error() == QNetworkReply::InsecureRedirectError)
+            return Fail("the server redirects more than " + std::to_string(bounds_.redirects) +
+                        " times, or to a less safe address");
+        // Prometheus answers a refused query with 400 or 422 and a JSON reason: read it.
+        if (reply->error() != QNetworkReply::NoError && status != 400 && status != 422 &&
+            status != 503) {
+            if (status != 0)
+                return Fail("the server answered HTTP " + std::to_string(status) +
+                            ": not a Prometheus server");
+            return Fail("Prometheus cannot be reached: " +
+                        VisibleUtf8(reply->errorString().toStdString()));
+        }
+        PromVector vector;
+        std::string error = ParseInstantVector(body_, vector);
+        if (!error.empty())
+            return Fail(error);
+        result_.answer.vectors[query_] = std::move(vector);
+        if (query_ + 1 < FleetQueryCount)
+            return Ask(query_ + 1);
+        result_.ok = true;
+        Done();
+    }
+
+    void Fail(const std::string& why) {
+        if (!busy_)
+            return;
+        if (QNetworkReply* r = reply_) {
+            reply_ = nullptr;
+            r->abort();
+        }
+        result_.ok = false;
+        result_.error = why;
+        Done();
+    }
+
+    void Done() {
+        deadline_->stop();
+        result_.seconds = double(clock_.nsecsElapsed()) / 1e9;
+        busy_ = false;
+        Job job = std::move(job_);
+        job.done(std::move(result_));
+        Next();
+    }
+
+    PromBounds bounds_;
+    QNetworkAccessManager* manager_ = nullptr;
+    QTimer* deadline_ = nullptr;
+    std::deque<Job> queue_;
+    Job job_;
+    bool busy_ = false;
+    int query_ = 0;
+    QString at_;
+    QPointer<QNetworkReply> reply_;
+    QByteArray body_;
+    FleetResult result_;
+    QElapsedTimer clock_;
+};
+
+PromClient::PromClient(PromBounds bounds) {
+    fetcher_ = new PromFetcher(bounds);
+    fetcher_->moveToThread(&thread_);
+    QObject::connect(&thread_, &QThread::finished, fetcher_, &QObject::deleteLater);
+    thread_.setObjectName("fleet-client");
+    thread_.start();
+}
+
+PromClient::~PromClient() {
+    thread_.quit();
+    thread_.wait();
+}
+
+void PromClient::Refresh(const QUrl& server, std::function<void(FleetResult)> done) {
+    QMetaObject::invokeMethod(
+        fetcher_,
+        [f = fetcher_, server, done = std::move(done)]() mutable {
+            f->Start(server, std::move(done));
+        },
+        Qt::QueuedConnection);
+}
