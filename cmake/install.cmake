@@ -87,6 +87,8 @@ foreach(program korvane quibb stopko twindle spoolmar)
 endforeach()
 
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Example alerting rules for the figures korvane exports (the help page says how to load them).
+install(FILES ${CMAKE_SOURCE_DIR}/data/korvane-alerts.yml DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # Bash completions where bash-completion loads them by command name: its completionsdir
 # (from its pkg-config file) moved under this install prefix, since it also looks in every

@@ -12,7 +12,7 @@ PKGS=(
   clang libclang-rt-14-dev
   desktop-file-utils man-db groff-base bsdextrautils mandoc binutils
   python3 locales mount dpkg-dev debhelper lintian bash-completion
-  prometheus-node-exporter
+  prometheus-node-exporter prometheus
 )
 missing=()
 for p in "${PKGS[@]}"; do

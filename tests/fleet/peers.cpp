@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: MIT
+#include "peers.h"
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+int FreePort() {
+    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    close(s);
+    return port;
+}
+
+pid_t Spawn(const std::vector<std::string>& args, int out = -1) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(out >= 0 ? out : null, 1);
+        dup2(null, 2);
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+} // namespace
+
+std::string HttpGet(int port, const std::string& path) {
+    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval tv{5, 0};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    std::string reply;
+    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+        if (write(s, request.data(), request.size()) == ssize_t(request.size())) {
+            char buf[8192];
+            ssize_t n;
+            while ((n = read(s, buf, sizeof buf)) > 0)
+                reply.append(buf, size_t(n));
+        }
+    }
+    close(s);
+    size_t body = reply.find("\r\n\r\n");
+    if (reply.rfind("HTTP/1.0 200", 0) != 0 && reply.rfind("HTTP/1.1 200", 0) != 0)
+        return "";
+    return body == std::string::npos ? "" : reply.substr(body + 4);
+}
+
+void Peer::Stop() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+}
+
+bool Peer::Launch(const std::function<std::vector<std::string>(int)>& make,
+                  const std::string& readyPath, int waitMs) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        port_ = FreePort();
+        pid_ = Spawn(make(port_));
+        for (int waited = 0; waited < waitMs; waited += 50) {
+            if (!HttpGet(port_, readyPath).empty())
+                return true;
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                break; // the port was taken meanwhile: another one
+            }
+            usleep(50000);
+        }
+        Stop();
+    }
+    return false;
+}
+
+bool NodeExporter::Start(const std::string& folder) {
+    return Launch(
+        [&](int port) {
+            return std::vector<std::string>{"prometheus-node-exporter",
+                                            "--web.listen-address=127.0.0.1:" +
+                                                std::to_string(port),
+                                            "--collector.disable-defaults", "--collector.textfile",
+                                            "--collector.textfile.directory=" + folder};
+        },
+        "/metrics", 10000);
+}
+
+bool Prometheus::Start(const std::vector<std::string>& targets, const std::string& folder) {
+    const std::string config = folder + "/prometheus.yml";
+    {
+        std::ofstream out(config);
+        out << "global:\n  scrape_interval: 1s\n  scrape_timeout: 900ms\n"
+               "  evaluation_interval: 1s\n"
+               "scrape_configs:\n  - job_name: korvane\n    static_configs:\n"
+               "      - targets: [";
+        for (size_t i = 0; i < targets.size(); ++i)
+            out << (i ? ", " : "") << "'" << targets[i] << "'";
+        out << "]\n";
+    }
+    return Launch(
+        [&](int port) {
+            return std::vector<std::string>{
+                "prometheus", "--config.file=" + config, "--storage.tsdb.path=" + folder + "/data",
+                "--web.listen-address=127.0.0.1:" + std::to_string(port),
+                "--storage.tsdb.retention.time=1h"};
+        },
+        "/-/ready", 60000);
+}
+
+HostileServer::HostileServer(const std::string& mode) {
+    int pipefd[2];
+    if (pipe2(pipefd, O_CLOEXEC) != 0)
+        return;
+    pid_ = Spawn({"python3", HOSTILE_HTTP_SCRIPT, mode}, pipefd[1]);
+    close(pipefd[1]);
+    char buf[16] = {};
+    ssize_t n = read(pipefd[0], buf, sizeof buf - 1);
+    close(pipefd[0]);
+    port_ = n > 0 ? atoi(buf) : 0;
+}
+
+HostileServer::~HostileServer() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
