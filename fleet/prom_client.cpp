@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "fleet/prom_client.h"
 
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -70,8 +69,6 @@ class PromFetcher : public QObject {
         queue_.pop_front();
         result_ = {};
         clock_.start();
-        // One instant for the three, so that ages and scrape states agree.
-        at_ = QString::number(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0, 'f', 3);
         deadline_->start(bounds_.deadlineMs);
         Ask(QueryFigures);
     }
@@ -84,10 +81,8 @@ class PromFetcher : public QObject {
             path.chop(1);
         url.setPath(path + "/api/v1/query");
         // Every byte but the unreserved ones encoded: a '+' left bare reads as a blank.
-        url.setQuery("query=" +
-                         QString::fromLatin1(QUrl::toPercentEncoding(
-                             QString::fromLatin1(FleetQueryText(FleetQuery(query))))) +
-                         "&time=" + at_,
+        url.setQuery("query=" + QString::fromLatin1(QUrl::toPercentEncoding(
+                                    QString::fromLatin1(FleetQueryText(FleetQuery(query))))),
                      QUrl::StrictMode);
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -129,8 +124,11 @@ class PromFetcher : public QObject {
             if (status != 0)
                 return Fail("the server answered HTTP " + std::to_string(status) +
                             ": not a Prometheus server");
-            return Fail("Prometheus cannot be reached: " +
-                        VisibleUtf8(reply->errorString().toStdString()));
+            // Qt's text may name the address: never with its password.
+            QString why = reply->errorString();
+            if (!job_.server.password().isEmpty())
+                why.replace(job_.server.password(), "***");
+            return Fail("Prometheus cannot be reached: " + VisibleUtf8(why.toStdString()));
         }
         PromVector vector;
         std::string error = ParseInstantVector(body_, vector);
@@ -171,7 +169,6 @@ class PromFetcher : public QObject {
     Job job_;
     bool busy_ = false;
     int query_ = 0;
-    QString at_;
     QPointer<QNetworkReply> reply_;
     QByteArray body_;
     FleetResult result_;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The Fleet window's client of Prometheus's HTTP API, on a thread of its own so that the GUI
-// never waits: a refresh asks the three queries of FleetQueryText at one instant and hands
-// back the answer, or why there is none. Bounded as the spooler client is: one deadline (5 s)
-// for the whole refresh, a cap on each reply's bytes, at most two redirects. Qt Core and
-// Network only.
+// never waits: a refresh asks the three queries of FleetQueryText at the server's own time
+// (ages then do not depend on this machine's clock) and hands back the answer, or why there
+// is none. Bounded as the spooler client is: one deadline (5 s) for the whole refresh, a cap
+// on each reply's bytes, at most two redirects. Qt Core and Network only.
 #pragma once
 #include <QThread>
 #include <QUrl>

@@ -5,6 +5,7 @@
 // one Prometheus scraping them every second, shared by the cases of this program. Then
 // servers that misbehave, each of which must give its notice within the deadline.
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include "core/appstate.h"
 #include "fleet/fleet_window.h"
 #include "fleet/resource.h"
+#include "listwin/resource.h"
 #include "peers.h"
 #include "temptree.h"
 
@@ -185,6 +187,12 @@ TEST_F(FleetWindowTest, RowsShowEachHostsFigures) {
     // A host's name is shown with its control characters made visible.
     for (char c : shown)
         EXPECT_NE(c, '\x1b') << shown;
+    // Copy takes the header, the rows and where they came from.
+    WinSendMsg(w->Handle(), WM_COMMAND, IDM_COPY);
+    const std::string copied = QGuiApplication::clipboard()->text().toStdString();
+    EXPECT_NE(copied.find("Host"), std::string::npos) << copied;
+    EXPECT_NE(copied.find(Rows(w)[0]), std::string::npos) << copied;
+    EXPECT_NE(copied.find("Prometheus: " + fleet.Url()), std::string::npos) << copied;
 }
 
 // A node_exporter that stops: its host's row is marked within three intervals, with the
