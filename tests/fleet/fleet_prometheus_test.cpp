@@ -235,7 +235,7 @@ TEST_F(FleetWindowTest, MisbehavingServersGiveOneNoticeWithinTheDeadline) {
         {"http404", "HTTP 404"},
         {"closed", "cannot be reached"},
     };
-    std::vector<std::unique_ptr<HostileServer>> servers;
+    std::vector<std::unique_ptr<HostileServer>> servers(std::size(cases));
     std::vector<FleetWindow*> shown;
     std::vector<qint64> noticedAt;
     QElapsedTimer clock;
@@ -243,8 +243,8 @@ TEST_F(FleetWindowTest, MisbehavingServersGiveOneNoticeWithinTheDeadline) {
     for (const auto& c : cases) {
         int port = 1; // nothing listens there
         if (std::string(c.mode) != "closed") {
-            servers.push_back(std::make_unique<HostileServer>(c.mode));
-            port = servers.back()->Port();
+            servers[shown.size()] = std::make_unique<HostileServer>(c.mode);
+            port = servers[shown.size()]->Port();
             ASSERT_GT(port, 0) << c.mode;
         }
         FleetWindow* w = Open("http://127.0.0.1:" + std::to_string(port), 30);
@@ -272,7 +272,9 @@ TEST_F(FleetWindowTest, MisbehavingServersGiveOneNoticeWithinTheDeadline) {
     for (size_t i = 0; i < shown.size(); ++i) {
         SCOPED_TRACE(cases[i].mode);
         EXPECT_LE(noticedAt[i], 5000 + 1500);
-        EXPECT_NE(shown[i]->Failure().find(cases[i].why), std::string::npos) << shown[i]->Failure();
+        EXPECT_NE(shown[i]->Failure().find(cases[i].why), std::string::npos)
+            << shown[i]->Failure() << " at " << shown[i]->windowTitle().toStdString()
+            << (servers[i] && !servers[i]->Alive() ? " (the server is gone)" : "");
         EXPECT_EQ(shown[i]->List()->ItemText(0).rfind("No answer: ", 0), 0u);
         EXPECT_NE(shown[i]->windowTitle().toStdString().find("(no answer)"), std::string::npos);
     }

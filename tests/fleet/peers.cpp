@@ -150,3 +150,7 @@ HostileServer::~HostileServer() {
         waitpid(pid_, nullptr, 0);
     }
 }
+
+bool HostileServer::Alive() const {
+    return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0;
+}

@@ -49,6 +49,8 @@ class HostileServer {
     HostileServer(const HostileServer&) = delete;
     HostileServer& operator=(const HostileServer&) = delete;
     int Port() const { return port_; }
+    // Still there (for a failure's message).
+    bool Alive() const;
 
   private:
     pid_t pid_ = -1;

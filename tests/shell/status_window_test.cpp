@@ -391,10 +391,10 @@ TEST_F(StatusWindowTest, PopupMenuIsBuiltFromItsTable) {
     QStringList top;
     for (QAction* a : menu->actions())
         top << (a->isSeparator() ? "-" : a->text());
-    EXPECT_EQ(top,
-              QStringList({"", "&Product Info...", "-", "&Lockup", "&Sleep", "&Fast Find...",
-                           "&PStat Window...", "&Minimize Windows", "Res&tore Windows", "L&ogger",
-                           "&Drives", "P&rint Spooler", "Pro&grams", "&Refresh Monitors"}));
+    EXPECT_EQ(top, QStringList({"", "&Product Info...", "-", "&Lockup", "&Sleep", "&Fast Find...",
+                                "&PStat Window...", "Fl&eet Window...", "&Minimize Windows",
+                                "Res&tore Windows", "L&ogger", "&Drives", "P&rint Spooler",
+                                "Pro&grams", "&Refresh Monitors"}));
     // The picture item carries its picture, 16 average characters wide, a third as high.
     auto* picture = MenuItemById(menu, IDM_PICTURE);
     ASSERT_NE(picture, nullptr);
