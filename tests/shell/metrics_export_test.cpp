@@ -287,7 +287,7 @@ TEST(MetricsExport, NodeExporterServesTheLinesFigures) {
     ASSERT_GE(cpu.size(), 2u);
     EXPECT_DOUBLE_EQ(m["korvane_cpu_busy_ratio"], cpu[cpu.size() - 2] / 100.0);
     EXPECT_DOUBLE_EQ(m["korvane_cpu_busy_minute_ratio"], cpu.back() / 100.0);
-    EXPECT_EQ(m["korvane_build_info{version=\"2.15\"}"], 1);
+    EXPECT_EQ(m[std::string("korvane_build_info{version=\"") + ReleaseText + "\"}"], 1);
     EXPECT_NEAR(m["korvane_last_update_timestamp_seconds"], double(time(nullptr)), 30);
     EXPECT_EQ(m["korvane_update_interval_seconds"], 1);
     EXPECT_GE(m["korvane_memory_total_bytes"], m["korvane_memory_free_bytes"]);
