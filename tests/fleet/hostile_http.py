@@ -61,7 +61,8 @@ def main():
     s.bind(("127.0.0.1", 0))
     s.listen(16)
     port = s.getsockname()[1]
-    print(port, flush=True)
+    sys.stdout.write("%d\n" % port)
+    sys.stdout.flush()
     while True:
         conn, _ = s.accept()
         threading.Thread(target=serve, args=(conn, port), daemon=True).start()

@@ -80,12 +80,12 @@ void Peer::Stop() {
 }
 
 bool Peer::Launch(const std::function<std::vector<std::string>(int)>& make,
-                  const std::string& readyPath, int waitMs) {
+                  const std::string& readyPath, const std::string& identity, int waitMs) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         port_ = FreePort();
         pid_ = Spawn(make(port_));
         for (int waited = 0; waited < waitMs; waited += 50) {
-            if (!HttpGet(port_, readyPath).empty())
+            if (HttpGet(port_, readyPath).find(identity) != std::string::npos)
                 return true;
             if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
                 pid_ = -1;
@@ -107,7 +107,7 @@ bool NodeExporter::Start(const std::string& folder) {
                                             "--collector.disable-defaults", "--collector.textfile",
                                             "--collector.textfile.directory=" + folder};
         },
-        "/metrics", 10000);
+        "/metrics", "file=\"" + folder + "/", 10000);
 }
 
 bool Prometheus::Start(const std::vector<std::string>& targets, const std::string& folder) {
@@ -122,14 +122,21 @@ bool Prometheus::Start(const std::vector<std::string>& targets, const std::strin
             out << (i ? ", " : "") << "'" << targets[i] << "'";
         out << "]\n";
     }
-    return Launch(
+    const bool started = Launch(
         [&](int port) {
             return std::vector<std::string>{
                 "prometheus", "--config.file=" + config, "--storage.tsdb.path=" + folder + "/data",
                 "--web.listen-address=127.0.0.1:" + std::to_string(port),
                 "--storage.tsdb.retention.time=1h"};
         },
-        "/-/ready", 60000);
+        "/api/v1/status/flags", "\"" + config + "\"", 60000);
+    // Its flags answer before its storage is open; queries wait for that.
+    for (int waited = 0; started && waited < 60000; waited += 50) {
+        if (!HttpGet(port_, "/-/ready").empty())
+            return true;
+        usleep(50000);
+    }
+    return false;
 }
 
 HostileServer::HostileServer(const std::string& mode) {
@@ -138,10 +145,14 @@ HostileServer::HostileServer(const std::string& mode) {
         return;
     pid_ = Spawn({"python3", HOSTILE_HTTP_SCRIPT, mode}, pipefd[1]);
     close(pipefd[1]);
-    char buf[16] = {};
-    ssize_t n = read(pipefd[0], buf, sizeof buf - 1);
+    // The whole line: the number and its line feed may come in two writes, and the server
+    // must not find its pipe closed before it is done.
+    std::string line;
+    char c = 0;
+    while (line.size() < 16 && read(pipefd[0], &c, 1) == 1 && c != '\n')
+        line += c;
     close(pipefd[0]);
-    port_ = n > 0 ? atoi(buf) : 0;
+    port_ = c == '\n' ? atoi(line.c_str()) : 0;
 }
 
 HostileServer::~HostileServer() {

@@ -22,9 +22,11 @@ class Peer {
     bool Running() const { return pid_ > 0; }
 
   protected:
-    // Starts argv (the port put in by make) and waits for path to answer 200.
+    // Starts argv (the port put in by make) and waits for path to answer 200 with a body
+    // that holds `identity`: a port another test's peer took meanwhile answers too, but not
+    // with this one's folder in it.
     bool Launch(const std::function<std::vector<std::string>(int port)>& make,
-                const std::string& readyPath, int waitMs);
+                const std::string& readyPath, const std::string& identity, int waitMs);
     pid_t pid_ = -1;
     int port_ = 0;
 };
