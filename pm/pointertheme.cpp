@@ -18,7 +18,14 @@ const char* const WaitNames[] = {"watch", "wait", "progress", "left_ptr_watch", 
 
 constexpr const char* ThemeName = "korvane";
 constexpr const char* Backup = "previous-default-index.theme";
+// Kept instead when the user's default index.theme was a link: where it pointed.
+constexpr const char* BackupLink = "previous-default-index.theme.link";
 constexpr const char* NoBackup = "# there was no ~/.icons/default/index.theme\n";
+// Where the theme was kept before: libXcursor 1.2.1 does not search it.
+const std::vector<const char*> OldThemePath = {".local", "share", "icons", ThemeName};
+const std::vector<const char*> ThemePath = {".icons", ThemeName};
+// The system's default theme, a link kept by the alternatives system.
+constexpr const char* SystemDefault = "/usr/share/icons/default/index.theme";
 
 struct Fd {
     int fd = -1;
@@ -63,8 +70,9 @@ Fd OpenPath(const std::vector<const char*>& parts, bool create) {
     return dir;
 }
 
-std::optional<std::string> ReadAt(int dir, const char* name) {
-    Fd f(openat(dir, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+// Links are followed only where asked: reading a file korvane never writes is harmless.
+std::optional<std::string> ReadAt(int dir, const char* name, bool followLinks = false) {
+    Fd f(openat(dir, name, O_RDONLY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW)));
     if (!f.ok())
         return std::nullopt;
     struct stat st {};
@@ -101,6 +109,26 @@ bool WriteAt(int dir, const char* name, const std::string& bytes, std::string* e
     return true;
 }
 
+// A link at `name` to `target`, made beside it and renamed over it.
+bool LinkAt(int dir, const char* name, const std::string& target, std::string* error) {
+    std::string temp = std::string(".") + name + ".tmp" + std::to_string(getpid());
+    if (symlinkat(target.c_str(), dir, temp.c_str()) != 0)
+        return Fail(error, std::string("cannot write ") + name);
+    if (renameat(dir, temp.c_str(), dir, name) != 0) {
+        unlinkat(dir, temp.c_str(), 0);
+        return Fail(error, std::string("cannot write ") + name);
+    }
+    return true;
+}
+
+std::optional<std::string> LinkTargetAt(int dir, const char* name) {
+    char target[4096];
+    ssize_t n = readlinkat(dir, name, target, sizeof target);
+    if (n <= 0 || size_t(n) >= sizeof target)
+        return std::nullopt;
+    return std::string(target, size_t(n));
+}
+
 // The value of "Inherits=" in an index.theme text, "" when none.
 std::string InheritsOf(const std::string& text) {
     size_t at = 0;
@@ -133,6 +161,51 @@ bool AnyOurs(int cursors) {
     return false;
 }
 
+// The way back kept by a theme folder of an earlier version moves to the theme's folder, and
+// the earlier folder's files go.
+void MoveOldTheme(int theme) {
+    Fd old = OpenPath(OldThemePath, false);
+    if (!old.ok())
+        return;
+    struct stat st {};
+    bool kept = fstatat(theme, Backup, &st, AT_SYMLINK_NOFOLLOW) == 0 ||
+                fstatat(theme, BackupLink, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!kept) {
+        if (std::optional<std::string> link = ReadAt(old.fd, BackupLink))
+            WriteAt(theme, BackupLink, *link, nullptr);
+        else if (std::optional<std::string> text = ReadAt(old.fd, Backup))
+            WriteAt(theme, Backup, *text, nullptr);
+    }
+    Fd cursors = OpenDir(old.fd, "cursors", false);
+    if (cursors.ok()) {
+        for (ThemePointer p : {ThemePointer::Arrow, ThemePointer::Wait})
+            for (const char* const* n = ThemePointerNames(p); *n; ++n)
+                unlinkat(cursors.fd, *n, 0);
+        unlinkat(old.fd, "cursors", AT_REMOVEDIR);
+    }
+    for (const char* name : {Backup, BackupLink, "index.theme"})
+        unlinkat(old.fd, name, 0);
+    if (Fd icons = OpenPath({".local", "share", "icons"}, false); icons.ok())
+        unlinkat(icons.fd, ThemeName, AT_REMOVEDIR);
+}
+
+// The theme the user's default inherited before ours: theirs, else the system's.
+std::string PreviousTheme(int theme) {
+    std::string previous;
+    if (std::optional<std::string> link = ReadAt(theme, BackupLink)) {
+        if (std::optional<std::string> text = ReadAt(AT_FDCWD, link->c_str(), true))
+            previous = InheritsOf(*text);
+    } else if (std::optional<std::string> kept = ReadAt(theme, Backup)) {
+        previous = InheritsOf(*kept);
+    }
+    if (previous.empty())
+        if (std::optional<std::string> sys = ReadAt(AT_FDCWD, SystemDefault, true))
+            previous = InheritsOf(*sys);
+    if (previous == ThemeName || previous == "default")
+        previous.clear();
+    return previous;
+}
+
 } // namespace
 
 const char* const* ThemePointerNames(ThemePointer which) {
@@ -141,28 +214,28 @@ const char* const* ThemePointerNames(ThemePointer which) {
 
 bool SaveThemePointer(ThemePointer which, const std::string& xcursorBytes, std::string* error) {
     errno = 0;
-    Fd theme = OpenPath({".local", "share", "icons", ThemeName}, true);
+    Fd icons = OpenPath({".icons"}, true);
+    Fd theme = icons.ok() ? OpenDir(icons.fd, ThemeName, true) : Fd();
     Fd cursors = theme.ok() ? OpenDir(theme.fd, "cursors", true) : Fd();
-    Fd defaults = OpenPath({".icons", "default"}, true);
+    Fd defaults = icons.ok() ? OpenDir(icons.fd, "default", true) : Fd();
     if (!theme.ok() || !cursors.ok() || !defaults.ok())
         return Fail(error, "cannot make the cursor theme's folders");
+    MoveOldTheme(theme.fd);
     for (const char* const* n = ThemePointerNames(which); *n; ++n)
         if (!WriteAt(cursors.fd, *n, xcursorBytes, error))
             return false;
     // The user's default theme: kept once for the way back, then pointed at ours.
-    std::optional<std::string> current = ReadAt(defaults.fd, "index.theme");
-    bool ours = current && InheritsOf(*current) == ThemeName;
-    if (!ours && !WriteAt(theme.fd, Backup, current ? *current : NoBackup, error))
-        return false;
-    std::string previous;
-    if (std::optional<std::string> kept = ReadAt(theme.fd, Backup))
-        previous = InheritsOf(*kept);
-    if (previous.empty()) // no default of the user's own: the system's
-        if (std::optional<std::string> sys =
-                ReadAt(AT_FDCWD, "/usr/share/icons/default/index.theme"))
-            previous = InheritsOf(*sys);
-    if (previous == ThemeName || previous == "default")
-        previous.clear();
+    std::optional<std::string> link = LinkTargetAt(defaults.fd, "index.theme");
+    std::optional<std::string> current = ReadAt(defaults.fd, "index.theme", true);
+    bool ours = !link && current && InheritsOf(*current) == ThemeName;
+    if (!ours) {
+        bool kept = link ? WriteAt(theme.fd, BackupLink, *link, error)
+                         : WriteAt(theme.fd, Backup, current ? *current : NoBackup, error);
+        if (!kept)
+            return false;
+        unlinkat(theme.fd, link ? Backup : BackupLink, 0);
+    }
+    std::string previous = PreviousTheme(theme.fd);
     std::string index = "[Icon Theme]\nName=Korvane\nComment=Pointers replaced in Korvane\n";
     if (!previous.empty())
         index += "Inherits=" + previous + "\n";
@@ -176,7 +249,12 @@ bool SaveThemePointer(ThemePointer which, const std::string& xcursorBytes, std::
 
 bool RemoveThemePointer(ThemePointer which, std::string* error) {
     errno = 0;
-    Fd theme = OpenPath({".local", "share", "icons", ThemeName}, false);
+    Fd theme = OpenPath(ThemePath, false);
+    bool old = !theme.ok();
+    if (old)
+        theme = OpenPath(OldThemePath, false); // only an earlier version's
+    else
+        MoveOldTheme(theme.fd);
     if (!theme.ok())
         return true; // nothing of ours
     Fd cursors = OpenDir(theme.fd, "cursors", false);
@@ -189,11 +267,15 @@ bool RemoveThemePointer(ThemePointer which, std::string* error) {
     }
     // Nothing replaced any more: the earlier default comes back.
     Fd defaults = OpenPath({".icons", "default"}, false);
+    std::optional<std::string> link = ReadAt(theme.fd, BackupLink);
     std::optional<std::string> kept = ReadAt(theme.fd, Backup);
     if (defaults.ok()) {
         std::optional<std::string> current = ReadAt(defaults.fd, "index.theme");
         if (current && InheritsOf(*current) == ThemeName) {
-            if (kept && *kept != NoBackup) {
+            if (link) {
+                if (!LinkAt(defaults.fd, "index.theme", *link, error))
+                    return false;
+            } else if (kept && *kept != NoBackup) {
                 if (!WriteAt(defaults.fd, "index.theme", *kept, error))
                     return false;
             } else if (unlinkat(defaults.fd, "index.theme", 0) != 0 && errno != ENOENT) {
@@ -201,9 +283,13 @@ bool RemoveThemePointer(ThemePointer which, std::string* error) {
             }
         }
     }
-    unlinkat(theme.fd, Backup, 0);
-    unlinkat(theme.fd, "index.theme", 0);
+    for (const char* name : {Backup, BackupLink, "index.theme"})
+        unlinkat(theme.fd, name, 0);
     if (cursors.ok())
         unlinkat(theme.fd, "cursors", AT_REMOVEDIR);
+    std::vector<const char*> parent = old ? OldThemePath : ThemePath;
+    parent.pop_back();
+    if (Fd icons = OpenPath(parent, false); icons.ok())
+        unlinkat(icons.fd, ThemeName, AT_REMOVEDIR);
     return true;
 }

@@ -153,6 +153,8 @@ class PointerTest : public ::testing::Test {
         tree_.emplace("pointer");
         dir_ = tree_->Root();
         home_ = std::make_unique<ScopedEnv>("HOME", dir_);
+        // As a new program of a plain session: the default theme decides.
+        theme_ = std::make_unique<ScopedEnv>("XCURSOR_THEME", nullptr);
         display_ = QtXDisplay();
         if (!display_)
             GTEST_SKIP() << "no X display";
@@ -160,6 +162,7 @@ class PointerTest : public ::testing::Test {
     void TearDown() override {
         WinSetSysPointerData(HWND_DESKTOP, SPTR_ARROW, nullptr);
         WinSetSysPointerData(HWND_DESKTOP, SPTR_WAIT, nullptr);
+        theme_.reset();
         home_.reset();
         tree_.reset();
     }
@@ -179,7 +182,7 @@ class PointerTest : public ::testing::Test {
 
     std::optional<TempTree> tree_;
     std::string dir_; // tree_'s root
-    std::unique_ptr<ScopedEnv> home_;
+    std::unique_ptr<ScopedEnv> home_, theme_;
     void* display_ = nullptr;
 };
 
@@ -234,13 +237,13 @@ TEST_F(PointerTest, EachKindBecomesTheRootPointerAndTheThemeUntilReset) {
         // The program's own windows take it too.
         EXPECT_EQ(WinQuerySysPointer(SPTR_ARROW).pixmap().width(), k.size);
         // Lasting: the theme holds it and is the user's default now.
-        auto kept = ParsePointerBytes(Read(".local/share/icons/korvane/cursors/left_ptr"),
-                                      HotSpotFallback::TopLeft);
+        auto kept =
+            ParsePointerBytes(Read(".icons/korvane/cursors/left_ptr"), HotSpotFallback::TopLeft);
         ASSERT_TRUE(kept.has_value());
         EXPECT_EQ(kept->image.width(), k.size);
         EXPECT_EQ(kept->hot, QPoint(k.xhot, k.yhot));
         EXPECT_EQ(Read(".icons/default/index.theme"), "[Icon Theme]\nInherits=korvane\n");
-        EXPECT_NE(Read(".local/share/icons/korvane/index.theme").find("Inherits=FancyCursors"),
+        EXPECT_NE(Read(".icons/korvane/index.theme").find("Inherits=FancyCursors"),
                   std::string::npos);
     }
 
@@ -249,7 +252,7 @@ TEST_F(PointerTest, EachKindBecomesTheRootPointerAndTheThemeUntilReset) {
     ASSERT_TRUE(WinSetSysPointerData(HWND_DESKTOP, SPTR_WAIT, wait.c_str()));
     EXPECT_TRUE(SysPointerReplaced(SPTR_WAIT));
     EXPECT_EQ(WinQuerySysPointer(SPTR_WAIT).pixmap().width(), 32);
-    EXPECT_TRUE(Exists(".local/share/icons/korvane/cursors/watch"));
+    EXPECT_TRUE(Exists(".icons/korvane/cursors/watch"));
 
     // Reset: the arrow's files go, the wait pointer's stay; then both, and the user's own
     // default theme is back.
@@ -260,13 +263,13 @@ TEST_F(PointerTest, EachKindBecomesTheRootPointerAndTheThemeUntilReset) {
     ASSERT_TRUE(ReadRootCursor(display_, after));
     EXPECT_NE(after.width, 20);
     EXPECT_EQ(std::count(after.argb.begin(), after.argb.end(), 0xFFFF00FFu), 0);
-    EXPECT_FALSE(Exists(".local/share/icons/korvane/cursors/left_ptr"));
-    EXPECT_TRUE(Exists(".local/share/icons/korvane/cursors/watch"));
+    EXPECT_FALSE(Exists(".icons/korvane/cursors/left_ptr"));
+    EXPECT_TRUE(Exists(".icons/korvane/cursors/watch"));
     EXPECT_EQ(Read(".icons/default/index.theme"), "[Icon Theme]\nInherits=korvane\n");
     ASSERT_TRUE(WinSetSysPointerData(HWND_DESKTOP, SPTR_WAIT, nullptr));
     EXPECT_FALSE(SysPointerReplaced(SPTR_WAIT));
     EXPECT_EQ(Read(".icons/default/index.theme"), own);
-    EXPECT_FALSE(Exists(".local/share/icons/korvane/cursors/watch"));
+    EXPECT_FALSE(Exists(".icons/korvane/cursors/watch"));
 }
 
 TEST_F(PointerTest, ABrokenFileChangesNothing) {
@@ -290,6 +293,101 @@ TEST_F(PointerTest, ABrokenFileChangesNothing) {
         EXPECT_EQ(shown.argb, kept.argb) << name;
     }
     EXPECT_FALSE(WinSetSysPointerData(HWND_DESKTOP, SPTR_ARROW, (dir_ + "/missing.ptr").c_str()));
+}
+
+// What a program started now loads for the cursors korvane replaces and one it never does.
+struct Loaded {
+    std::optional<ShownCursor> arrow, watch, ibeam;
+};
+Loaded LoadAsNewProgram(void* display) {
+    Loaded l;
+    for (auto [name, slot] : {std::pair{"left_ptr", &l.arrow}, std::pair{"watch", &l.watch},
+                              std::pair{"xterm", &l.ibeam}}) {
+        ShownCursor c;
+        if (ThemeCursor(display, name, c))
+            *slot = c;
+    }
+    return l;
+}
+
+bool Same(const std::optional<ShownCursor>& a, const std::optional<ShownCursor>& b) {
+    return a && b && a->width == b->width && a->xhot == b->xhot && a->yhot == b->yhot &&
+           a->argb == b->argb;
+}
+
+// A new program finds every cursor while pointers are replaced: the replaced ones from the
+// korvane theme, the rest from the theme in force before; after Reset all are as before.
+// The theme in force is the system's default, or the user's own default given as a link.
+TEST_F(PointerTest, NewProgramsFindEveryCursorThroughAChangeAndReset) {
+    for (bool userLink : {false, true}) {
+        SCOPED_TRACE(userLink ? "user's default is a link" : "system's default");
+        if (userLink) {
+            mkdir((dir_ + "/.icons").c_str(), 0755); // the first round may have left them
+            mkdir((dir_ + "/.icons/default").c_str(), 0755);
+            Write("my-cursors.theme", "[Icon Theme]\nInherits=Adwaita\n");
+            ASSERT_EQ(
+                symlink("../../my-cursors.theme", (dir_ + "/.icons/default/index.theme").c_str()),
+                0);
+        }
+        const Loaded before = LoadAsNewProgram(display_);
+        ASSERT_TRUE(before.arrow && before.watch && before.ibeam)
+            << "no cursor theme in force: scripts/install-deps.sh installs adwaita-icon-theme";
+
+        std::string arrow = Write("green-cursor", XcursorFile());
+        ASSERT_TRUE(WinSetSysPointerData(HWND_DESKTOP, SPTR_ARROW, arrow.c_str()));
+        Loaded during = LoadAsNewProgram(display_);
+        ASSERT_TRUE(during.arrow);
+        EXPECT_EQ(during.arrow->width, 24);
+        EXPECT_EQ(during.arrow->argb, std::vector<uint32_t>(24 * 24, 0xFF00FF00u));
+        EXPECT_TRUE(Same(during.watch, before.watch));
+        EXPECT_TRUE(Same(during.ibeam, before.ibeam));
+
+        std::string wait = Write("wait.ptr", ColourPointerArray());
+        ASSERT_TRUE(WinSetSysPointerData(HWND_DESKTOP, SPTR_WAIT, wait.c_str()));
+        during = LoadAsNewProgram(display_);
+        ASSERT_TRUE(during.watch);
+        EXPECT_EQ(during.watch->width, 32);
+        EXPECT_TRUE(Same(during.ibeam, before.ibeam));
+
+        ASSERT_TRUE(WinSetSysPointerData(HWND_DESKTOP, SPTR_ARROW, nullptr));
+        ASSERT_TRUE(WinSetSysPointerData(HWND_DESKTOP, SPTR_WAIT, nullptr));
+        const Loaded after = LoadAsNewProgram(display_);
+        EXPECT_TRUE(Same(after.arrow, before.arrow));
+        EXPECT_TRUE(Same(after.watch, before.watch));
+        EXPECT_TRUE(Same(after.ibeam, before.ibeam));
+        EXPECT_FALSE(Exists(".icons/korvane"));
+        if (userLink) {
+            char target[256] = {};
+            ASSERT_GT(
+                readlink((dir_ + "/.icons/default/index.theme").c_str(), target, sizeof target - 1),
+                0);
+            EXPECT_STREQ(target, "../../my-cursors.theme");
+        } else {
+            EXPECT_FALSE(Exists(".icons/default/index.theme"));
+        }
+    }
+}
+
+// A theme kept where an earlier version put it (~/.local/share/icons, which libXcursor
+// 1.2.1 does not search) moves on the next change with its way back, and Reset still
+// restores the user's own default.
+TEST_F(PointerTest, AnEarlierVersionsThemeMovesWithItsWayBack) {
+    const std::string own = "[Icon Theme]\nInherits=Adwaita\n";
+    for (const char* d :
+         {".icons", ".icons/default", ".local", ".local/share", ".local/share/icons",
+          ".local/share/icons/korvane", ".local/share/icons/korvane/cursors"})
+        ASSERT_EQ(mkdir((dir_ + "/" + d).c_str(), 0755), 0);
+    Write(".icons/default/index.theme", "[Icon Theme]\nInherits=korvane\n");
+    Write(".local/share/icons/korvane/index.theme", "[Icon Theme]\nName=Korvane\n");
+    Write(".local/share/icons/korvane/previous-default-index.theme", own);
+    Write(".local/share/icons/korvane/cursors/left_ptr", XcursorFile());
+
+    std::string wait = Write("wait.ptr", ColourPointerArray());
+    ASSERT_TRUE(WinSetSysPointerData(HWND_DESKTOP, SPTR_WAIT, wait.c_str()));
+    EXPECT_FALSE(Exists(".local/share/icons/korvane"));
+    EXPECT_NE(Read(".icons/korvane/index.theme").find("Inherits=Adwaita"), std::string::npos);
+    ASSERT_TRUE(WinSetSysPointerData(HWND_DESKTOP, SPTR_WAIT, nullptr));
+    EXPECT_EQ(Read(".icons/default/index.theme"), own);
 }
 
 // Damaged pointer files (bytes changed, cut short) are read without reading outside them

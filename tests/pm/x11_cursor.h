@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The cursor the X server shows now, read with XFixes (no X11 header outside x11_cursor.cpp).
+// The cursor the X server shows now, read with XFixes, and the cursor a program started now
+// would load (no X11 header outside x11_cursor.cpp).
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -12,3 +13,6 @@ struct ShownCursor {
 // Moves the pointer over the root window (no window is there) and reads its cursor; false
 // without a display or the XFixes extension.
 bool ReadRootCursor(void* display, ShownCursor& out);
+// The first image of the cursor `name` in the theme a new program would load it from (the
+// display's Xcursor.theme or XCURSOR_THEME, else the default theme); false when none has it.
+bool ThemeCursor(void* display, const char* name, ShownCursor& out);
