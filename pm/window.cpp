@@ -215,11 +215,14 @@ uint32_t PmWindow::QueryPresParam(uint32_t attribute, void* buffer, uint32_t siz
 
 namespace {
 
+// Only what Qt decoded as a colour: from another program that is the 8 bytes of four 16-bit
+// channels. Bytes of any other length stay bytes, and a conversion would read them as a
+// colour name ("red", "tan") or as nothing, which earlier painted the line black.
 QColor DroppedColor(const QMimeData* m) {
     if (!m->hasColor())
         return QColor();
     QVariant v = m->colorData();
-    return v.canConvert<QColor>() ? qvariant_cast<QColor>(v) : QColor();
+    return v.metaType().id() == QMetaType::QColor ? v.value<QColor>() : QColor();
 }
 
 } // namespace

@@ -618,14 +618,30 @@ TEST_F(StatusWindowTest, DroppedColourAndFontBecomeTheSettings) {
     EXPECT_EQ(+AppState.Settings.StatusBg, 0x123456);
     drop(&colour, Qt::ControlModifier);
     EXPECT_EQ(+AppState.Settings.StatusFg, 0x123456);
-    // Colour data that is no colour is refused; both colours stay.
-    for (QByteArray bad : {QByteArray("not a colour"), QByteArray()}) {
+    // Colour data that is no colour is refused; both colours stay. From another program Qt
+    // hands over bytes of a length other than the 8 of a colour as bytes (OutsideDrop).
+    struct OutsideDrop : QMimeData {
+        QByteArray bytes;
+        QStringList formats() const override { return {"application/x-color"}; }
+        QVariant retrieveData(const QString& type, QMetaType) const override {
+            return type == "application/x-color" ? QVariant(bytes) : QVariant();
+        }
+    };
+    for (QByteArray bad : {QByteArray("not a colour"), QByteArray(), QByteArray("red"),
+                           QByteArray("\0\0\0", 3), QByteArray("\x01\x02\x03")}) {
+        SCOPED_TRACE(bad.toHex().constData());
         QMimeData junk;
         junk.setData("application/x-color", bad);
-        EXPECT_FALSE(client_->TakeDropped(&junk, Qt::NoModifier));
-        EXPECT_FALSE(client_->TakeDropped(&junk, Qt::ControlModifier));
-        EXPECT_EQ(+AppState.Settings.StatusBg, 0x123456);
-        EXPECT_EQ(+AppState.Settings.StatusFg, 0x123456);
+        OutsideDrop outside;
+        outside.bytes = bad;
+        for (QMimeData* m : {&junk, static_cast<QMimeData*>(&outside)}) {
+            if (m == &junk && bad == "red")
+                continue; // a colour's name, as Qt writes one within the program
+            EXPECT_FALSE(client_->TakeDropped(m, Qt::NoModifier));
+            EXPECT_FALSE(client_->TakeDropped(m, Qt::ControlModifier));
+            EXPECT_EQ(+AppState.Settings.StatusBg, 0x123456);
+            EXPECT_EQ(+AppState.Settings.StatusFg, 0x123456);
+        }
     }
 
     int before = frame_->height();
