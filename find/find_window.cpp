@@ -12,8 +12,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QThread>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -236,6 +238,7 @@ FindWindow::FindWindow() : ListWindow(FindDef), record_(FindRecordOfRun()) {
         field->setText(QString::number(numbers[i]));
     }
     RefreshControls();
+    FitUnits();
 
     switchEntry_ = AddSwitchEntry(Handle(), "Korvane Find");
     // The criteria, the header of every column, twenty rows and the status line.
@@ -282,10 +285,17 @@ void FindWindow::Destroyed() {
     }
 }
 
+// An entry field's frame lies around the text rectangle the template gives it.
+namespace {
+int EntryMargin(const QWidget* w) {
+    return w->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w) + 1;
+}
+
+// Where the drive box's drop-down part ends and the File Pattern field begins.
+constexpr int DriveBoxTop = 124 + 35, PatternTop = 138 + 8, DriveBoxCx = 70;
+} // namespace
+
 void FindWindow::BuildCriteria() {
-    QFontMetrics fm(font());
-    unitX_ = fm.averageCharWidth() / 4.0;
-    unitY_ = fm.height() / 8.0;
     for (const DialogControl& c : Criteria) {
         QWidget* w = nullptr;
         const uint32_t id = c.id;
@@ -322,8 +332,9 @@ void FindWindow::BuildCriteria() {
             w->lower();
     }
     drives_ = new QComboBox(this);
+    drives_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     drives_->setObjectName(QString::number(IDC_FINDDRIVE));
-    drives_->setProperty("dialogRect", QRect(65, 124, 70, 35));
+    drives_->setProperty("dialogRect", QRect(65, 124, DriveBoxCx, DriveBoxTop - 124));
     controls_.insert(IDC_FINDDRIVE, drives_);
     connect(drives_, &QComboBox::currentTextChanged, this, [this] { Notify(IDC_FINDDRIVE); });
 
@@ -331,6 +342,28 @@ void FindWindow::BuildCriteria() {
     status->setObjectName(QString::number(IDC_FINDSTATUS));
     status->setTextFormat(Qt::PlainText);
     controls_.insert(IDC_FINDSTATUS, status);
+}
+
+// A dialog unit from the window's font, grown until each criterion's text fits its place: an
+// entry field its font's line, the drive box (in the list font) its widest line, between its
+// top and the File Pattern field below it.
+void FindWindow::FitUnits() {
+    QFontMetrics fm(font());
+    unitX_ = fm.averageCharWidth() / 4.0;
+    unitY_ = fm.height() / 8.0;
+    for (const DialogControl& c : Criteria)
+        if (c.kind == ControlKind::Entry) {
+            QWidget* e = Control(c.id);
+            const int frame = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e);
+            const int need = e->fontMetrics().height() + 2 * frame - 2 * EntryMargin(e);
+            unitY_ = std::max(unitY_, need / double(c.cy));
+        }
+    const QSize box = drives_->sizeHint();
+    const int margin = EntryMargin(Control(IDC_FINDPATTERN));
+    unitY_ = std::max(unitY_, (box.height() + margin + 1) / double(DriveBoxTop - PatternTop));
+    unitX_ = std::max(unitX_, box.width() / double(DriveBoxCx));
+    unitX_ = std::ceil(unitX_ * 64) / 64;
+    unitY_ = std::ceil(unitY_ * 64) / 64;
 }
 
 // The criteria keep their places in dialog units under the menu bar; the header follows
@@ -350,7 +383,9 @@ void FindWindow::LayoutFind() {
             continue;
         QRect g = rect(r);
         if (w == drives_) // a drop-down list: its entry part at the top of its rectangle
-            g.setHeight(std::max(drives_->sizeHint().height(), int(10 * unitY_)));
+            g.setHeight(drives_->sizeHint().height());
+        else if (qobject_cast<QLineEdit*>(w))
+            g.adjust(-EntryMargin(w), -EntryMargin(w), EntryMargin(w), EntryMargin(w));
         w->setGeometry(g);
     }
     const int headerTop = top + int((DialogCy - HeaderY - LineCy) * unitY_ + 0.5);
@@ -626,6 +661,7 @@ MRESULT FindWindow::WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) {
         ListWindow::WindowProc(msg, mp1, mp2);
         SetListFont(Handle(), IDC_FINDDRIVE);
         SetListFont(Handle(), IDC_FINDSTATUS);
+        FitUnits();
         LayoutFind();
         return 0;
     case UM_LAYOUT:

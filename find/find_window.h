@@ -57,6 +57,7 @@ class FindWindow : public ListWindow {
   private:
     void BuildCriteria();
     void LayoutFind();
+    void FitUnits();
     void RefreshControls();
     void Notify(uint32_t id);
     bool Command(uint32_t id);

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-// Every dialog built from a template, and the message boxes, show their texts whole: at the
-// default font and with the user's fonts (and the dialog font) at "12.System VIO", each text
-// of a control fits the rectangle the control has on the screen, no group frame runs through
-// a control, and the title fits the title bar.
+// Every dialog built from a template, the message boxes and the Fast Find window show their
+// texts whole: at the default font and with the user's fonts (and the dialog font) at
+// "12.System VIO", each text of a control fits the rectangle the control has on the screen,
+// no two controls overlap, no group frame runs through a control, and the title fits the
+// title bar.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -13,12 +15,15 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSizeGrip>
 #include <QStyleOption>
 #include <cstdlib>
 
 #include "core/appstate.h"
+#include "find/find_window.h"
 #include "gui_fixture.h"
 #include "listwin/listservices.h"
 #include "listwin/resource.h"
@@ -26,6 +31,7 @@
 #include "pm/dialog.h"
 #include "pm/msgbox.h"
 #include "pm/presparam.h"
+#include "pm/window.h"
 #include "shell/configdlg.h"
 #include "shell/optionsdlg.h"
 #include "shell/prodinfo.h"
@@ -71,6 +77,26 @@ QRect Drawn(QWidget* w) {
     return r;
 }
 
+// Where a control puts ink: a label its text where its alignment puts it, a check box or a
+// radio button its indicator and its text, the rest all of its rectangle.
+QRect Ink(QWidget* w) {
+    QRect r = Drawn(w);
+    QFontMetrics fm(w->font());
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        QSize text = fm.size(0, Plain(l->text()));
+        return QStyle::alignedRect(l->layoutDirection(), l->alignment(),
+                                   text.boundedTo(l->contentsRect().size()),
+                                   l->contentsRect().translated(l->pos()));
+    }
+    if (auto* b = qobject_cast<QAbstractButton*>(w);
+        b && (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))) {
+        int indicator = w->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w) +
+                        w->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, w);
+        r.setWidth(std::min(r.width(), indicator + fm.horizontalAdvance(Plain(b->text())) + 4));
+    }
+    return r;
+}
+
 // The texts of one window that do not fit, each with what it is.
 QStringList Misfits(QWidget* window) {
     QStringList out;
@@ -95,6 +121,16 @@ QStringList Misfits(QWidget* window) {
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (!w->isVisibleTo(window))
             continue;
+        // No two controls side by side on one parent cover each other (a frame holds others).
+        // (the size grip sits on a corner by design).
+        if (!qobject_cast<QGroupBox*>(w) && !qobject_cast<QSizeGrip*>(w) && w->parentWidget() &&
+            !w->isWindow())
+            for (QWidget* other :
+                 w->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (other < w && other->isVisibleTo(window) && !other->isWindow() &&
+                    !qobject_cast<QGroupBox*>(other) && !qobject_cast<QSizeGrip*>(other) &&
+                    Ink(w).intersects(Ink(other)))
+                    out << QString("%1 overlaps %2").arg(Where(w), Where(other));
         QFontMetrics fm(w->font());
         QStyle* st = w->style();
         if (auto* l = qobject_cast<QLabel*>(w)) {
@@ -161,6 +197,12 @@ QStringList Misfits(QWidget* window) {
                                .arg(r.x())
                                .arg(r.y());
             }
+        } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+            QStyleOptionComboBox o;
+            o.initFrom(c);
+            QRect r = st->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, c);
+            for (int i = 0; i < c->count(); ++i)
+                check(c, c->itemText(i), r.width() - 4, fm.height(), r.height());
         } else if (auto* l = qobject_cast<QListWidget*>(w)) {
             if (l->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
                 continue;
@@ -219,7 +261,8 @@ const Opened Dialogs[] = {
 
 struct FontCase {
     const char* name;
-    const char* font; // nullptr: the defaults
+    const char* font;           // nullptr: the defaults
+    const char* list = nullptr; // the list font alone, when given
 };
 
 class TextFitsTest : public GuiTest,
@@ -233,6 +276,8 @@ class TextFitsTest : public GuiTest,
             CopyText(AppState.Settings.ListFont, sizeof AppState.Settings.ListFont, f);
             QApplication::setFont(FontFromPresParam(f));
         }
+        if (const char* f = std::get<1>(GetParam()).list)
+            CopyText(AppState.Settings.ListFont, sizeof AppState.Settings.ListFont, f);
     }
     void TearDown() override {
         QApplication::setFont(appFont_);
@@ -270,13 +315,36 @@ TEST_P(TextFitsTest, EveryTextShowsWhole) {
     EXPECT_TRUE(misfits.isEmpty()) << misfits.join("\n").toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllTemplates, TextFitsTest,
-    ::testing::Combine(::testing::ValuesIn(Dialogs),
-                       ::testing::Values(FontCase{"DefaultFont", nullptr},
-                                         FontCase{"SystemVio12", "12.System VIO"})),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-    });
+const FontCase Fonts[] = {{"DefaultFont", nullptr}, {"SystemVio12", "12.System VIO"}};
+
+INSTANTIATE_TEST_SUITE_P(AllTemplates, TextFitsTest,
+                         ::testing::Combine(::testing::ValuesIn(Dialogs),
+                                            ::testing::ValuesIn(Fonts)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
+
+// The Fast Find window lays its criteria out from the dialog's template itself, the drive
+// box in the list font.
+class FindFitsTest : public TextFitsTest {};
+
+TEST_P(FindFitsTest, EveryTextShowsWholeInFastFind) {
+    QPointer<QWidget> find = qobject_cast<QWidget*>(ObjectOfHandle(OpenFindWindow()));
+    ASSERT_TRUE(find);
+    const QStringList misfits = Misfits(find);
+    delete find.data();
+    EXPECT_TRUE(misfits.isEmpty()) << misfits.join("\n").toStdString();
+}
+
+// The list font alone large: the drive box grows taller than its place in the template.
+const FontCase FindFonts[] = {Fonts[0], Fonts[1], {"LargeListFont", nullptr, "18.System VIO"}};
+
+INSTANTIATE_TEST_SUITE_P(FastFind, FindFitsTest,
+                         ::testing::Combine(::testing::Values(Opened{"FastFind", nullptr}),
+                                            ::testing::ValuesIn(FindFonts)),
+                         [](const auto& info) {
+                             return std::string(std::get<1>(info.param).name);
+                         });
 
 } // namespace
