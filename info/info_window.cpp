@@ -58,6 +58,9 @@ uint32_t InfoWindow::RunModal(InfoWindow* window, HWND owner, uint32_t firstView
         if (!placed)
             PlaceAtPointer(window->Handle());
         window->show();
+        window->KeepInWorkArea();
+        if (!placed)
+            window->FollowRows(LeastRows, above, 0);
     }
     loop.exec();
     return result;

@@ -74,12 +74,69 @@ QSize ListWindow::OpeningSize(int rows, int above, int below) const {
     const int frame = 2 * list_->frameWidth();
     const int scroll = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const QFontMetrics fm(header_->font());
-    const int width = fm.horizontalAdvance(header_->text()) + 2 * 3 + frame + scroll + 4;
+    const int rowWidth =
+        list_->Lines()->Widest() * list_->fontMetrics().horizontalAdvance(QLatin1Char('X'));
+    const int width =
+        std::max(fm.horizontalAdvance(header_->text()), rowWidth) + 2 * 3 + frame + scroll + 4;
     const int height = above + rows * list_->RowHeight() + frame + scroll + below;
     QSize size(std::max(width, 320), height);
     if (const QScreen* s = screen())
-        size = size.boundedTo(s->availableGeometry().size() - QSize(16, 48));
+        size = size.boundedTo(s->availableGeometry().size() - FrameAllowance());
     return size;
+}
+
+// The window manager's frame around the window: measured once it is shown, guessed before.
+QSize ListWindow::FrameAllowance() const {
+    const QRect outer = frameGeometry(), inner = geometry();
+    if (isVisible() && outer != inner)
+        return outer.size() - inner.size();
+    return QSize(16, 48);
+}
+
+void ListWindow::FollowRows(int leastRows, int above, int below) {
+    follow_ = {leastRows, above, below};
+    fitted_ = size();
+    if (!following_) {
+        following_ = true;
+        auto grow = [this] { GrowForRows(); };
+        connect(list_->Lines(), &QAbstractItemModel::rowsInserted, this, grow);
+        connect(list_->Lines(), &ListModel::WidestChanged, this, grow);
+    }
+}
+
+// Rows that arrive after the opening widen and lengthen the window as long as the user has
+// not sized it, within the monitor's work area.
+void ListWindow::GrowForRows() {
+    if (!following_ || size() != fitted_)
+        return;
+    const QSize want =
+        OpeningSize(std::max(follow_.leastRows, list_->ItemCount()), follow_.above, follow_.below)
+            .expandedTo(size());
+    if (want == size())
+        return;
+    fitted_ = want;
+    resize(want);
+    KeepInWorkArea();
+}
+
+// The whole frame on the monitor's work area: shrunk to it, then moved into it.
+void ListWindow::KeepInWorkArea() {
+    const QScreen* s = screen();
+    if (!s)
+        return;
+    const QRect avail = s->availableGeometry();
+    const QSize frame = FrameAllowance();
+    const QSize inner = size().boundedTo(avail.size() - frame);
+    if (inner != size()) {
+        if (size() == fitted_)
+            fitted_ = inner;
+        resize(inner);
+    }
+    const QRect outer = frameGeometry();
+    const int x = std::clamp(outer.left(), avail.left(), avail.right() - outer.width() + 1);
+    const int y = std::clamp(outer.top(), avail.top(), avail.bottom() - outer.height() + 1);
+    if (x != outer.left() || y != outer.top())
+        move(x, y);
 }
 
 bool ListWindow::RestorePlace(QSize size) {
@@ -208,14 +265,24 @@ bool ListWindow::event(QEvent* e) {
     return PmWindow::event(e);
 }
 
+// The frame is known only once the window manager has put the shown window in it.
+void ListWindow::Settle() {
+    if (settled_ || !isVisible())
+        return;
+    KeepInWorkArea();
+    settled_ = frameGeometry() != geometry();
+}
+
 void ListWindow::resizeEvent(QResizeEvent* e) {
     PmWindow::resizeEvent(e);
+    Settle();
     StorePlace();
     WindowProc(WM_CALCVALIDRECTS, 0, 0);
 }
 
 void ListWindow::moveEvent(QMoveEvent* e) {
     PmWindow::moveEvent(e);
+    Settle();
     StorePlace();
 }
 

@@ -67,10 +67,14 @@ class ListWindow : public PmWindow {
     // The header line's place; its text scrolls sideways with the list inside it.
     void PlaceHeader(const QRect& r);
 
-    // The size that shows the whole header line and `rows` rows of the list in the list font,
-    // with `above` and `below` pixels of the window's own beside them, at most the screen's
-    // available area.
+    // The size that shows the whole header line, the widest row and `rows` rows of the list
+    // in the list font, with `above` and `below` pixels of the window's own beside them, at
+    // most the screen's available area less the window manager's frame.
     QSize OpeningSize(int rows, int above, int below) const;
+    // Rows that arrive later grow the window until the user sizes it (at least leastRows).
+    void FollowRows(int leastRows, int above, int below);
+    // Brings the window's whole frame onto the monitor's work area.
+    void KeepInWorkArea();
     // Takes the size and place kept for the window (kept on the screen) and answers true, or
     // takes `size` and answers false (the caller places the window).
     bool RestorePlace(QSize size);
@@ -88,6 +92,9 @@ class ListWindow : public PmWindow {
   private:
     void FillPrintMenu();
     void FollowScroll();
+    void GrowForRows();
+    void Settle();
+    QSize FrameAllowance() const;
     void StorePlace();
 
     ListWindowDef def_;
@@ -98,6 +105,12 @@ class ListWindow : public PmWindow {
     ListView* list_ = nullptr;
     std::vector<QueueMenuEntry> printEntries_;
     bool ending_ = false;
+    struct Follow {
+        int leastRows = 0, above = 0, below = 0;
+    } follow_;
+    bool following_ = false;
+    bool settled_ = false; // the frame, once the window manager gave it, lies on the work area
+    QSize fitted_;         // the size the window last gave itself
 };
 
 // A list window's menu bar: the common File and Edit menus; the View menu with the window's
