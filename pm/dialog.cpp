@@ -442,8 +442,48 @@ void PmDialog::reject() {
     Command(DID_CANCEL);
 }
 
+// The menu bar item a key opens: F10 the first, Alt with a letter the item it marks (the
+// menu bar's items before the controls', as a frame's action bar comes before its dialog).
+QAction* PmDialog::MenuBarItemOfKey(const QKeyEvent* k) const {
+    if (!menuBar_)
+        return nullptr;
+    QList<QAction*> items = menuBar_->actions();
+    if (auto* right = qobject_cast<QMenuBar*>(menuBar_->cornerWidget(Qt::TopRightCorner)))
+        items += right->actions();
+    const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
+    if (k->key() == Qt::Key_F10 && mods == Qt::NoModifier)
+        return items.isEmpty() ? nullptr : items.first();
+    if (mods != Qt::AltModifier || k->key() < Qt::Key_0 || k->key() > Qt::Key_Z)
+        return nullptr;
+    const QChar key = QChar(k->key()).toLower();
+    for (QAction* a : items) {
+        const QString text = a->text();
+        for (qsizetype i = text.indexOf('&'); i >= 0 && i + 1 < text.size();
+             i = text.indexOf('&', i + 2))
+            if (text[i + 1] != '&') {
+                if (a->isEnabled() && a->isVisible() && text[i + 1].toLower() == key)
+                    return a;
+                break;
+            }
+    }
+    return nullptr;
+}
+
 bool PmDialog::event(QEvent* e) {
     switch (e->type()) {
+    case QEvent::ShortcutOverride: // taken before a control's mnemonic shortcut fires
+    case QEvent::KeyPress:
+        if (QAction* item = MenuBarItemOfKey(static_cast<QKeyEvent*>(e))) {
+            e->accept();
+            if (e->type() == QEvent::KeyPress) {
+                auto* bar = menuBar_->actions().contains(item)
+                                ? menuBar_
+                                : qobject_cast<QMenuBar*>(menuBar_->cornerWidget());
+                bar->setActiveAction(item);
+            }
+            return true;
+        }
+        break;
     default:
         if (uint32_t(e->type()) >= WM_SYSTEM_FIRST && uint32_t(e->type()) <= QEvent::MaxUser) {
             if (auto* pe = dynamic_cast<PmEvent*>(e)) {

@@ -25,6 +25,8 @@
 
 class QMenu;
 class QMenuBar;
+class QKeyEvent;
+class QAction;
 
 enum class ControlKind {
     Static,      // text; DS_CENTER or DS_RIGHT aligns it
@@ -162,6 +164,7 @@ class PmDialog : public QDialog {
     virtual void Message(uint32_t, MPARAM, MPARAM) {}
 
     bool event(QEvent* e) override;
+    QAction* MenuBarItemOfKey(const QKeyEvent* k) const;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;

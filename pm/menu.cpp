@@ -196,6 +196,10 @@ void WinPopupMenu(QWidget* parent, QMenu* menu, QPoint at, uint32_t selectId) {
     QAction* first = MenuItemById(menu, selectId);
     menu->popup(parent->mapToGlobal(at),
                 first && menu->actions().contains(first) ? first : nullptr);
-    if (first && menu->actions().contains(first))
+    if (first && menu->actions().contains(first)) {
+        // Selected, not opened: an open submenu would take the first key pressed.
         menu->setActiveAction(first);
+        if (first->menu())
+            first->menu()->hide();
+    }
 }

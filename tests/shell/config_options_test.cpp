@@ -6,12 +6,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QSpinBox>
+#include <QTest>
 
 #include "core/appstate.h"
 #include "gui_fixture.h"
 #include "pm/dialog.h"
+#include "pm/menu.h"
 #include "pm/window.h"
 #include "shell/commandids.h"
 #include "shell/configdlg.h"
@@ -275,6 +278,41 @@ TEST_F(GuiTest, OptionsHintFollowsThePointer) {
                                     "Select display monitors.", "Suspend Korvane activity.", "",
                                     "Use Theseus/2 for free RAM.", "Use Theseus/2 for free Swap.",
                                     "Show graphical CPU load.", "Show graphical free RAM."}));
+}
+
+// The menu bar's letters come before the buttons': Alt+S opens the System menu (the Suspend
+// button is ~Suspend too), Alt+T Settings, F10 the first menu; Alt+O (no menu's letter) still
+// presses OK's mnemonic.
+TEST_F(GuiTest, OptionsMenuBarTakesItsKeysFirst) {
+    struct KeyCase {
+        int key;
+        Qt::KeyboardModifiers mods;
+        uint32_t menu;
+    };
+    const KeyCase cases[] = {{Qt::Key_S, Qt::AltModifier, IDM_SYSTEM},
+                             {Qt::Key_T, Qt::AltModifier, IDM_SETTINGS},
+                             {Qt::Key_F10, Qt::NoModifier, IDM_UTILITY},
+                             {Qt::Key_H, Qt::AltModifier, IDM_HELP}};
+    std::vector<uint32_t> opened;
+    bool okPressed = false;
+    WithModal({[&](QWidget* d) {
+                  auto* dlg = static_cast<PmDialog*>(d);
+                  for (const KeyCase& c : cases) {
+                      QTest::keyClick(Find<QWidget>(d, IDL_MONITORS), Qt::Key(c.key), c.mods);
+                      QMenu* m = SubmenuOf(dlg->Menu(), c.menu);
+                      opened.push_back(m && m->isVisible() ? c.menu : 0);
+                      if (m)
+                          m->close();
+                  }
+                  EXPECT_FALSE(AppState.Suspended);
+                  QTest::keyClick(Find<QWidget>(d, IDL_MONITORS), Qt::Key_O, Qt::AltModifier);
+                  okPressed = QTest::qWaitFor([d] { return !d->isVisible(); }, 5000);
+                  if (!okPressed)
+                      Esc(d);
+              }},
+              [&] { RunOptionsDialog(0); });
+    EXPECT_EQ(opened, (std::vector<uint32_t>{IDM_SYSTEM, IDM_SETTINGS, IDM_UTILITY, IDM_HELP}));
+    EXPECT_TRUE(okPressed);
 }
 
 TEST_F(GuiTest, OptionsSuspendResetAndMinimizeEndAsTheyShould) {

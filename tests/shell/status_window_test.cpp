@@ -416,6 +416,11 @@ TEST_F(StatusWindowTest, PopupMenuIsBuiltFromItsTable) {
     EXPECT_FALSE(MenuItemById(menu, IDM_DELETELOGS)->isEnabled());
     EXPECT_TRUE(MenuItemById(menu, IDM_REFRESH)->isEnabled());
     EXPECT_EQ(menu->activeAction(), MenuItemById(menu, IDM_PROGRAMS));
+    // Selected, not open: the first key pressed is the menu's mnemonic (L~ogger).
+    EXPECT_FALSE(programs->isVisible());
+    QTest::keyClick(menu, Qt::Key_O);
+    WAIT_TRUE(SubmenuOf(menu, IDM_LOGGER)->isVisible());
+    SubmenuOf(menu, IDM_LOGGER)->close();
     menu->close();
 
     // Choosing Start Log starts the log; the menu then offers to stop it.
