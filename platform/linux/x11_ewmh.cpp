@@ -37,6 +37,36 @@ bool ListProperty(::Display* d, Window w, const char* property, Atom type, long 
     return ok;
 }
 
+// WM_NAME in whatever encoding its client chose (STRING, COMPOUND_TEXT, UTF8_STRING, a
+// locale's own), as UTF-8 through Xlib's text property conversions. XFetchName reads STRING
+// alone and skipped the rest, and handed Latin-1 bytes out as they were.
+std::string IcccmName(::Display* d, Window w) {
+    XTextProperty prop{};
+    if (!XGetWMName(d, w, &prop) || !prop.value)
+        return "";
+    std::string name;
+    char** list = nullptr;
+    int count = 0;
+    // A positive result counts characters with no UTF-8 form, given as a default character.
+    if (prop.format == 8 && Xutf8TextPropertyToTextList(d, &prop, &list, &count) >= 0 && list) {
+        for (int i = 0; i < count; ++i)
+            name += list[i];
+        XFreeStringList(list);
+    } else if (prop.format == 8 && prop.encoding == XA_STRING) {
+        for (unsigned long i = 0; i < prop.nitems; ++i) { // Latin-1
+            const unsigned char c = prop.value[i];
+            if (c < 0x80) {
+                name += char(c);
+            } else {
+                name += char(0xC0 | (c >> 6));
+                name += char(0x80 | (c & 0x3F));
+            }
+        }
+    }
+    XFree(prop.value);
+    return name;
+}
+
 } // namespace
 
 X11Batch::X11Batch(XDisplay* display) : display_(display) {
@@ -86,13 +116,8 @@ std::string X11WindowTitle(X11Batch& x, XWindowId w) {
             title.assign(reinterpret_cast<char*>(data), count);
         XFree(data);
     }
-    if (title.empty()) {
-        char* name = nullptr;
-        if (XFetchName(d, w, &name) && name) {
-            title = name;
-            XFree(name);
-        }
-    }
+    if (title.empty())
+        title = IcccmName(d, w);
     return title;
 }
 

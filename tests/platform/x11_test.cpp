@@ -60,7 +60,9 @@ class X11Test : public ::testing::Test {
     }
 
     // A mapped top-level window of the other client; a title or pid of "" / 0 is not set.
-    Window OtherWindow(const std::string& netName, const char* wmName, uint32_t pid = 0) {
+    // wmBytes: WM_NAME written as they are, of type wmType.
+    Window OtherWindow(const std::string& netName, const char* wmName, uint32_t pid = 0,
+                       const std::string& wmBytes = "", const char* wmType = "STRING") {
         Window w = XCreateSimpleWindow(other_, DefaultRootWindow(other_), 0, 0, 120, 60, 0, 0, 0);
         if (!netName.empty())
             XChangeProperty(other_, w, XInternAtom(other_, "_NET_WM_NAME", False),
@@ -69,6 +71,10 @@ class X11Test : public ::testing::Test {
                             int(netName.size()));
         if (wmName)
             XStoreName(other_, w, wmName);
+        if (!wmBytes.empty())
+            XChangeProperty(other_, w, XA_WM_NAME, XInternAtom(other_, wmType, False), 8,
+                            PropModeReplace, reinterpret_cast<const unsigned char*>(wmBytes.data()),
+                            int(wmBytes.size()));
         if (pid) {
             unsigned long value = pid;
             XChangeProperty(other_, w, XInternAtom(other_, "_NET_WM_PID", False), XA_CARDINAL, 32,
@@ -121,14 +127,26 @@ TEST_F(X11Test, TitlesAnotherClientSetAreReadBack) {
         std::string netName;
         const char* wmName;
         std::string expected;
+        std::string wmBytes = ""; // WM_NAME of wmType, written raw
+        const char* wmType = "STRING";
     } cases[] = {
         {"Grüße – 東京", "plain", "Grüße – 東京"}, // UTF-8 first, whole
         {"", "Only Name", "Only Name"},            // the ICCCM name without an EWMH one
         {"", nullptr, ""},
+        // The ICCCM name in its other encodings: Latin-1, compound text (Latin-1 in the right
+        // half, then ISO 8859-7 designated there by ESC - F), UTF-8.
+        {"", nullptr, "Grüße",
+         "Gr\xFC\xDF"
+         "e"},
+        {"", nullptr, "Grüße Ωμέγα",
+         "Gr\xFC\xDF"
+         "e \x1B\x2D\x46\xD9\xEC\xDD\xE3\xE1",
+         "COMPOUND_TEXT"},
+        {"", nullptr, "Ωμέγα 東京", "Ωμέγα 東京", "UTF8_STRING"},
     };
     std::vector<Window> windows;
     for (const Case& c : cases)
-        windows.push_back(OtherWindow(c.netName, c.wmName));
+        windows.push_back(OtherWindow(c.netName, c.wmName, 0, c.wmBytes, c.wmType));
     for (size_t i = 0; i < windows.size(); ++i) {
         host::X11Batch x(self_);
         EXPECT_EQ(host::X11WindowTitle(x, windows[i]), cases[i].expected) << i;
