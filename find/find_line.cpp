@@ -4,6 +4,9 @@
 #include <charconv>
 #include <cinttypes>
 #include <cstdio>
+#include <string_view>
+
+#include "platform/linux/casefold.h"
 
 namespace {
 
@@ -23,16 +26,14 @@ int FormatDate(char* out, size_t size, FDATE date, FTIME time) {
                          (date.YearOffset() + 1980) % 100, time.Hours(), time.Minutes());
 }
 
+// In the user's locale, as names are compared ("ümlaut" is "ÜMLAUT"); bytes of no character
+// stay as they are.
 void FoldCase(std::string& text, size_t from, int32_t findView) {
-    if (findView & ViewUpperCase) {
-        for (size_t i = from; i < text.size(); ++i)
-            if (text[i] >= 'a' && text[i] <= 'z')
-                text[i] = static_cast<char>(text[i] - ('a' - 'A'));
-    } else if (findView & ViewLowerCase) {
-        for (size_t i = from; i < text.size(); ++i)
-            if (text[i] >= 'A' && text[i] <= 'Z')
-                text[i] = static_cast<char>(text[i] + ('a' - 'A'));
-    }
+    if (!(findView & (ViewUpperCase | ViewLowerCase)) || from >= text.size())
+        return;
+    const std::string_view part = std::string_view(text).substr(from);
+    std::string mapped = host::CaseMapped(part, (findView & ViewUpperCase) != 0);
+    text.replace(from, std::string::npos, mapped);
 }
 
 } // namespace

@@ -86,6 +86,57 @@ uint32_t NextFolded(std::string_view s, size_t& i) {
     return FoldCodePoint(cp);
 }
 
+void AppendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+std::string CaseMapped(std::string_view s, bool upper) {
+    std::string out;
+    out.reserve(s.size());
+    const locale_t loc = UserCtype();
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        const size_t len = c < 0x80 ? 1 : Utf8SequenceAt(s, i);
+        if (c < 0x80) {
+            const bool lower = c >= 'a' && c <= 'z';
+            out += char(upper ? (lower ? c - ('a' - 'A') : c) : FoldAscii(c));
+            ++i;
+            continue;
+        }
+        if (len == 0 || !loc) {
+            out += char(c);
+            ++i;
+            continue;
+        }
+        uint32_t cp = c & (0x7F >> len);
+        for (size_t k = 1; k < len; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        const wint_t mapped = upper ? towupper_l(static_cast<wint_t>(cp), loc)
+                                    : towlower_l(static_cast<wint_t>(cp), loc);
+        const uint32_t m = static_cast<uint32_t>(mapped);
+        if (m > 0x10FFFF || (m >= 0xD800 && m <= 0xDFFF))
+            out.append(s.substr(i, len));
+        else
+            AppendUtf8(out, m);
+        i += len;
+    }
+    return out;
+}
+
 bool IsAscii(std::string_view s) {
     const char* d = s.data();
     size_t i = 0, n = s.size();

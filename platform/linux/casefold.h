@@ -9,6 +9,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace host {
@@ -34,5 +35,9 @@ bool IsAscii(std::string_view s);
 // True when the two names fold alike, character by character (a folded character may take
 // another number of bytes than its other case: "ſ" and "S").
 bool SameFolded(std::string_view a, std::string_view b);
+
+// The text in upper (or lower) case, character by character in the locale's LC_CTYPE; a byte
+// that begins no valid UTF-8 sequence stays as it is.
+std::string CaseMapped(std::string_view s, bool upper);
 
 } // namespace host

@@ -67,6 +67,30 @@ TEST(FindLine, ColumnsInOrderPathAndCase) {
     }
 }
 
+// Case is folded in the user's locale, beyond ASCII; a byte of no character stays as it is.
+TEST(FindLine, CaseFoldsInTheLocale) {
+    const struct {
+        int32_t view;
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {ViewUpperCase, "ümlaut6.tar.gz", "D:\\ÜMLAUT6.TAR.GZ"},
+        {ViewUpperCase, "straße ωμέγα", "D:\\STRAßE ΩΜΈΓΑ"},
+        {ViewLowerCase, "ÄÖÜ ΣΟΦΊΑ", "d:\\äöü σοφία"},
+        {ViewUpperCase,
+         "bad\xFF"
+         "byte\xC3",
+         "D:\\BAD\xFF"
+         "BYTE\xC3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string line;
+        FormatFindLine(c.view, 1, Entry(0, 0, 0, 0), "D:\\", c.name, line);
+        EXPECT_EQ(line, c.expected);
+    }
+}
+
 TEST(FindLine, ABarInANameStaysInThePath) {
     std::string line;
     FormatFindLine(ViewSize, 1, Entry(0, 5, 0, 0), "D:\\A|B", "c|d", line);
