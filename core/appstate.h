@@ -105,7 +105,7 @@ struct SettingsRecord {
     char Queue2Name[SettingsPathSize];
     int32_t TotalAllQueues;
     char SpoolComputer[SettingsPathSize];
-    unsigned char Reserved[80]; // the first 48: three list windows' places (listwin/listplace.h)
+    unsigned char Reserved[80]; // always zero (earlier versions kept three windows' places here)
 };
 #pragma pack(pop)
 
@@ -189,6 +189,13 @@ struct AppStateFields {
 
     int32_t AllowHideSelf = 0;
     char InfoDrive = 0;
+
+    // Where the list windows without a place in the settings record were last, read once
+    // from korvane.ini and written back there as each closes (listwin/listplace.h).
+    struct WindowPlace {
+        int32_t x = 0, y = 0, cx = 0, cy = 0;
+    } ListPlaces[3];
+    bool ListPlacesRead = false;
 
     RgbRef ColorDlgFg;
     RgbRef ColorDlgBg;

@@ -197,6 +197,8 @@ void ListWindow::EndListWindow() {
         return;
     ending_ = true;
     WindowProc(WM_DESTROY, 0, 0);
+    if (def_.place != ListPlaceSlot::None)
+        KeepListPlace(def_.place);
     hide();
     deleteLater();
 }

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -30,12 +31,14 @@
 #include "core/messages.h"
 #include "core/seam.h"
 #include "cupsd_harness.h"
+#include "listwin/listplace.h"
 #include "listwin/listservices.h"
 #include "listwin/listwindow.h"
 #include "listwin/resource.h"
 #include "modal_answerer.h"
 #include "monitors/spool_worker.h"
 #include "platform/drives.h"
+#include "platform/profile.h"
 #include "platform/spooler.h"
 #include "pm/presparam.h"
 #include "shell/resource.h"
@@ -558,6 +561,56 @@ TEST_F(ListWindowTest, HeaderScrollsSidewaysWithTheList) {
         QCoreApplication::processEvents();
         EXPECT_EQ(offset(), before) << "scrolled to " << value;
     }
+}
+
+// The places of the windows without one in the settings live in korvane.ini under their own
+// application: written as a window closes, read at the next start; one an earlier version
+// kept in the record's reserved bytes moves there, and those bytes stay zero.
+TEST_F(ListWindowTest, PlacesAreKeptInTheirOwnApplicationNotInTheRecord) {
+    auto reopen = [] {
+        if (AppState.ProfileHandle)
+            PrfCloseProfile(HINI(AppState.ProfileHandle));
+        ResetAppState();
+        AppState.ProfileHandle = PrfOpenProfile("c:\\korvane.ini");
+        return AppState.ProfileHandle != 0;
+    };
+    ASSERT_TRUE(reopen());
+    const ListPlace old{10, 20, 300, 400};
+    std::memcpy(AppState.Settings.Reserved + 16, &old, sizeof old); // the SysInfo window's
+    const ListPlace found = StoredListPlace(ListPlaceSlot::SysInfo);
+    EXPECT_EQ(QRect(found.x, found.y, found.cx, found.cy), QRect(10, 20, 300, 400));
+    const std::vector<unsigned char> zero(sizeof AppState.Settings.Reserved, 0);
+    EXPECT_EQ(std::vector<unsigned char>(std::begin(AppState.Settings.Reserved),
+                                         std::end(AppState.Settings.Reserved)),
+              zero);
+    EXPECT_TRUE(KeepListPlace(ListPlaceSlot::SysInfo));
+
+    ListWindowDef def = Def;
+    def.place = ListPlaceSlot::Find;
+    auto* w = new ListWindow(def);
+    w->resize(420, 260);
+    w->show();
+    w->move(33, 44);
+    QCoreApplication::processEvents();
+    const QRect left(w->pos(), w->size()); // the frame's place, the window's own size
+    w->EndListWindow();
+    QCoreApplication::processEvents();
+
+    ASSERT_TRUE(reopen());
+    uint32_t size = 0;
+    EXPECT_TRUE(
+        PrfQueryProfileSize(HINI(AppState.ProfileHandle), "KorvaneWindows", "FindPlace", &size));
+    EXPECT_EQ(size, 16u);
+    const ListPlace find = StoredListPlace(ListPlaceSlot::Find);
+    EXPECT_EQ(QRect(find.x, find.y, find.cx, find.cy), left);
+    const ListPlace sys = StoredListPlace(ListPlaceSlot::SysInfo);
+    EXPECT_EQ(QRect(sys.x, sys.y, sys.cx, sys.cy), QRect(10, 20, 300, 400));
+    EXPECT_FALSE(StoredListPlace(ListPlaceSlot::DriveInfo).Known());
+    EXPECT_EQ(std::vector<unsigned char>(std::begin(AppState.Settings.Reserved),
+                                         std::end(AppState.Settings.Reserved)),
+              zero);
+    PrfCloseProfile(HINI(AppState.ProfileHandle));
+    AppState.ProfileHandle = 0;
 }
 
 // A queue whose device is a FIFO nobody reads holds the scheduler in its open, before it
