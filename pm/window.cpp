@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTimerEvent>
 #include <atomic>
 #include <cstring>
@@ -215,14 +216,23 @@ uint32_t PmWindow::QueryPresParam(uint32_t attribute, void* buffer, uint32_t siz
 
 namespace {
 
-// Only what Qt decoded as a colour: from another program that is the 8 bytes of four 16-bit
-// channels. Bytes of any other length stay bytes, and a conversion would read them as a
-// colour name ("red", "tan") or as nothing, which earlier painted the line black.
+// Colour data is either the 8 bytes of four 16-bit channels (red, green, blue, alpha) that
+// programs exchange, or the "#rrggbb" Qt writes for a colour it holds (another program's 8
+// bytes arrive in that form too). Anything else is refused: Qt would read other bytes as a
+// colour's name ("red") or as nothing, and the line was painted black.
 QColor DroppedColor(const QMimeData* m) {
     if (!m->hasColor())
         return QColor();
-    QVariant v = m->colorData();
-    return v.metaType().id() == QMetaType::QColor ? v.value<QColor>() : QColor();
+    const QByteArray raw = m->data("application/x-color");
+    if (raw.size() == 8) {
+        quint16 c[4];
+        std::memcpy(c, raw.constData(), sizeof c);
+        return QColor::fromRgba64(c[0], c[1], c[2], c[3]);
+    }
+    static const QRegularExpression Hex("^#[0-9A-Fa-f]{6}$");
+    if (!Hex.match(QString::fromLatin1(raw)).hasMatch())
+        return QColor();
+    return QColor::fromString(QLatin1StringView(raw));
 }
 
 } // namespace

@@ -623,8 +623,9 @@ TEST_F(StatusWindowTest, DroppedColourAndFontBecomeTheSettings) {
     EXPECT_EQ(+AppState.Settings.StatusBg, 0x123456);
     drop(&colour, Qt::ControlModifier);
     EXPECT_EQ(+AppState.Settings.StatusFg, 0x123456);
-    // Colour data that is no colour is refused; both colours stay. From another program Qt
-    // hands over bytes of a length other than the 8 of a colour as bytes (OutsideDrop).
+    // Colour data that is no colour is refused; both colours stay. Another program's data
+    // reaches Qt's drop as plain bytes (OutsideDrop); a colour there is 8 bytes of four
+    // 16-bit channels.
     struct OutsideDrop : QMimeData {
         QByteArray bytes;
         QStringList formats() const override { return {"application/x-color"}; }
@@ -640,14 +641,17 @@ TEST_F(StatusWindowTest, DroppedColourAndFontBecomeTheSettings) {
         OutsideDrop outside;
         outside.bytes = bad;
         for (QMimeData* m : {&junk, static_cast<QMimeData*>(&outside)}) {
-            if (m == &junk && bad == "red")
-                continue; // a colour's name, as Qt writes one within the program
             EXPECT_FALSE(client_->TakeDropped(m, Qt::NoModifier));
             EXPECT_FALSE(client_->TakeDropped(m, Qt::ControlModifier));
             EXPECT_EQ(+AppState.Settings.StatusBg, 0x123456);
             EXPECT_EQ(+AppState.Settings.StatusFg, 0x123456);
         }
     }
+    OutsideDrop green;
+    const quint16 channels[4] = {0, 0xFFFF, 0, 0xFFFF};
+    green.bytes = QByteArray(reinterpret_cast<const char*>(channels), sizeof channels);
+    drop(&green, Qt::NoModifier);
+    EXPECT_EQ(+AppState.Settings.StatusBg, 0x00FF00);
 
     int before = frame_->height();
     QMimeData font;
