@@ -88,6 +88,8 @@ Monitor monitors::UpTime{
     .key = "uptime",
     .switches = {{MonUpTime, "System Up-Time", true}},
     .logWidth = 10,
-    .refresh = MonitorRefresh::Minute,
+    // Read at every tick: the up-time's minutes turn when the machine's time since boot
+    // passes a minute, not with the wall clock's (that lagged by up to 59 s).
+    .refresh = MonitorRefresh::Second,
     .update = UpdateUptimeMonitor,
 };

@@ -17,6 +17,7 @@
 #include "monitors/memory.h"
 #include "monitors/processes.h"
 #include "monitors/queues.h"
+#include "monitors/seams.h"
 #include "monitors/spool.h"
 #include "monitors/swap.h"
 #include "platform/drives.h"
@@ -331,6 +332,23 @@ TEST_F(ComposeTest, SuspendedLeavesTheLineAndLogButMonitorsStillRefresh) {
     EXPECT_STREQ(AppState.StatusLine, "as it was");
     EXPECT_EQ(paints, 0);
     EXPECT_EQ(Log(), "");
+}
+
+// The up-time turns on the minute of the time since boot, at the second it passes, not at
+// the wall clock's next minute.
+uint64_t BootMs = 0;
+TEST_F(ComposeTest, UpTimeTurnsOnItsOwnMinute) {
+    Turn({MonUpTime});
+    SetBootClock([] { return BootMs; });
+    BootMs = 12 * 60000 + 59500;
+    RefreshMonitors(1);
+    const std::string before = monitors::UpTime.text;
+    BootMs += 1000;
+    RefreshMonitors(1);
+    const std::string after = monitors::UpTime.text;
+    SetBootClock(nullptr);
+    EXPECT_NE(before.find("12"), std::string::npos) << before;
+    EXPECT_NE(after.find("13"), std::string::npos) << after;
 }
 
 TEST_F(ComposeTest, TickCountersFireAtTheirSettings) {
