@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The font dialog, the list font and the status colours on the list windows' controls.
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QScreen>
+#include <QStringListModel>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <algorithm>
@@ -54,6 +57,30 @@ void SetPreviewText(QFontDialog& dialog, const QString& text) {
         }
 }
 
+// The list font draws the lines' letters and digits: a fixed-pitch face without Latin (a
+// colour emoji face calls itself fixed-pitch) is left out of the dialog's families, each time
+// the dialog fills them.
+void KeepLatinFamilies(QFontDialog& dialog) {
+    const QStringList all = QFontDatabase::families();
+    for (QListView* view : dialog.findChildren<QListView*>()) {
+        auto* model = qobject_cast<QStringListModel*>(view->model());
+        if (!model || !std::any_of(model->stringList().begin(), model->stringList().end(),
+                                   [&](const QString& f) { return all.contains(f); }))
+            continue;
+        auto filter = [model] {
+            QStringList kept;
+            for (const QString& f : model->stringList())
+                if (QFontDatabase::writingSystems(f).contains(QFontDatabase::Latin))
+                    kept << f;
+            if (kept.size() != model->stringList().size())
+                model->setStringList(kept);
+        };
+        filter();
+        QObject::connect(model, &QAbstractItemModel::modelReset, &dialog, filter);
+        return;
+    }
+}
+
 } // namespace
 
 bool ChooseFont(HWND owner, uint32_t extraStyle, uint16_t* points, std::string* faceName) {
@@ -66,6 +93,8 @@ bool ChooseFont(HWND owner, uint32_t extraStyle, uint16_t* points, std::string* 
     if (extraStyle & FNTS_FIXEDWIDTHONLY)
         options |= QFontDialog::MonospacedFonts;
     dialog.setOptions(options);
+    if (extraStyle & FNTS_FIXEDWIDTHONLY)
+        KeepLatinFamilies(dialog);
     dialog.setCurrentFont(start);
     SetPreviewText(dialog, "Select font and click OK. CANCEL to exit.");
     dialog.move(25, 50);

@@ -8,7 +8,7 @@ PKGS=(
   cups-daemon cups-client libcups2-dev
   qt6-base-dev libx11-dev libxcursor-dev libxfixes-dev libblkid-dev
   xvfb xauth openbox wmctrl xdotool x11-utils x11-xserver-utils xterm imagemagick fonts-dejavu-core
-  adwaita-icon-theme
+  adwaita-icon-theme fonts-noto-color-emoji
   attr dosfstools e2fsprogs util-linux procps
   clang libclang-rt-14-dev
   desktop-file-utils man-db groff-base bsdextrautils mandoc binutils

@@ -6,11 +6,15 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QFontDialog>
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
+#include <QStringListModel>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -669,3 +673,34 @@ TEST_F(ListWindowTest, PrintToAFifoNobodyReadsLeavesTheWindowFree) {
     close(fd);
     StopSpoolWorker();
 }
+
+namespace {
+
+// The list font dialog offers fixed-pitch faces that draw the lines' letters: a colour emoji
+// face calls itself fixed-pitch and is left out (scripts/install-deps.sh installs one).
+TEST(ListFontTest, FacesWithoutLatinAreLeftOut) {
+    ASSERT_TRUE(QFontDatabase::families().contains("Noto Color Emoji"))
+        << "fonts-noto-color-emoji is missing (scripts/install-deps.sh)";
+    QStringList offered;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        poll.stop();
+        for (QListView* v : d->findChildren<QListView*>())
+            if (auto* m = qobject_cast<QStringListModel*>(v->model());
+                m && m->stringList().contains("DejaVu Sans Mono"))
+                offered = m->stringList();
+        d->reject();
+    });
+    poll.start(10);
+    EXPECT_FALSE(ChooseFont(0, FNTS_FIXEDWIDTHONLY, nullptr, nullptr));
+    ASSERT_FALSE(offered.isEmpty());
+    EXPECT_FALSE(offered.contains("Noto Color Emoji")) << offered.join(", ").toStdString();
+    for (const QString& f : offered)
+        EXPECT_TRUE(QFontDatabase::writingSystems(f).contains(QFontDatabase::Latin))
+            << f.toStdString();
+}
+
+} // namespace
