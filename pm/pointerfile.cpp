@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "pm/pointerfile.h"
 
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
+#include <QStringList>
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
@@ -316,4 +320,44 @@ std::string XcursorFileBytes(const PointerPicture& picture) {
         for (uint32_t x = 0; x < w; ++x)
             put(image.pixel(int(x), int(y)));
     return out;
+}
+
+namespace {
+
+class PointerFileFilter : public QSortFilterProxyModel {
+  public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    bool all = false;
+
+  protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+        if (all)
+            return true;
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (!files)
+            return true;
+        const QModelIndex index = files->index(row, 0, parent);
+        return files->isDir(index) || LooksLikePointerFile(files->fileName(index));
+    }
+};
+
+} // namespace
+
+bool LooksLikePointerFile(const QString& name) {
+    static const QStringList Endings = {"ptr", "cur", "ico", "png", "xpm", "bmp"};
+    const qsizetype dot = name.lastIndexOf('.');
+    if (dot <= 0) // none, or a hidden file's leading dot only
+        return dot < 0;
+    return Endings.contains(name.mid(dot + 1).toLower());
+}
+
+QSortFilterProxyModel* NewPointerFileFilter(QObject* parent) {
+    return new PointerFileFilter(parent);
+}
+
+void ShowAllFiles(QSortFilterProxyModel* filter, bool all) {
+    if (auto* f = dynamic_cast<PointerFileFilter*>(filter); f && f->all != all) {
+        f->all = all;
+        f->invalidate();
+    }
 }

@@ -30,3 +30,13 @@ std::optional<PointerPicture> ParsePointerBytes(const std::string& bytes, HotSpo
 
 // The bytes of an Xcursor file holding one image.
 std::string XcursorFileBytes(const PointerPicture& picture);
+
+// The file dialog's choice of pointer files: the picture and pointer files by their endings,
+// and the files of no ending an Xcursor file goes by (a cursor theme's "left_ptr"). Set on a
+// QFileDialog whose "Pointers" filter is "*"; folders always pass, and ShowAll lifts it.
+class QSortFilterProxyModel;
+class QObject;
+QSortFilterProxyModel* NewPointerFileFilter(QObject* parent);
+void ShowAllFiles(QSortFilterProxyModel* filter, bool all);
+// Whether a file's name is one the choice shows.
+bool LooksLikePointerFile(const QString& name);

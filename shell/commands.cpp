@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QMenu>
+#include <QSortFilterProxyModel>
 #include <cctype>
 #include <mutex>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "pm/dialog.h"
 #include "pm/help.h"
 #include "pm/menu.h"
+#include "pm/pointerfile.h"
 #include "pm/pointers.h"
 #include "pm/window.h"
 #include "pstat/pstat.h"
@@ -405,8 +407,13 @@ void ChangePointer(HWND owner, uint32_t pointer, const char* text, bool reset) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
+    // Xcursor files have no ending: the choice is the filter's, not a pattern's.
     dialog.setNameFilters(
-        {"Pointers (*.ptr *.PTR *.cur *.ico *.png *.xpm *.bmp)", "All files (*)"});
+        {"Pointers: .ptr .cur .ico .png .xpm .bmp, Xcursor (*)", "All files (*)"});
+    QSortFilterProxyModel* pointers = NewPointerFileFilter(&dialog);
+    dialog.setProxyModel(pointers);
+    QObject::connect(&dialog, &QFileDialog::filterSelected, pointers,
+                     [pointers](const QString& f) { ShowAllFiles(pointers, f.startsWith("All")); });
     dialog.setObjectName("PointerFileDialog");
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;

@@ -2,19 +2,23 @@
 // The dispatchers and the menus' variable parts under offscreen. Lock, sleep and the pointer
 // files go through their seams and real files; nothing here locks or suspends the machine.
 #include <QAbstractButton>
+#include <QAbstractProxyModel>
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QTest>
 #include <fstream>
 #include <sys/stat.h>
 
-#include "gui_fixture.h"
 #include "core/appstate.h"
+#include "gui_fixture.h"
 #include "monitors/spool.h"
 #include "platform/drives.h"
 #include "platform/spooler.h"
@@ -241,6 +245,48 @@ TEST_F(CommandsTest, PointerFromAFileAndBack) {
     DoOptionsCommand(0, IDM_MOUSERESET);
     EXPECT_EQ(boxes.back().text, "OK to reset MOUSE pointer ?\n");
     EXPECT_FALSE(SysPointerReplaced(SPTR_ARROW));
+}
+
+// The pointer choice lists Xcursor files, which have no ending, beside the pointer and picture
+// files, and no other file until "All files" is chosen.
+TEST_F(CommandsTest, PointerChoiceListsXcursorFilesWithoutAnEnding) {
+    for (const char* f : {"left_ptr", "arrow.PTR", "notes.txt"})
+        std::ofstream(Path(f)) << "x";
+    ASSERT_EQ(mkdir(Path("themes").c_str(), 0755), 0);
+    QStringList pointers, all;
+    WithModal({[&](QWidget* d) {
+                  auto* dialog = qobject_cast<QFileDialog*>(d);
+                  ASSERT_NE(dialog, nullptr);
+                  QAbstractProxyModel* proxy = dialog->proxyModel();
+                  ASSERT_NE(proxy, nullptr);
+                  auto* files = qobject_cast<QFileSystemModel*>(proxy->sourceModel());
+                  ASSERT_NE(files, nullptr);
+                  auto listed = [&] {
+                      QStringList names;
+                      const QModelIndex dir =
+                          proxy->mapFromSource(files->index(QString::fromStdString(dir_)));
+                      for (int r = 0; r < proxy->rowCount(dir); ++r)
+                          names << proxy->index(r, 0, dir).data().toString();
+                      names.sort();
+                      return names;
+                  };
+                  QTest::qWaitFor([&] { return listed().contains("left_ptr"); }, 10000);
+                  pointers = listed();
+                  auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+                  ASSERT_NE(types, nullptr);
+                  types->setCurrentIndex(1);
+                  emit types->activated(1); // as a user's choice in the box does
+                  emit types->textActivated(types->itemText(1));
+                  QTest::qWaitFor([&] { return listed().contains("notes.txt"); }, 10000);
+                  all = listed();
+                  dialog->reject();
+              }},
+              [&] { DoOptionsCommand(0, IDM_MOUSECHANGE); });
+    EXPECT_TRUE(pointers.contains("left_ptr")) << pointers.join(" ").toStdString();
+    EXPECT_TRUE(pointers.contains("arrow.PTR"));
+    EXPECT_TRUE(pointers.contains("themes"));
+    EXPECT_FALSE(pointers.contains("notes.txt"));
+    EXPECT_TRUE(all.contains("notes.txt")) << all.join(" ").toStdString();
 }
 
 // The pop-up menu's Fast Find and process status items reach their windows through the
