@@ -113,7 +113,10 @@ int TitleBarWidth(const QString& title) {
     QFont f = QApplication::font();
     f.setBold(true);
     QFontMetrics fm(f);
-    return fm.horizontalAdvance(title) + std::max(96, 6 * fm.height());
+    // The icon and the buttons beside the text: openbox's default layout (icon, iconify,
+    // maximise, close) cut "Drive List" short with room for 96 px; 8 lines' height holds the
+    // icon and up to five buttons of a title bar whose font is as tall as ours.
+    return fm.horizontalAdvance(title) + std::max(128, 8 * fm.height());
 }
 
 namespace {

@@ -48,13 +48,14 @@ QString Plain(QString text) {
     return text.remove(QRegularExpression("&(?!&)"));
 }
 
-// What a window manager's title bar needs beside the text: the icon and three buttons.
-constexpr int TitleBarButtons = 96;
-
+// What a window manager's title bar needs beside the text: the icon and up to five buttons,
+// each about a line and a half of the title font wide with its spacing (openbox's default
+// layout of icon and three buttons cut "Drive List" short with 96 px).
 int TitleWidth(const QString& title) {
     QFont f = QApplication::font();
     f.setBold(true);
-    return QFontMetrics(f).horizontalAdvance(title) + TitleBarButtons;
+    const QFontMetrics fm(f);
+    return fm.horizontalAdvance(title) + std::max(128, 6 * fm.height() * 5 / 4);
 }
 
 QString Where(QWidget* w) {
