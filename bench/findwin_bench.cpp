@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <malloc.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "core/appstate.h"
@@ -46,14 +47,29 @@ struct Run {
     int result = -99;
     int lines = 0;
     int ticks = 0;
-    double perLine = 0; // heap bytes a line takes beyond its stored text
+    double perLine = 0;     // heap bytes a line takes beyond its stored text
+    double textPerLine = 0; // the stored text itself (columns, path, key)
+    double rssMb = 0;       // resident memory the full list adds, as a user's tools see it
 };
+
+// The process's resident memory now, in bytes (what top and ps show).
+double ResidentBytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
 
 size_t HeapInUse() {
     return mallinfo2().uordblks + mallinfo2().hblkhd;
 }
 
 Run Search(const char* pattern) {
+    malloc_trim(0); // what the last window freed goes back, so the count starts from this one
+    const double rssBefore = ResidentBytes();
     auto* window = qobject_cast<FindWindow*>(ObjectOfHandle(OpenFindWindow()));
     if (!window || !window->Ready()) {
         std::fprintf(stderr, "the Find window did not open\n");
@@ -111,6 +127,8 @@ Run Search(const char* pattern) {
         text += window->List()->Lines()->Text(i).size() + window->List()->Lines()->Key(i).size();
     const double heap = double(HeapInUse()) - double(heapBefore);
     run.perLine = run.lines ? (heap - double(text)) / run.lines : 0;
+    run.textPerLine = run.lines ? double(text) / run.lines : 0;
+    run.rssMb = (ResidentBytes() - rssBefore) / 1e6;
     delete window;
     QCoreApplication::processEvents();
     return run;
@@ -143,9 +161,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i <= runs; ++i) {
         const Run r = Search(pattern);
         std::printf("%-8s %8.1f ms  longest stall %7.1f ms  %6d timer firings  %7d lines  "
-                    "%6.1f bytes a line beyond its text  result %d\n",
+                    "%6.1f bytes a line beyond its text (%.1f of text)  resident +%.1f MB "
+                    "(%.0f bytes a line)  result %d\n",
                     i == 0 ? "warm-up" : "search", r.ms, r.stall, r.ticks, r.lines, r.perLine,
-                    r.result);
+                    r.textPerLine, r.rssMb, r.lines ? r.rssMb * 1e6 / r.lines : 0.0, r.result);
         std::fflush(stdout);
         if (r.result != 0)
             return 1;

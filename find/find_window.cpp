@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <malloc.h>
 #include <utility>
 
 #include "core/appstate.h"
@@ -573,6 +574,10 @@ void FindWindow::SearchDone(int32_t result) {
     fileCount_ = record_.FileCount;
     skipped_ = record_.SkippedDirs;
     std::sort(skipped_.begin(), skipped_.end()); // named in path order, not the walk's
+    // The walk's buffers and the queue's spent blocks are free now, spread over the search
+    // thread's heap: handed back, they leave the process about 60 bytes a line smaller (a few
+    // milliseconds, once a search).
+    malloc_trim(0);
     if (closePending_) {
         EndListWindow();
         return;
