@@ -64,8 +64,9 @@ void KeepLatinFamilies(QFontDialog& dialog) {
     const QStringList all = QFontDatabase::families();
     for (QListView* view : dialog.findChildren<QListView*>()) {
         auto* model = qobject_cast<QStringListModel*>(view->model());
-        if (!model || !std::any_of(model->stringList().begin(), model->stringList().end(),
-                                   [&](const QString& f) { return all.contains(f); }))
+        const QStringList shown = model ? model->stringList() : QStringList();
+        if (!std::any_of(shown.begin(), shown.end(),
+                         [&](const QString& f) { return all.contains(f); }))
             continue;
         auto filter = [model] {
             QStringList kept;

@@ -190,10 +190,11 @@ void MoveOldTheme(int theme) {
 }
 
 // The theme the user's default inherited before ours: theirs, else the system's.
-std::string PreviousTheme(int theme) {
+// A link's target is read as the link would be: relative to the folder that held it.
+std::string PreviousTheme(int theme, int defaults) {
     std::string previous;
     if (std::optional<std::string> link = ReadAt(theme, BackupLink)) {
-        if (std::optional<std::string> text = ReadAt(AT_FDCWD, link->c_str(), true))
+        if (std::optional<std::string> text = ReadAt(defaults, link->c_str(), true))
             previous = InheritsOf(*text);
     } else if (std::optional<std::string> kept = ReadAt(theme, Backup)) {
         previous = InheritsOf(*kept);
@@ -235,7 +236,7 @@ bool SaveThemePointer(ThemePointer which, const std::string& xcursorBytes, std::
             return false;
         unlinkat(theme.fd, link ? Backup : BackupLink, 0);
     }
-    std::string previous = PreviousTheme(theme.fd);
+    std::string previous = PreviousTheme(theme.fd, defaults.fd);
     std::string index = "[Icon Theme]\nName=Korvane\nComment=Pointers replaced in Korvane\n";
     if (!previous.empty())
         index += "Inherits=" + previous + "\n";

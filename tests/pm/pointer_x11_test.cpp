@@ -324,7 +324,10 @@ TEST_F(PointerTest, NewProgramsFindEveryCursorThroughAChangeAndReset) {
         if (userLink) {
             mkdir((dir_ + "/.icons").c_str(), 0755); // the first round may have left them
             mkdir((dir_ + "/.icons/default").c_str(), 0755);
-            Write("my-cursors.theme", "[Icon Theme]\nInherits=Adwaita\n");
+            // The user's default names a theme of theirs, which inherits the system's.
+            Write("my-cursors.theme", "[Icon Theme]\nInherits=MyCursors\n");
+            mkdir((dir_ + "/.icons/MyCursors").c_str(), 0755);
+            Write(".icons/MyCursors/index.theme", "[Icon Theme]\nInherits=Adwaita\n");
             ASSERT_EQ(
                 symlink("../../my-cursors.theme", (dir_ + "/.icons/default/index.theme").c_str()),
                 0);
@@ -341,6 +344,10 @@ TEST_F(PointerTest, NewProgramsFindEveryCursorThroughAChangeAndReset) {
         EXPECT_EQ(during.arrow->argb, std::vector<uint32_t>(24 * 24, 0xFF00FF00u));
         EXPECT_TRUE(Same(during.watch, before.watch));
         EXPECT_TRUE(Same(during.ibeam, before.ibeam));
+        if (userLink) { // the theme in force before is the user's, read through their link
+            EXPECT_NE(Read(".icons/korvane/index.theme").find("Inherits=MyCursors"),
+                      std::string::npos);
+        }
 
         std::string wait = Write("wait.ptr", ColourPointerArray());
         ASSERT_TRUE(WinSetSysPointerData(HWND_DESKTOP, SPTR_WAIT, wait.c_str()));
