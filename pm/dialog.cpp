@@ -482,7 +482,10 @@ bool PmDialog::event(QEvent* e) {
                 auto* bar = menuBar_->actions().contains(item)
                                 ? menuBar_
                                 : qobject_cast<QMenuBar*>(menuBar_->cornerWidget());
-                bar->setActiveAction(item);
+                if (item->menu())
+                    bar->setActiveAction(item);
+                else
+                    item->trigger(); // an item of the bar itself ("E~xit") is a command
             }
             return true;
         }

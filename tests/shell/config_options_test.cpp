@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QSpinBox>
 #include <QTest>
@@ -303,6 +304,9 @@ TEST_F(GuiTest, OptionsMenuBarTakesItsKeysFirst) {
                       opened.push_back(m && m->isVisible() ? c.menu : 0);
                       if (m)
                           m->close();
+                      // The next key goes to the dialog once the menu is gone.
+                      QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 5000);
+                      dlg->MenuBar()->setActiveAction(nullptr);
                   }
                   EXPECT_FALSE(AppState.Suspended);
                   QTest::keyClick(Find<QWidget>(d, IDL_MONITORS), Qt::Key_O, Qt::AltModifier);
@@ -313,6 +317,15 @@ TEST_F(GuiTest, OptionsMenuBarTakesItsKeysFirst) {
               [&] { RunOptionsDialog(0); });
     EXPECT_EQ(opened, (std::vector<uint32_t>{IDM_SYSTEM, IDM_SETTINGS, IDM_UTILITY, IDM_HELP}));
     EXPECT_TRUE(okPressed);
+    // An item of the bar itself is a command: Alt+X is Exit, asked first.
+    uint32_t ended = 0;
+    WithModal({[&](QWidget* d) {
+                  QTest::keyClick(Find<QWidget>(d, IDL_MONITORS), Qt::Key_X, Qt::AltModifier);
+              }},
+              [&] { ended = RunOptionsDialog(0); });
+    EXPECT_EQ(ended, IDM_EXIT);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().text.rfind("OK to exit", 0), 0u) << boxes.back().text;
 }
 
 TEST_F(GuiTest, OptionsSuspendResetAndMinimizeEndAsTheyShould) {
