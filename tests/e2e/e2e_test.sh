@@ -121,7 +121,7 @@ lines_at_least() { [ "$(lines "$1")" -ge "$2" ]; }
 setting_byte() { sed -n 's/^MainProf=//p' "$start/korvane.ini" | tr -d ' ' | cut -c$(($1 * 2 + 1))-$(($1 * 2 + 2)); }
 
 # popup KEY...: open the line's pop-up menu and type keys into it. It opens with Programs
-# chosen and its submenu open: Left goes back to the menu itself.
+# selected and its submenu closed: the first key is the menu's own mnemonic.
 popup() {
     xdotool mousemove 640 8 click 3
     wait_for 5 menu_shown || fail "no pop-up menu"
@@ -170,7 +170,7 @@ close_help
 
 # --- the pop-up menu --------------------------------------------------------------------------
 step "pop-up menu: Logger, Start Log"
-popup Left o s # L~ogger, ~Start Log
+popup o s # L~ogger, ~Start Log
 wait_for 15 lines_at_least "$start/korvane.log" 2 || fail "korvane.log not written"
 wait_for 5 line_colour_is_not "$normal" || fail "the line keeps its colours while logging"
 grep -q "│" "$start/korvane.log" || fail "the log has no column lines: $(head -2 "$start/korvane.log")"
@@ -254,7 +254,7 @@ start_korvane 2
 sleep 1
 gone "Korvane Help" || fail "the introduction shows again on the second start"
 step "pop-up menu: Fast Find on C:, its help, Save As"
-popup Left f
+popup f
 expect_window "Korvane Fast Find"
 keys "Korvane Fast Find" alt+s # ~Start: "*.exe" on the drive shown, C:
 # File stays disabled until the search has found something.
@@ -276,7 +276,7 @@ keys "Korvane Fast Find" Escape
 expect_gone "Korvane Fast Find"
 
 step "pop-up menu: Programs, Program Maint, its help"
-popup m
+popup g m # Pro~grams, Program ~Maint
 expect_window "Korvane Program Maintenance"
 keys "Korvane Program Maintenance" alt+h
 close_help
@@ -284,7 +284,7 @@ keys "Korvane Program Maintenance" Escape
 expect_gone "Korvane Program Maintenance"
 
 step "pop-up menu: Drives, Fast Format, its Help button"
-popup Left d a
+popup d a
 expect_window "Fast Format"
 # The Help button lies at 111, 2 (37 x 14) of the 153 x 77 dialog units, counted from the
 # bottom left.
