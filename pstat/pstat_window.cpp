@@ -118,8 +118,8 @@ PStatWindow::PStatWindow() : ListWindow(PStatDef) {
     const SwpRecord pos = AppState.Settings.PStatPos;
     SetHeaderText(ViewHeader(IDM_PSTATLOAD).c_str());
     const bool defaultSize = (pos.cx == 0 || pos.cx == 400) && (pos.cy == 0 || pos.cy == 250);
-    const QSize opening =
-        OpeningSize(20, MenuBar()->sizeHint().height() + 4 + Header()->sizeHint().height(), 0);
+    const int above = MenuBar()->sizeHint().height() + 4 + Header()->sizeHint().height();
+    const QSize opening = OpeningSize(20, above, 0);
     move(pos.x ? pos.x : 35, pos.y ? pos.y : 35);
     if (defaultSize)
         resize(opening);
@@ -128,6 +128,10 @@ PStatWindow::PStatWindow() : ListWindow(PStatDef) {
 
     WindowProc(UM_LAYOUT, 0, 0);
     show();
+    // The rows come from the snapshot thread: the window widens for the longest program name
+    // as they arrive, until the user sizes it (the header alone cut names at 9 characters).
+    if (defaultSize)
+        FollowRows(20, above, 0);
     PostCommand(IDM_PSTATLOAD);
     initialised_ = true;
 }

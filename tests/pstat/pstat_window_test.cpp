@@ -7,10 +7,11 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
-#include <cstdlib>
 #include <csignal>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -193,6 +194,21 @@ TEST_F(PStatWindowTest, ChildAppearsInLoadAndSummaryWithItsThreads) {
 
     // Opening again brings the same window forward.
     EXPECT_EQ(OpenPStatWindow(), window_->Handle());
+}
+
+// A first opening widens for its rows as they come (the whole program names), within the
+// work area; the header alone cut them.
+TEST_F(PStatWindowTest, FirstOpeningShowsWholeRows) {
+    AppState.Settings.PStatPos = SwpRecord{};
+    Open();
+    const QRect avail = window_->screen()->availableGeometry();
+    EXPECT_TRUE(WaitFor([&] {
+        QCoreApplication::processEvents();
+        return List()->horizontalScrollBar()->maximum() == 0 ||
+               window_->frameGeometry().width() >= avail.width();
+    })) << window_->width()
+        << " wide, rows scroll by " << List()->horizontalScrollBar()->maximum();
+    EXPECT_TRUE(avail.contains(window_->frameGeometry()));
 }
 
 TEST_F(PStatWindowTest, LoadSharesComeFromTwoSnapshots) {
