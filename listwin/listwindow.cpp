@@ -93,8 +93,8 @@ QSize ListWindow::FrameAllowance() const {
     return QSize(16, 48);
 }
 
-void ListWindow::FollowRows(int leastRows, int above, int below) {
-    follow_ = {leastRows, above, below};
+void ListWindow::FollowRows(int leastRows, int above, int below, bool taller) {
+    follow_ = {leastRows, above, below, taller};
     fitted_ = size();
     if (!following_) {
         following_ = true;
@@ -109,9 +109,10 @@ void ListWindow::FollowRows(int leastRows, int above, int below) {
 void ListWindow::GrowForRows() {
     if (!following_ || size() != fitted_)
         return;
-    const QSize want =
-        OpeningSize(std::max(follow_.leastRows, list_->ItemCount()), follow_.above, follow_.below)
-            .expandedTo(size());
+    const int rows = follow_.taller ? std::max(follow_.leastRows, list_->ItemCount()) : 0;
+    QSize want = OpeningSize(rows, follow_.above, follow_.below).expandedTo(size());
+    if (!follow_.taller)
+        want.setHeight(height());
     if (want == size())
         return;
     fitted_ = want;

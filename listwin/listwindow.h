@@ -71,8 +71,9 @@ class ListWindow : public PmWindow {
     // in the list font, with `above` and `below` pixels of the window's own beside them, at
     // most the screen's available area less the window manager's frame.
     QSize OpeningSize(int rows, int above, int below) const;
-    // Rows that arrive later grow the window until the user sizes it (at least leastRows).
-    void FollowRows(int leastRows, int above, int below);
+    // Rows that arrive later grow the window until the user sizes it (at least leastRows):
+    // wider for a longer row, and taller for more rows when `taller`.
+    void FollowRows(int leastRows, int above, int below, bool taller = true);
     // Brings the window's whole frame onto the monitor's work area.
     void KeepInWorkArea();
     // Takes the size and place kept for the window (kept on the screen) and answers true, or
@@ -107,6 +108,7 @@ class ListWindow : public PmWindow {
     bool ending_ = false;
     struct Follow {
         int leastRows = 0, above = 0, below = 0;
+        bool taller = true;
     } follow_;
     bool following_ = false;
     bool settled_ = false; // the frame, once the window manager gave it, lies on the work area

@@ -130,8 +130,9 @@ PStatWindow::PStatWindow() : ListWindow(PStatDef) {
     show();
     // The rows come from the snapshot thread: the window widens for the longest program name
     // as they arrive, until the user sizes it (the header alone cut names at 9 characters).
+    // Its height stays: a refresh must not move the rows under the user's eyes.
     if (defaultSize)
-        FollowRows(20, above, 0);
+        FollowRows(20, above, 0, false);
     PostCommand(IDM_PSTATLOAD);
     initialised_ = true;
 }
