@@ -309,6 +309,9 @@ TEST_F(GuiTest, OptionsMenuBarTakesItsKeysFirst) {
                       dlg->MenuBar()->setActiveAction(nullptr);
                   }
                   EXPECT_FALSE(AppState.Suspended);
+                  // A control's mnemonic works in the active window only.
+                  d->activateWindow();
+                  QTest::qWaitFor([d] { return QApplication::activeWindow() == d; }, 5000);
                   QTest::keyClick(Find<QWidget>(d, IDL_MONITORS), Qt::Key_O, Qt::AltModifier);
                   okPressed = QTest::qWaitFor([d] { return !d->isVisible(); }, 5000);
                   if (!okPressed)
