@@ -253,7 +253,6 @@ TEST_F(InfoWindowTest, SysInfoFitsItsRowsAndGrowsForLateOnes) {
     EXPECT_TRUE(checked);
 }
 
-
 constexpr int QueueCountRow = 29; // after the system values, swap, profiles, APM, verify, country
 
 // The spool worker reads the print server once, when its thread first asks; ctest runs each
