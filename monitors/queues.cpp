@@ -7,15 +7,37 @@
 
 namespace {
 
-void AppendQueue(char* text, const char* tag, const std::string& name, const char* lead,
-                 const char* trail, IpcQueueFigure& figure) {
+// A queue found absent stays absent until the queue file system changes: while it is watched,
+// an absent queue is not opened again at every refresh.
+struct AbsentQueue {
+    std::string name; // the name last found absent; "" when it was found
+    APIRET rc = 0;
+};
+QueueDirectoryWatch g_watch;
+AbsentQueue g_absent[2];
+
+APIRET CountQueue(const std::string& name, bool unchanged, AbsentQueue& absent, uint32_t& count) {
+    count = 0;
+    if (unchanged && !absent.name.empty() && absent.name == name)
+        return absent.rc;
     HQUEUE queue = 0;
-    uint32_t count = 0;
     APIRET rc = DosOpenQueue(nullptr, &queue, name);
     if (rc == 0) {
         rc = DosQueryQueue(queue, &count);
         DosCloseQueue(queue);
     }
+    // Only a name the file system does not hold (or does not let us open) waits for a change;
+    // any other failure is tried again at the next refresh.
+    const bool waits = rc == ERROR_QUE_NAME_NOT_EXIST || rc == ERROR_ACCESS_DENIED;
+    absent.name = waits ? name : std::string();
+    absent.rc = rc;
+    return rc;
+}
+
+void AppendQueue(char* text, const char* tag, const std::string& name, const char* lead,
+                 const char* trail, bool unchanged, AbsentQueue& absent, IpcQueueFigure& figure) {
+    uint32_t count = 0;
+    const APIRET rc = CountQueue(name, unchanged, absent, count);
     figure.valid = rc == 0;
     figure.name = name;
     figure.messages = count;
@@ -31,12 +53,14 @@ void UpdateQueueMonitors() {
     const bool one = MonitorIsOn(MonQueue1);
     const bool two = MonitorIsOn(MonQueue2);
     char text[SlotSize] = "";
+    // One look at the watch for both queues; without a watch it always says changed.
+    const bool unchanged = (one || two) && !g_watch.Changed();
     if (one)
         AppendQueue(text, "q1", SettingText(AppState.Settings.Queue1Name), two ? "" : " ",
-                    two ? " " : "", Figures.ipc[0]);
+                    two ? " " : "", unchanged, g_absent[0], Figures.ipc[0]);
     if (two)
         AppendQueue(text, "q2", SettingText(AppState.Settings.Queue2Name), one ? "" : " ", "",
-                    Figures.ipc[1]);
+                    unchanged, g_absent[1], Figures.ipc[1]);
     CopyText(monitors::Queues.text, SlotSize, text);
 }
 

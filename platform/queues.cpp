@@ -9,12 +9,14 @@
 #include <memory>
 #include <mqueue.h>
 #include <strings.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/handletable.h"
 #include "platform/linux/casefold.h"
+#include "platform/linux/mountinfo.h"
 #include "platform/linux/procfds.h"
 #include "platform/linux/procpid.h"
 
@@ -45,10 +47,21 @@ Queue Lookup(HQUEUE hq) {
     return gQueues.Copy(hq).value_or(nullptr);
 }
 
-// A queue in /dev/mqueue whose name matches without regard to case in the user's language;
-// "" when none (or when the queue file system is not mounted).
+// The first mount of the queue file system in a mount table; "" when none.
+std::string QueueMountPoint() {
+    for (const host::Mount& m : host::ReadMountTable())
+        if (m.fsType == "mqueue")
+            return m.mountPoint;
+    return "";
+}
+
+// A queue in the queue file system whose name matches without regard to case in the user's
+// language; "" when none (or when the queue file system is not mounted).
 std::string FindCaseless(const std::string& mqName) {
-    DIR* d = opendir("/dev/mqueue");
+    const std::string& dir = QueueDirectory();
+    if (dir.empty())
+        return "";
+    DIR* d = opendir(dir.c_str());
     if (!d)
         return "";
     std::string found;
@@ -211,4 +224,59 @@ APIRET DosCloseQueue(HQUEUE hq) {
     if ((*e)->owned)
         mq_unlink((*e)->name.c_str());
     return NO_ERROR; // closed here unless a call on another thread still holds it
+}
+
+const std::string& QueueDirectory() {
+    static const std::string dir = QueueMountPoint();
+    return dir;
+}
+
+QueueDirectoryWatch::~QueueDirectoryWatch() {
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+bool QueueDirectoryWatch::Changed() {
+    if (!tried_) {
+        tried_ = true;
+        // Looked up afresh, not through QueueDirectory(): a watch set up again after an
+        // unmount follows where the file system is now.
+        const std::string dir = QueueMountPoint();
+        if (!dir.empty()) {
+            fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            if (fd_ >= 0 &&
+                inotify_add_watch(fd_, dir.c_str(),
+                                  IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
+                                      IN_DELETE_SELF | IN_UNMOUNT | IN_ONLYDIR) < 0) {
+                close(fd_);
+                fd_ = -1;
+            }
+        }
+        return true; // set up before the caller's first open: nothing falls between
+    }
+    if (fd_ < 0)
+        return true;
+    bool changed = false;
+    bool lost = false;
+    alignas(inotify_event) char buf[4096];
+    for (;;) {
+        ssize_t n = read(fd_, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break; // EAGAIN: no more events
+        changed = true;
+        for (ssize_t off = 0; off + ssize_t(sizeof(inotify_event)) <= n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buf + off);
+            lost |= (e->mask & (IN_IGNORED | IN_UNMOUNT | IN_DELETE_SELF | IN_Q_OVERFLOW)) != 0;
+            off += ssize_t(sizeof(inotify_event) + e->len);
+        }
+    }
+    if (lost) {
+        // The watched directory went away (or events were dropped): set up again next time.
+        close(fd_);
+        fd_ = -1;
+        tried_ = false;
+    }
+    return changed;
 }

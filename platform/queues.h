@@ -43,3 +43,25 @@ APIRET DosWriteQueue(HQUEUE hq, uint32_t request, uint32_t length, const void* d
                      uint32_t priority);
 // Closes the handle; a queue created by DosCreateQueue through this handle is removed.
 APIRET DosCloseQueue(HQUEUE hq);
+
+// The directory where the queue file system is mounted ("/dev/mqueue"), looked up in the mount
+// table once per process; "" when it is not mounted.
+const std::string& QueueDirectory();
+
+// Whether a queue may have been created, removed, renamed or given other access rights since
+// the last call: an inotify watch on the queue file system where it is mounted (looked up when
+// the watch is set up). Where it is not mounted, or cannot be watched, every call answers true,
+// so the caller opens the queue again each time. The first call answers true.
+class QueueDirectoryWatch {
+  public:
+    QueueDirectoryWatch() = default;
+    ~QueueDirectoryWatch();
+    QueueDirectoryWatch(const QueueDirectoryWatch&) = delete;
+    QueueDirectoryWatch& operator=(const QueueDirectoryWatch&) = delete;
+    bool Changed();
+    bool Watching() const { return fd_ >= 0; }
+
+  private:
+    int fd_ = -1;
+    bool tried_ = false;
+};

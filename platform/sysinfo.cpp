@@ -222,24 +222,90 @@ APIRET QuerySysInfo64(uint32_t item, uint64_t& value) {
     return NO_ERROR;
 }
 
+MemoryFigures ParseMemoryFigures(std::string_view text) {
+    // One pass over the lines: the figures wanted are a few of some fifty.
+    enum Key {
+        Total,
+        Free,
+        Available,
+        Cached,
+        Buffers,
+        SUnreclaim,
+        KernelStack,
+        PageTables,
+        Unevictable,
+        SwapTotal,
+        SwapFree,
+        KeyCount
+    };
+    static constexpr std::string_view Names[KeyCount] = {
+        "MemTotal",    "MemFree",    "MemAvailable", "Cached",    "Buffers", "SUnreclaim",
+        "KernelStack", "PageTables", "Unevictable",  "SwapTotal", "SwapFree"};
+    int64_t v[KeyCount];
+    for (int64_t& x : v)
+        x = -1;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t eol = text.find('\n', pos);
+        if (eol == std::string_view::npos)
+            eol = text.size();
+        const std::string_view line = text.substr(pos, eol - pos);
+        pos = eol + 1;
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos)
+            continue;
+        const std::string_view key = line.substr(0, colon);
+        for (int k = 0; k < KeyCount; ++k) {
+            if (key != Names[k] || v[k] >= 0)
+                continue;
+            v[k] = host::MeminfoBytes(line, key);
+            break;
+        }
+    }
+    auto get = [&](Key k) { return v[k] < 0 ? 0 : static_cast<uint64_t>(v[k]); };
+    MemoryFigures out;
+    out.total = get(Total);
+    out.free = get(Free);
+    // Kernels before 3.14 have no MemAvailable: free plus the page cache is the estimate.
+    out.available = v[Available] >= 0 ? get(Available) : out.free + get(Cached) + get(Buffers);
+    out.resident = get(SUnreclaim) + get(KernelStack) + get(PageTables) + get(Unevictable);
+    out.swapTotal = get(SwapTotal);
+    out.swapFree = get(SwapFree);
+    return out;
+}
+
+namespace {
+// The kernel writes /proc/meminfo and /proc/swaps whole at every read from offset 0: each is
+// read with one pread of a descriptor kept for the run. A text that fills the buffer is read
+// again whole.
+std::mutex gMeminfoLock;
+host::KeptFile gMeminfo{"/proc/meminfo"};
+std::mutex gSwapsLock;
+host::KeptFile gSwaps{"/proc/swaps"};
+
+bool ReadKeptWhole(std::mutex& lock, host::KeptFile& file, std::string& text) {
+    char buf[8192];
+    long n;
+    {
+        std::lock_guard<std::mutex> g(lock);
+        n = host::ReadKept(file, buf, sizeof buf);
+    }
+    if (n < 0)
+        return false;
+    if (static_cast<size_t>(n) + 1 < sizeof buf) {
+        text.assign(buf, static_cast<size_t>(n));
+        return true;
+    }
+    return host::ReadWholeFile(file.path, text);
+}
+} // namespace
+
 APIRET QueryMemoryFigures(MemoryFigures& out) {
     out = MemoryFigures{};
     std::string text;
-    if (!host::ReadWholeFile("/proc/meminfo", text))
+    if (!ReadKeptWhole(gMeminfoLock, gMeminfo, text))
         return ERROR_ACCESS_DENIED;
-    auto get = [&](std::string_view key) {
-        int64_t v = host::MeminfoBytes(text, key);
-        return v < 0 ? 0 : static_cast<uint64_t>(v);
-    };
-    out.total = get("MemTotal");
-    out.free = get("MemFree");
-    int64_t avail = host::MeminfoBytes(text, "MemAvailable");
-    // Kernels before 3.14 have no MemAvailable: free plus the page cache is the estimate.
-    out.available =
-        avail >= 0 ? static_cast<uint64_t>(avail) : out.free + get("Cached") + get("Buffers");
-    out.resident = get("SUnreclaim") + get("KernelStack") + get("PageTables") + get("Unevictable");
-    out.swapTotal = get("SwapTotal");
-    out.swapFree = get("SwapFree");
+    out = ParseMemoryFigures(text);
     return NO_ERROR;
 }
 
@@ -272,11 +338,13 @@ SwapFigures ParseSwapTable(const std::string& text) {
 APIRET QuerySwapFigures(SwapFigures& out) {
     out = SwapFigures{};
     std::string text;
-    if (!host::ReadWholeFile("/proc/swaps", text))
+    if (!ReadKeptWhole(gSwapsLock, gSwaps, text))
         return ERROR_ACCESS_DENIED;
     out = ParseSwapTable(text);
+    if (out.areas.empty())
+        return NO_ERROR; // no swap: nothing in use to ask for
     MemoryFigures mem;
-    if (QueryMemoryFigures(mem) == NO_ERROR && mem.swapTotal >= mem.swapFree && !out.areas.empty())
+    if (QueryMemoryFigures(mem) == NO_ERROR && mem.swapTotal >= mem.swapFree)
         out.usedBytes = mem.swapTotal - mem.swapFree;
     return NO_ERROR;
 }

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/errors.h"
@@ -57,6 +58,9 @@ struct MemoryFigures {
     uint64_t swapFree = 0;  // SwapFree
 };
 APIRET QueryMemoryFigures(MemoryFigures& out);
+// The figures of a /proc/meminfo text; a missing MemAvailable is estimated from MemFree,
+// Cached and Buffers.
+MemoryFigures ParseMemoryFigures(std::string_view meminfoText);
 
 // One active swap area of /proc/swaps.
 struct SwapArea {
