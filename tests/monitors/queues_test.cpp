@@ -2,15 +2,22 @@
 // The queue monitors on real POSIX message queues.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <limits.h>
 #include <mqueue.h>
+#include <spawn.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "core/appstate.h"
 #include "fixture.h"
 #include "monitors/queues.h"
+#include "platform/queues.h"
 
 namespace {
 
@@ -82,6 +89,100 @@ TEST(QueueMonitors, TextsWithEitherOrBothQueues) {
     // Watching never takes an element.
     EXPECT_EQ(three.Waiting(), 3);
     EXPECT_EQ(five.Waiting(), 5);
+}
+
+// Runs argv, waits, returns its exit status (-1 when it did not exit).
+int RunProgram(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The queue file system mounted where this test can watch it: the test runs again in a mount
+// and IPC namespace of its own (as root, else as root of a user namespace), with the queue file
+// system mounted on a temporary folder.
+TEST(QueueMonitors, AbsentQueueShownOnceCreatedWhereTheFileSystemIsWatched) {
+    const char* inside = std::getenv("KORVANE_MQUEUE_DIR");
+    if (!inside) {
+        TempTree tree;
+        const std::string dir = tree.Path("mq");
+        ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+        char self[PATH_MAX];
+        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        ASSERT_GT(n, 0);
+        self[n] = 0;
+        const std::string script = "mount -t mqueue none \"$1\" || exit 77; "
+                                   "KORVANE_MQUEUE_DIR=\"$1\" exec \"$2\" "
+                                   "--gtest_filter=QueueMonitors.AbsentQueueShownOnceCreated*";
+        int rc = 77;
+        for (std::vector<std::string> ns :
+             {std::vector<std::string>{"unshare", "-m", "-i"},
+              std::vector<std::string>{"unshare", "-r", "-m", "-i"}}) {
+            std::vector<std::string> probe = ns;
+            probe.insert(probe.end(), {"sh", "-c", "mount -t mqueue none \"$0\"", dir});
+            if (RunProgram(probe) != 0)
+                continue;
+            ns.insert(ns.end(), {"sh", "-c", script, "sh", dir, self});
+            rc = RunProgram(ns);
+            break;
+        }
+        if (rc == 77)
+            GTEST_SKIP() << "no mount namespace for a queue file system of our own";
+        EXPECT_EQ(rc, 0);
+        return;
+    }
+    ASSERT_EQ(QueueDirectory(), inside);
+
+    // The watch itself: quiet until a queue comes, goes or changes its rights.
+    QueueDirectoryWatch watch;
+    EXPECT_TRUE(watch.Changed());
+    ASSERT_TRUE(watch.Watching());
+    EXPECT_FALSE(watch.Changed());
+    {
+        MessageQueue q("korvane-watch-w", 1);
+        ASSERT_TRUE(q.ok());
+        EXPECT_TRUE(watch.Changed());
+        EXPECT_FALSE(watch.Changed());
+        ASSERT_EQ(chmod((std::string(inside) + "/korvane-watch-w").c_str(), 0644), 0);
+        EXPECT_TRUE(watch.Changed());
+    }
+    EXPECT_TRUE(watch.Changed()); // removed
+    EXPECT_FALSE(watch.Changed());
+
+    // The monitor: a queue created after it was found absent shows at the next refresh, and
+    // one removed reads "?" again; so does one created in other letters.
+    FreshState();
+    AppState.Settings.MonitorOn[MonQueue1] = 1;
+    AppState.Settings.MonitorOn[MonQueue2] = 1;
+    CopyText(AppState.Settings.Queue1Name, sizeof AppState.Settings.Queue1Name,
+             "\\QUEUES\\korvane-watch-a");
+    CopyText(AppState.Settings.Queue2Name, sizeof AppState.Settings.Queue2Name, "\\queues\\?");
+    UpdateQueueMonitors();
+    EXPECT_STREQ(monitors::Queues.text, "q1:? q2:?");
+    UpdateQueueMonitors();
+    EXPECT_STREQ(monitors::Queues.text, "q1:? q2:?");
+    {
+        MessageQueue a("korvane-watch-a", 2);
+        ASSERT_TRUE(a.ok());
+        UpdateQueueMonitors();
+        EXPECT_STREQ(monitors::Queues.text, "q1:2 q2:?");
+    }
+    UpdateQueueMonitors();
+    EXPECT_STREQ(monitors::Queues.text, "q1:? q2:?");
+    {
+        MessageQueue upper("KORVANE-WATCH-A", 4);
+        MessageQueue mark("?", 1);
+        ASSERT_TRUE(upper.ok() && mark.ok());
+        UpdateQueueMonitors();
+        EXPECT_STREQ(monitors::Queues.text, "q1:4 q2:1");
+    }
 }
 
 } // namespace

@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/mman.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include "../scoped_env.h"
 #include "platform/drives.h"
+#include "platform/linux/sysread.h"
 #include "temptree.h"
 
 namespace {
@@ -144,4 +147,75 @@ TEST(SysInfo, LiveSwapInUseIsMeminfos) {
     uint64_t total = MeminfoKb("SwapTotal") * 1024;
     EXPECT_EQ(s.totalBytes, total);
     EXPECT_LE(s.usedBytes, s.totalBytes);
+}
+
+// The figures as they were taken before the one-pass reading: each key looked up on its own.
+MemoryFigures FiguresKeyByKey(const std::string& text) {
+    auto get = [&](const char* key) {
+        int64_t v = host::MeminfoBytes(text, key);
+        return v < 0 ? 0 : static_cast<uint64_t>(v);
+    };
+    MemoryFigures m;
+    m.total = get("MemTotal");
+    m.free = get("MemFree");
+    const int64_t avail = host::MeminfoBytes(text, "MemAvailable");
+    m.available = avail >= 0 ? uint64_t(avail) : m.free + get("Cached") + get("Buffers");
+    m.resident = get("SUnreclaim") + get("KernelStack") + get("PageTables") + get("Unevictable");
+    m.swapTotal = get("SwapTotal");
+    m.swapFree = get("SwapFree");
+    return m;
+}
+
+TEST(SysInfo, MemoryFiguresInOnePassAreTheKeyByKeyFigures) {
+    std::ifstream in("/proc/meminfo");
+    std::stringstream live;
+    live << in.rdbuf();
+    struct Case {
+        const char* what;
+        std::string text;
+        uint64_t available; // 0: only compared with the key-by-key figures
+    } cases[] = {
+        // SwapCached before Cached and Active(anon) beside Active: no key is taken for another.
+        {"a current kernel",
+         "MemTotal:       16318536 kB\nMemFree:         1210628 kB\nMemAvailable:   "
+         "11001596 kB\nBuffers:          420532 kB\nSwapCached:        12345 kB\nCached:    "
+         "      9070828 kB\nActive(anon):     123 kB\nUnevictable:       46100 kB\nSwapTotal:  "
+         "     2097148 kB\nSwapFree:        2000000 kB\nKernelStack:       19632 kB\n"
+         "PageTables:        45000 kB\nSUnreclaim:       160000 kB\nHugePages_Total:       "
+         "0\n",
+         11001596ull * 1024},
+        {"a kernel before MemAvailable",
+         "MemTotal: 2048 kB\nMemFree: 100 kB\nBuffers: 20 kB\nCached: 300 kB\nSwapCached: 7 "
+         "kB\n",
+         420ull * 1024},
+        {"no line end at the end", "MemTotal: 2048 kB\nMemAvailable: 1000 kB", 1000ull * 1024},
+        {"empty", "", 0},
+        {"this machine", live.str(), 0},
+    };
+    for (const Case& c : cases) {
+        const MemoryFigures one = ParseMemoryFigures(c.text);
+        const MemoryFigures each = FiguresKeyByKey(c.text);
+        EXPECT_EQ(one.total, each.total) << c.what;
+        EXPECT_EQ(one.free, each.free) << c.what;
+        EXPECT_EQ(one.available, each.available) << c.what;
+        EXPECT_EQ(one.resident, each.resident) << c.what;
+        EXPECT_EQ(one.swapTotal, each.swapTotal) << c.what;
+        EXPECT_EQ(one.swapFree, each.swapFree) << c.what;
+        if (c.available) {
+            EXPECT_EQ(one.available, c.available) << c.what;
+        }
+    }
+    // The kept descriptor answers the file as it is now at each call, not its first reading:
+    // 64 MB written in between show in MemFree.
+    MemoryFigures a, b;
+    ASSERT_EQ(QueryMemoryFigures(a), NO_ERROR);
+    const size_t size = 64u << 20;
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(p, MAP_FAILED);
+    std::memset(p, 1, size);
+    ASSERT_EQ(QueryMemoryFigures(b), NO_ERROR);
+    munmap(p, size);
+    EXPECT_EQ(a.total, MeminfoKb("MemTotal") * 1024);
+    EXPECT_EQ(b.total, a.total);
+    EXPECT_NE(b.free, a.free);
 }
