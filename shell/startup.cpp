@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include "pm/frame.h"
 #include "pm/help.h"
 #include "shell/endsignals.h"
+#include "shell/linesurface.h"
 #include "shell/metrics.h"
 #include "shell/settings.h"
 #include "shell/startpaths.h"
@@ -40,6 +42,8 @@ void PostToGui(std::function<void()> fn) {
     QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
 }
 bool ShutDownDone = false;
+// The layer surface the line is shown in on Wayland; none: the line is its own window.
+std::unique_ptr<LineSurface> Surface;
 bool SettingsLoaded = false;
 // An end asked before the message loop runs (inside a box of the start-up, whose own loop
 // it ends) would be lost: the main loop, once started, forgets an earlier quit.
@@ -114,7 +118,8 @@ int StartUp(QApplication& app) {
         EndAsked = true;
         return 0;
     }
-    PmFrame* frame = CreateStatusWindow();
+    Surface = ChooseLineSurface();
+    PmFrame* frame = CreateStatusWindow(Surface.get());
     SettingsLoaded = true;
     atexit(SaveAtExit);
     AddSwitchEntry(frame->Client()->Handle(), StatusTitle);
@@ -149,6 +154,7 @@ int ShutDown() {
     AppState.HelpInstance = 0;
     WinDestroyWindow(AppState.HwndFrame);
     AppState.HwndFrame = 0;
+    Surface.reset();
     // The box of a save that failed at the end has nobody to show it: stderr has said it.
     return SettingsSaveFailed() || LogOpenFailed() ? 3 : 0;
 }

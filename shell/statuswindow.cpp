@@ -173,7 +173,7 @@ MRESULT StatusWindow::WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) {
         // part: the rest still shows the old look, so the whole line comes next.
         if ((lookFg != paintedFg_ || lookBg != paintedBg_ || lineFont_ != paintedFont_) &&
             !(QRegion(rect()) - paintRegion_).isEmpty())
-            update();
+            Repaint(QRegion(), false);
         paintedFg_ = lookFg;
         paintedBg_ = lookBg;
         paintedLine_ = QByteArray(AppState.StatusLine, int(strnlen(AppState.StatusLine, 256)));
@@ -233,7 +233,10 @@ MRESULT StatusWindow::WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) {
         setCursor(StatusPointer());
         return 0;
     case WM_CHORD:
-        FitStatusWindow(self, 0);
+        if (surface_)
+            surface_->Toggle();
+        else
+            FitStatusWindow(self, 0);
         return 0;
     case WM_BUTTON1CLICK: {
         uint32_t result = RunOptionsDialog(self);
@@ -260,7 +263,7 @@ MRESULT StatusWindow::WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) {
         const char* font = AppState.Settings.StatusFont;
         SetPresParam(PP_FONTNAMESIZE, font, uint32_t(strlen(font) + 1));
         FitStatusWindow(self, 2);
-        update();
+        Repaint(QRegion(), false);
         return 0;
     }
     default:
@@ -277,7 +280,7 @@ void StatusWindow::PresParamChanged(uint32_t attribute) {
             font[0] = 0;
         CopyText(s.StatusFont, sizeof s.StatusFont, font);
         FitStatusWindow(Handle(), 2);
-        update();
+        Repaint(QRegion(), false);
         break;
     }
     case PP_BACKGROUNDCOLOR:
@@ -290,7 +293,7 @@ void StatusWindow::PresParamChanged(uint32_t attribute) {
             s.StatusBg = rgb;
         else
             s.StatusFg = rgb;
-        update();
+        Repaint(QRegion(), false);
         break;
     }
     default:
@@ -398,11 +401,15 @@ void StatusWindow::ShowPopupMenu(QPoint at) {
     MenuSetItemBitmap(popup_, IDM_PICTURE, picture);
     FillPopupMenus(popup_);
     SetLoggerMenuState(popup_);
-    WinPopupMenu(this, popup_, at, IDM_PROGRAMS);
+    if (surface_)
+        surface_->ShowMenu(popup_, at);
+    else
+        WinPopupMenu(this, popup_, at, IDM_PROGRAMS);
 }
 
-PmFrame* CreateStatusWindow() {
+PmFrame* CreateStatusWindow(LineSurface* surface) {
     auto* client = new StatusWindow;
+    client->SetSurface(surface);
     uint32_t flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_BORDER | FCF_TASKLIST |
                      FCF_NOBYTEALIGN | FCF_ICON | FCF_ACCELTABLE;
     auto* frame = new PmFrame("Korvane Status", flags, client);
@@ -415,7 +422,8 @@ PmFrame* CreateStatusWindow() {
     AppState.HwndFrame = frame->Handle();
     AppState.HwndStatus = client->Handle();
     WinSendMsg(client->Handle(), WM_CREATE, 0, 0);
-    frame->show();
+    if (!surface)
+        frame->show();
     return frame;
 }
 
@@ -539,7 +547,7 @@ void StatusWindow::WatchMonitors() {
             if (PmFrame* frame = FrameOf(this))
                 frame->move(frame->pos() + QPoint(1, 0));
             FitStatusWindow(Handle(), 2);
-            update();
+            Repaint(QRegion(), false);
         });
     };
     auto watch = [this, refit](QScreen* s) { connect(s, &QScreen::geometryChanged, this, refit); };
@@ -573,7 +581,7 @@ void StatusWindow::LineComposed() {
         FitComposedLine();
     if ((logging ? s.LogFg : s.StatusFg) != paintedFg_ ||
         (logging ? s.LogBg : s.StatusBg) != paintedBg_ || lineFont_ != paintedFont_) {
-        update();
+        Repaint(QRegion(), false);
         return;
     }
     const char* line = AppState.StatusLine;
@@ -581,7 +589,7 @@ void StatusWindow::LineComposed() {
     if (length != 256 || paintedLine_.size() != 256) {
         // Not a composed line (the first paint, a test's text): the whole window.
         if (paintedLine_ != QByteArray(line, length))
-            update();
+            Repaint(QRegion(), false);
         return;
     }
     int first = 0;
@@ -601,7 +609,7 @@ void StatusWindow::LineComposed() {
         double x = 0;
         for (int i = 0; i < first; ++i)
             x += cells_.advance[uint8_t(line[i])];
-        repaint(cells(x - cells_.advance['M'], width()));
+        Repaint(cells(x - cells_.advance['M'], width()), true);
         return;
     }
     // Only the changed cells, a rectangle for each run of them, their edges adding up each
@@ -639,7 +647,22 @@ void StatusWindow::LineComposed() {
     }
     // Painted and sent at once, inside the tick: a posted update would wake the event loop
     // once more (an eventfd written, polled and read) only to do the same.
-    repaint(region);
+    Repaint(region, true);
+}
+
+void StatusWindow::SetSurface(LineSurface* surface) {
+    surface_ = surface;
+    if (surface)
+        surface->Attach(this);
+}
+
+void StatusWindow::Repaint(const QRegion& region, bool now) {
+    if (surface_)
+        surface_->Paint(region);
+    else if (region.isEmpty())
+        now ? repaint() : update();
+    else
+        now ? repaint(region) : update(region);
 }
 
 void PaintStatusLine(HWND window) {

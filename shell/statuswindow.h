@@ -7,6 +7,7 @@
 #include "pm/frame.h"
 #include "pm/window.h"
 #include "shell/cellglyphs.h"
+#include "shell/linesurface.h"
 
 #include <QMenu>
 #include <QRegion>
@@ -37,6 +38,8 @@ class StatusWindow : public PmWindow {
     // Closing without the question (a signal, the end of the session).
     static void SetEndingWithoutAsking(bool ending);
     static bool EndingWithoutAsking();
+    // Shows the line in a surface other than this window (see shell/linesurface.h).
+    void SetSurface(LineSurface* surface);
 
   protected:
     void paintEvent(QPaintEvent* e) override;
@@ -57,6 +60,10 @@ class StatusWindow : public PmWindow {
     void StartSecondTimer();
     void ShowPopupMenu(QPoint at);
     void PresParamChanged(uint32_t attribute);
+    // Paints parts of the line again (empty: all of it), now or at the next turn of the loop;
+    // in the surface when the line has one.
+    void Repaint(const QRegion& region, bool now);
+    LineSurface* surface_ = nullptr;
     QPointer<QMenu> popup_;
     // What the last paint showed: a composition that changes nothing paints nothing.
     QByteArray paintedLine_;
@@ -76,7 +83,8 @@ constexpr int LegibleLinePixels = 10;
 
 // Creates the frame and its client (WM_CREATE runs inside) and shows it; sets HwndFrame and
 // HwndStatus. Returns the frame.
-PmFrame* CreateStatusWindow();
+// With a surface, the line is shown there and the frame stays hidden.
+PmFrame* CreateStatusWindow(LineSurface* surface = nullptr);
 // Mode 1: detach the frame controls if attached, and size; 2: only size; other: toggle and
 // size.
 void FitStatusWindow(HWND window, uint32_t mode);

@@ -1,0 +1,649 @@
+// SPDX-License-Identifier: MIT
+#include "platform/linux/wayland_panel.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+#include <wayland-cursor.h>
+
+#include "platform/linux/wayland_wlr.h"
+#include "xdg-shell-client-protocol.h"
+
+namespace host {
+
+namespace {
+
+struct Buffer {
+    wl_buffer* buffer = nullptr;
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    int width = 0, height = 0, stride = 0;
+    bool busy = false;
+};
+
+void ReleaseBuffer(void* data, wl_buffer*) {
+    static_cast<Buffer*>(data)->busy = false;
+}
+const wl_buffer_listener BufferListener = {ReleaseBuffer};
+
+// Shared-memory buffers of one surface: the one last shown and the ones to paint into.
+struct Buffers {
+    std::vector<std::unique_ptr<Buffer>> all;
+    Buffer* shown = nullptr;
+    Buffer* painting = nullptr;
+
+    void Clear() {
+        for (auto& b : all) {
+            if (b->buffer)
+                wl_buffer_destroy(b->buffer);
+            if (b->data)
+                munmap(b->data, b->size);
+        }
+        all.clear();
+        shown = painting = nullptr;
+    }
+    ~Buffers() { Clear(); }
+
+    Buffer* Make(wl_shm* shm, int w, int h) {
+        auto b = std::make_unique<Buffer>();
+        b->width = w;
+        b->height = h;
+        b->stride = w * 4;
+        b->size = size_t(b->stride) * size_t(h);
+        int fd = memfd_create("korvane-panel", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+        if (fd < 0)
+            return nullptr;
+        if (ftruncate(fd, off_t(b->size)) != 0) {
+            close(fd);
+            return nullptr;
+        }
+        void* map = mmap(nullptr, b->size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (map == MAP_FAILED) {
+            close(fd);
+            return nullptr;
+        }
+        b->data = static_cast<uint8_t*>(map);
+        wl_shm_pool* pool = wl_shm_create_pool(shm, fd, int32_t(b->size));
+        b->buffer = wl_shm_pool_create_buffer(pool, 0, w, h, b->stride, WL_SHM_FORMAT_XRGB8888);
+        wl_shm_pool_destroy(pool);
+        close(fd);
+        wl_buffer_add_listener(b->buffer, &BufferListener, b.get());
+        all.push_back(std::move(b));
+        return all.back().get();
+    }
+
+    // A free buffer of the size holding the frame last shown (a few are enough: the
+    // compositor gives each back once it has the pixels).
+    PanelPixels Next(wl_shm* shm, int w, int h) {
+        if (!all.empty() && (all[0]->width != w || all[0]->height != h))
+            Clear();
+        Buffer* free = nullptr;
+        for (auto& b : all)
+            if (!b->busy) {
+                free = b.get();
+                break;
+            }
+        if (!free && all.size() < 4)
+            free = Make(shm, w, h);
+        painting = free;
+        if (!free)
+            return {};
+        if (shown && shown != free)
+            memcpy(free->data, shown->data, free->size);
+        else if (!shown)
+            memset(free->data, 0, free->size);
+        return {free->data, w, h, free->stride};
+    }
+
+    void Present(wl_surface* surface, const std::vector<PanelRect>& damage) {
+        if (!painting)
+            return;
+        wl_surface_attach(surface, painting->buffer, 0, 0);
+        for (const PanelRect& r : damage)
+            wl_surface_damage_buffer(surface, r.x, r.y, r.w, r.h);
+        wl_surface_commit(surface);
+        painting->busy = true;
+        shown = painting;
+        painting = nullptr;
+    }
+};
+
+struct Popup {
+    int id = 0, parent = 0;
+    wl_surface* surface = nullptr;
+    xdg_surface* xdg = nullptr;
+    xdg_popup* popup = nullptr;
+    int width = 0, height = 0;
+    bool configured = false;
+    Buffers buffers;
+};
+
+struct Output {
+    uint32_t name = 0;
+    wl_output* output = nullptr;
+};
+
+} // namespace
+
+struct WaylandPanel::State {
+    WaylandPanel* self = nullptr;
+    wl_display* display = nullptr;
+    wl_registry* registry = nullptr;
+    wl_compositor* compositor = nullptr;
+    wl_shm* shm = nullptr;
+    wl_seat* seat = nullptr;
+    wl_pointer* pointer = nullptr;
+    wl_keyboard* keyboard = nullptr;
+    xdg_wm_base* wm = nullptr;
+    wl_proxy* layerShell = nullptr;
+    std::vector<Output> outputs;
+
+    wl_surface* line = nullptr;
+    wl_proxy* layer = nullptr;
+    int lineOutput = -1;
+    bool lineBottom = false;
+    int lineWidth = 0, lineHeight = 0, askedHeight = 0;
+    Buffers lineBuffers;
+
+    std::vector<std::unique_ptr<Popup>> popups;
+    int nextPopup = 1;
+
+    wl_surface* pointerSurface = nullptr; // the surface the pointer is on
+    uint32_t lastSerial = 0;              // of the last button press or key
+    int px = 0, py = 0;
+
+    wl_cursor_theme* cursorTheme = nullptr;
+    wl_surface* cursorSurface = nullptr;
+
+    ~State() {
+        popups.clear();
+        lineBuffers.Clear();
+        if (layer)
+            wlr::LayerDestroy(layer);
+        if (line)
+            wl_surface_destroy(line);
+        if (cursorSurface)
+            wl_surface_destroy(cursorSurface);
+        if (cursorTheme)
+            wl_cursor_theme_destroy(cursorTheme);
+        if (pointer)
+            wl_pointer_destroy(pointer);
+        if (keyboard)
+            wl_keyboard_destroy(keyboard);
+        if (display)
+            wl_display_disconnect(display);
+    }
+
+    Popup* FindPopup(int id) {
+        for (auto& p : popups)
+            if (p->id == id)
+                return p.get();
+        return nullptr;
+    }
+    // 0 for the line, a pop-up's id, or -1 for a surface not ours.
+    int SurfaceId(wl_surface* s) {
+        if (s && s == line)
+            return 0;
+        for (auto& p : popups)
+            if (p->surface == s)
+                return p->id;
+        return -1;
+    }
+
+    void DestroyPopup(Popup* p) {
+        p->buffers.Clear();
+        if (p->popup)
+            xdg_popup_destroy(p->popup);
+        if (p->xdg)
+            xdg_surface_destroy(p->xdg);
+        if (pointerSurface == p->surface)
+            pointerSurface = nullptr;
+        if (p->surface)
+            wl_surface_destroy(p->surface);
+        p->popup = nullptr;
+        p->xdg = nullptr;
+        p->surface = nullptr;
+    }
+
+    void SetCursor(uint32_t serial) {
+        if (!pointer)
+            return;
+        if (!cursorTheme) {
+            const char* size = getenv("XCURSOR_SIZE");
+            int px = size ? atoi(size) : 0;
+            cursorTheme = wl_cursor_theme_load(getenv("XCURSOR_THEME"), px > 0 ? px : 24, shm);
+        }
+        wl_cursor* cursor =
+            cursorTheme ? wl_cursor_theme_get_cursor(cursorTheme, "left_ptr") : nullptr;
+        if (!cursor || cursor->image_count == 0)
+            return;
+        wl_cursor_image* image = cursor->images[0];
+        if (!cursorSurface)
+            cursorSurface = wl_compositor_create_surface(compositor);
+        wl_surface_attach(cursorSurface, wl_cursor_image_get_buffer(image), 0, 0);
+        wl_surface_damage(cursorSurface, 0, 0, int32_t(image->width), int32_t(image->height));
+        wl_surface_commit(cursorSurface);
+        wl_pointer_set_cursor(pointer, serial, cursorSurface, int32_t(image->hotspot_x),
+                              int32_t(image->hotspot_y));
+    }
+};
+
+namespace {
+
+using State = WaylandPanel::State;
+
+// The pointer.
+void PointerEnter(void* data, wl_pointer*, uint32_t serial, wl_surface* surface, wl_fixed_t x,
+                  wl_fixed_t y) {
+    auto* s = static_cast<State*>(data);
+    s->pointerSurface = surface;
+    s->px = wl_fixed_to_int(x);
+    s->py = wl_fixed_to_int(y);
+    s->SetCursor(serial);
+    int id = s->SurfaceId(surface);
+    if (id >= 0 && s->self->events.motion)
+        s->self->events.motion(id, s->px, s->py);
+}
+void PointerLeave(void* data, wl_pointer*, uint32_t, wl_surface* surface) {
+    auto* s = static_cast<State*>(data);
+    int id = s->SurfaceId(surface);
+    s->pointerSurface = nullptr;
+    if (id >= 0 && s->self->events.leave)
+        s->self->events.leave(id);
+}
+void PointerMotion(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
+    auto* s = static_cast<State*>(data);
+    s->px = wl_fixed_to_int(x);
+    s->py = wl_fixed_to_int(y);
+    int id = s->SurfaceId(s->pointerSurface);
+    if (id >= 0 && s->self->events.motion)
+        s->self->events.motion(id, s->px, s->py);
+}
+void PointerButton(void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t button,
+                   uint32_t state) {
+    auto* s = static_cast<State*>(data);
+    bool pressed = state == WL_POINTER_BUTTON_STATE_PRESSED;
+    if (pressed)
+        s->lastSerial = serial;
+    int id = s->SurfaceId(s->pointerSurface);
+    if (id >= 0 && s->self->events.button)
+        s->self->events.button(id, button, pressed, s->px, s->py);
+}
+void PointerAxis(void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {}
+void PointerFrame(void*, wl_pointer*) {}
+void PointerAxisSource(void*, wl_pointer*, uint32_t) {}
+void PointerAxisStop(void*, wl_pointer*, uint32_t, uint32_t) {}
+void PointerAxisDiscrete(void*, wl_pointer*, uint32_t, int32_t) {}
+const wl_pointer_listener PointerListener = {
+    PointerEnter, PointerLeave,      PointerMotion,   PointerButton,       PointerAxis,
+    PointerFrame, PointerAxisSource, PointerAxisStop, PointerAxisDiscrete, nullptr};
+
+// The keyboard: the keys' evdev codes are enough for a menu (arrows, Enter, Escape).
+void KeyboardKeymap(void*, wl_keyboard*, uint32_t, int32_t fd, uint32_t) {
+    close(fd);
+}
+void KeyboardEnter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
+void KeyboardLeave(void*, wl_keyboard*, uint32_t, wl_surface*) {}
+void KeyboardKey(void* data, wl_keyboard*, uint32_t serial, uint32_t, uint32_t key,
+                 uint32_t state) {
+    auto* s = static_cast<State*>(data);
+    if (state != WL_KEYBOARD_KEY_STATE_PRESSED)
+        return;
+    s->lastSerial = serial;
+    if (s->self->events.key)
+        s->self->events.key(key);
+}
+void KeyboardModifiers(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
+void KeyboardRepeat(void*, wl_keyboard*, int32_t, int32_t) {}
+const wl_keyboard_listener KeyboardListener = {KeyboardKeymap, KeyboardEnter,     KeyboardLeave,
+                                               KeyboardKey,    KeyboardModifiers, KeyboardRepeat};
+
+void SeatCapabilities(void* data, wl_seat* seat, uint32_t caps) {
+    auto* s = static_cast<State*>(data);
+    if ((caps & WL_SEAT_CAPABILITY_POINTER) && !s->pointer) {
+        s->pointer = wl_seat_get_pointer(seat);
+        wl_pointer_add_listener(s->pointer, &PointerListener, s);
+    } else if (!(caps & WL_SEAT_CAPABILITY_POINTER) && s->pointer) {
+        wl_pointer_destroy(s->pointer);
+        s->pointer = nullptr;
+        s->pointerSurface = nullptr;
+    }
+    if ((caps & WL_SEAT_CAPABILITY_KEYBOARD) && !s->keyboard) {
+        s->keyboard = wl_seat_get_keyboard(seat);
+        wl_keyboard_add_listener(s->keyboard, &KeyboardListener, s);
+    } else if (!(caps & WL_SEAT_CAPABILITY_KEYBOARD) && s->keyboard) {
+        wl_keyboard_destroy(s->keyboard);
+        s->keyboard = nullptr;
+    }
+}
+void SeatName(void*, wl_seat*, const char*) {}
+const wl_seat_listener SeatListener = {SeatCapabilities, SeatName};
+
+void WmPing(void*, xdg_wm_base* wm, uint32_t serial) {
+    xdg_wm_base_pong(wm, serial);
+}
+const xdg_wm_base_listener WmListener = {WmPing};
+
+void LayerConfigure(void* data, wl_proxy* layer, uint32_t serial, uint32_t w, uint32_t h) {
+    auto* s = static_cast<State*>(data);
+    wlr::LayerAckConfigure(layer, serial);
+    s->lineWidth = int(w);
+    s->lineHeight = int(h ? h : uint32_t(s->askedHeight));
+    if (s->self->events.lineConfigured)
+        s->self->events.lineConfigured(s->lineWidth, s->lineHeight);
+}
+void LayerClosed(void* data, wl_proxy*) {
+    auto* s = static_cast<State*>(data);
+    s->lineBuffers.Clear();
+    if (s->layer)
+        wlr::LayerDestroy(s->layer);
+    s->layer = nullptr;
+    if (s->line)
+        wl_surface_destroy(s->line);
+    s->line = nullptr;
+    s->lineWidth = s->lineHeight = 0;
+    if (s->self->events.lineClosed)
+        s->self->events.lineClosed();
+}
+const wlr::LayerSurfaceListener LayerListener = {LayerConfigure, LayerClosed};
+
+void PopupSurfaceConfigure(void* data, xdg_surface* xdg, uint32_t serial) {
+    auto* ref = static_cast<Popup*>(data);
+    xdg_surface_ack_configure(xdg, serial);
+    ref->configured = true;
+}
+const xdg_surface_listener PopupSurfaceListener = {PopupSurfaceConfigure};
+
+void PopupConfigure(void* data, xdg_popup*, int32_t, int32_t, int32_t w, int32_t h) {
+    auto* p = static_cast<Popup*>(data);
+    if (w > 0 && h > 0) {
+        p->width = w;
+        p->height = h;
+    }
+}
+void PopupDone(void* data, xdg_popup*) {
+    auto* p = static_cast<Popup*>(data);
+    p->configured = false;
+    p->width = -1; // marks it done; the panel reports it after the dispatch
+}
+void PopupRepositioned(void*, xdg_popup*, uint32_t) {}
+const xdg_popup_listener PopupListener = {PopupConfigure, PopupDone, PopupRepositioned};
+
+void OutputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*,
+                    const char*, int32_t) {}
+void OutputMode(void*, wl_output*, uint32_t, int32_t, int32_t, int32_t) {}
+// Bound at version 1: only these two events come.
+const wl_output_listener OutputListener = {OutputGeometry, OutputMode, nullptr,
+                                           nullptr,        nullptr,    nullptr};
+
+void Global(void* data, wl_registry* registry, uint32_t name, const char* interface,
+            uint32_t version) {
+    auto* s = static_cast<State*>(data);
+    auto bind = [&](const wl_interface* iface, uint32_t most) {
+        return wl_registry_bind(registry, name, iface, std::min(version, most));
+    };
+    if (strcmp(interface, wl_compositor_interface.name) == 0)
+        s->compositor = static_cast<wl_compositor*>(bind(&wl_compositor_interface, 4));
+    else if (strcmp(interface, wl_shm_interface.name) == 0)
+        s->shm = static_cast<wl_shm*>(bind(&wl_shm_interface, 1));
+    else if (strcmp(interface, wl_seat_interface.name) == 0 && !s->seat) {
+        s->seat = static_cast<wl_seat*>(bind(&wl_seat_interface, 5));
+        wl_seat_add_listener(s->seat, &SeatListener, s);
+    } else if (strcmp(interface, xdg_wm_base_interface.name) == 0) {
+        s->wm = static_cast<xdg_wm_base*>(bind(&xdg_wm_base_interface, 2));
+        xdg_wm_base_add_listener(s->wm, &WmListener, s);
+    } else if (strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0)
+        s->layerShell = static_cast<wl_proxy*>(bind(&zwlr_layer_shell_v1_interface, 4));
+    else if (strcmp(interface, wl_output_interface.name) == 0) {
+        auto* o = static_cast<wl_output*>(bind(&wl_output_interface, 1));
+        wl_output_add_listener(o, &OutputListener, s);
+        s->outputs.push_back({name, o});
+    }
+}
+void GlobalRemove(void* data, wl_registry*, uint32_t name) {
+    auto* s = static_cast<State*>(data);
+    for (size_t i = 0; i < s->outputs.size(); ++i)
+        if (s->outputs[i].name == name) {
+            // The line on it is closed by the compositor; keep the numbers of the others.
+            if (s->lineOutput == int(i))
+                s->lineOutput = -1;
+            else if (s->lineOutput > int(i))
+                --s->lineOutput;
+            s->outputs.erase(s->outputs.begin() + long(i));
+            break;
+        }
+}
+const wl_registry_listener RegistryListener = {Global, GlobalRemove};
+
+} // namespace
+
+WaylandPanel::WaylandPanel(std::unique_ptr<State> s) : s_(std::move(s)) {
+    s_->self = this;
+}
+WaylandPanel::~WaylandPanel() = default;
+
+std::unique_ptr<WaylandPanel> WaylandPanel::Connect(std::string* why) {
+    const char* name = getenv("WAYLAND_DISPLAY");
+    if (!name || !*name) {
+        *why = "no Wayland display";
+        return nullptr;
+    }
+    auto s = std::make_unique<State>();
+    s->display = wl_display_connect(nullptr);
+    if (!s->display) {
+        *why = std::string("cannot connect to the Wayland display: ") + strerror(errno);
+        return nullptr;
+    }
+    s->registry = wl_display_get_registry(s->display);
+    wl_registry_add_listener(s->registry, &RegistryListener, s.get());
+    // The globals, then what binding the seat sends (its pointer and keyboard).
+    if (wl_display_roundtrip(s->display) < 0 || wl_display_roundtrip(s->display) < 0) {
+        *why = "the Wayland display did not answer";
+        return nullptr;
+    }
+    if (!s->layerShell) {
+        *why = "the compositor offers no layer shell";
+        return nullptr;
+    }
+    if (!s->compositor || !s->shm || !s->wm) {
+        *why = "the compositor lacks a surface, shared memory or xdg-shell";
+        return nullptr;
+    }
+    return std::unique_ptr<WaylandPanel>(new WaylandPanel(std::move(s)));
+}
+
+int WaylandPanel::Fd() const {
+    return wl_display_get_fd(s_->display);
+}
+
+bool WaylandPanel::Dispatch() {
+    if (wl_display_dispatch(s_->display) < 0)
+        return false;
+    // Pop-ups the compositor dismissed, said after the dispatch so that the listener may
+    // close them.
+    std::vector<int> done;
+    std::vector<int> configured;
+    for (auto& p : s_->popups) {
+        if (p->width < 0)
+            done.push_back(p->id);
+        else if (p->configured && p->buffers.shown == nullptr)
+            configured.push_back(p->id);
+    }
+    for (int id : configured)
+        if (events.popupConfigured)
+            events.popupConfigured(id);
+    for (int id : done)
+        if (events.popupDone)
+            events.popupDone(id);
+    return Flush();
+}
+
+bool WaylandPanel::Flush() {
+    while (wl_display_flush(s_->display) < 0) {
+        if (errno != EAGAIN)
+            return false;
+        // The socket is full: rare with a line's few requests; the compositor reads soon.
+        wl_display_dispatch_pending(s_->display);
+        usleep(1000);
+    }
+    return true;
+}
+
+int WaylandPanel::Outputs() const {
+    return int(s_->outputs.size());
+}
+int WaylandPanel::LineOutput() const {
+    return s_->lineOutput;
+}
+bool WaylandPanel::LineBottom() const {
+    return s_->lineBottom;
+}
+int WaylandPanel::LineWidth() const {
+    return s_->lineWidth;
+}
+int WaylandPanel::LineHeight() const {
+    return s_->lineHeight;
+}
+
+void WaylandPanel::ShowLine(int output, bool bottom, int height) {
+    State& s = *s_;
+    if (output >= int(s.outputs.size()))
+        output = -1;
+    if (s.layer && output != s.lineOutput) {
+        for (auto& p : s.popups)
+            s.DestroyPopup(p.get());
+        s.popups.clear();
+        s.lineBuffers.Clear();
+        wlr::LayerDestroy(s.layer);
+        wl_surface_destroy(s.line);
+        s.layer = nullptr;
+        s.line = nullptr;
+    }
+    if (!s.layer) {
+        s.line = wl_compositor_create_surface(s.compositor);
+        wl_output* out = output >= 0 ? s.outputs[size_t(output)].output : nullptr;
+        s.layer = wlr::GetLayerSurface(s.layerShell, s.line, out, wlr::LayerTop, "korvane");
+        wl_proxy_add_listener(s.layer,
+                              reinterpret_cast<void (**)(void)>(
+                                  const_cast<wlr::LayerSurfaceListener*>(&LayerListener)),
+                              &s);
+        s.lineWidth = s.lineHeight = 0;
+    }
+    s.lineOutput = output;
+    s.lineBottom = bottom;
+    s.askedHeight = height;
+    wlr::LayerSetSize(s.layer, 0, uint32_t(height));
+    wlr::LayerSetAnchor(s.layer, (bottom ? wlr::AnchorBottom : wlr::AnchorTop) | wlr::AnchorLeft |
+                                     wlr::AnchorRight);
+    wlr::LayerSetExclusiveZone(s.layer, height);
+    // Keys only when asked (a click on the line); older layer shells have no such mode.
+    if (wl_proxy_get_version(s.layer) >= 4)
+        wlr::LayerSetKeyboard(s.layer, wlr::KeyboardOnDemand);
+    wl_surface_commit(s.line);
+    Flush();
+}
+
+PanelPixels WaylandPanel::LinePixels() {
+    if (!s_->layer || s_->lineWidth <= 0 || s_->lineHeight <= 0)
+        return {};
+    return s_->lineBuffers.Next(s_->shm, s_->lineWidth, s_->lineHeight);
+}
+
+void WaylandPanel::PresentLine(const std::vector<PanelRect>& damage) {
+    if (!s_->line)
+        return;
+    s_->lineBuffers.Present(s_->line, damage);
+    Flush();
+}
+
+int WaylandPanel::OpenPopup(int parent, PanelRect anchor, int width, int height) {
+    State& s = *s_;
+    Popup* parentPopup = parent ? s.FindPopup(parent) : nullptr;
+    if ((parent && !parentPopup) || (!parent && !s.layer) || width <= 0 || height <= 0)
+        return 0;
+    auto p = std::make_unique<Popup>();
+    p->id = s.nextPopup++;
+    p->parent = parent;
+    p->width = width;
+    p->height = height;
+    p->surface = wl_compositor_create_surface(s.compositor);
+    p->xdg = xdg_wm_base_get_xdg_surface(s.wm, p->surface);
+    xdg_surface_add_listener(p->xdg, &PopupSurfaceListener, p.get());
+    xdg_positioner* pos = xdg_wm_base_create_positioner(s.wm);
+    xdg_positioner_set_size(pos, width, height);
+    xdg_positioner_set_anchor_rect(pos, anchor.x, anchor.y, std::max(anchor.w, 1),
+                                   std::max(anchor.h, 1));
+    if (parentPopup) {
+        // A submenu: beside its item, flipped to the other side where there is no room.
+        xdg_positioner_set_anchor(pos, XDG_POSITIONER_ANCHOR_TOP_RIGHT);
+        xdg_positioner_set_gravity(pos, XDG_POSITIONER_GRAVITY_BOTTOM_RIGHT);
+        xdg_positioner_set_constraint_adjustment(pos,
+                                                 XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_FLIP_X |
+                                                     XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_Y);
+    } else {
+        // At the click, below and right of it; above it where the line is at the bottom.
+        xdg_positioner_set_anchor(pos, XDG_POSITIONER_ANCHOR_BOTTOM_RIGHT);
+        xdg_positioner_set_gravity(pos, XDG_POSITIONER_GRAVITY_BOTTOM_RIGHT);
+        xdg_positioner_set_constraint_adjustment(pos,
+                                                 XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_X |
+                                                     XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_FLIP_Y |
+                                                     XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_Y);
+    }
+    p->popup = xdg_surface_get_popup(p->xdg, parentPopup ? parentPopup->xdg : nullptr, pos);
+    xdg_positioner_destroy(pos);
+    xdg_popup_add_listener(p->popup, &PopupListener, p.get());
+    if (!parentPopup)
+        wlr::LayerGetPopup(s.layer, p->popup);
+    if (s.seat && s.lastSerial)
+        xdg_popup_grab(p->popup, s.seat, s.lastSerial);
+    wl_surface_commit(p->surface);
+    int id = p->id;
+    s.popups.push_back(std::move(p));
+    Flush();
+    return id;
+}
+
+bool WaylandPanel::PopupConfigured(int popup) const {
+    Popup* p = s_->FindPopup(popup);
+    return p && p->configured;
+}
+
+PanelPixels WaylandPanel::PopupPixels(int popup) {
+    Popup* p = s_->FindPopup(popup);
+    if (!p || !p->configured || p->width <= 0)
+        return {};
+    return p->buffers.Next(s_->shm, p->width, p->height);
+}
+
+void WaylandPanel::PresentPopup(int popup, const std::vector<PanelRect>& damage) {
+    Popup* p = s_->FindPopup(popup);
+    if (!p || !p->surface)
+        return;
+    p->buffers.Present(p->surface, damage);
+    Flush();
+}
+
+void WaylandPanel::ClosePopup(int popup) {
+    State& s = *s_;
+    // Its pop-ups first, the newest first, as the protocol wants them destroyed.
+    for (size_t i = s.popups.size(); i-- > 0;) {
+        if (s.popups[i]->parent == popup && s.popups[i]->id != popup) {
+            ClosePopup(s.popups[i]->id);
+            i = std::min(i, s.popups.size());
+        }
+    }
+    for (size_t i = 0; i < s.popups.size(); ++i)
+        if (s.popups[i]->id == popup) {
+            s.DestroyPopup(s.popups[i].get());
+            s.popups.erase(s.popups.begin() + long(i));
+            break;
+        }
+    Flush();
+}
+
+} // namespace host

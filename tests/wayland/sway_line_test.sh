@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The line on a headless sway (a wlroots compositor with the layer shell), as a user of a
+# tiling Wayland desktop sees it: a panel across the top with room kept for it, windows laid
+# out below it, its text on the screen, its pop-up menu at a right click and gone on Escape,
+# the options window on a left click, both buttons moving it to the bottom, one copy only.
+# sway refuses to run as root: as root, it and its clients run as nobody (setpriv).
+set -u
+korvane=$1 wlclick=$2
+source "$(dirname "$0")/../korvane_script.sh"
+for tool in sway swaymsg grim foot python3; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+start_work sway
+as=()
+if [ "$(id -u)" -eq 0 ]; then
+    command -v setpriv >/dev/null || { echo "SKIP: root without setpriv"; exit 77; }
+    as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    chown 65534:65534 "$work"
+fi
+chmod 755 "$work"
+for d in run home start; do
+    mkdir -m 700 "$work/$d"
+    [ ${#as[@]} -eq 0 ] || chown 65534:65534 "$work/$d"
+done
+cat >"$work/config" <<'END'
+output HEADLESS-1 mode 1280x1024 position 0 0
+xwayland disable
+END
+chmod 644 "$work/config"
+
+user_env=(env -u DISPLAY -u WAYLAND_DISPLAY -u SWAYSOCK -u QT_QPA_PLATFORM
+          XDG_RUNTIME_DIR="$work/run" HOME="$work/home" LANG=C.UTF-8)
+"${as[@]}" "${user_env[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman \
+    WLR_LIBINPUT_NO_DEVICES=1 WLR_HEADLESS_OUTPUTS=1 sway -c "$work/config" \
+    >"$work/sway.log" 2>&1 &
+pids+=($!)
+sock() { compgen -G "$work/run/sway-ipc.*.sock" >/dev/null && compgen -G "$work/run/wayland-?" >/dev/null; }
+wait_for 20 sock || fail "sway did not start: $(cat "$work/sway.log")"
+swaysock=$(compgen -G "$work/run/sway-ipc.*.sock" | head -1)
+wldisplay=$(basename "$(compgen -G "$work/run/wayland-?" | head -1)")
+as_user() { "${as[@]}" "${user_env[@]}" WAYLAND_DISPLAY="$wldisplay" SWAYSOCK="$swaysock" "$@"; }
+wait_for 10 as_user swaymsg -t get_outputs >/dev/null || fail "sway does not answer"
+
+# The hand: a virtual pointer there before korvane binds its seat (wlclick.cpp).
+mkfifo "$work/hand" "$work/done"
+[ ${#as[@]} -eq 0 ] || chown 65534:65534 "$work/hand" "$work/done"
+as_user "$wlclick" <"$work/hand" >"$work/done" &
+pids+=($!)
+exec 3>"$work/hand" 4<"$work/done"
+click() {  # click X Y BUTTON...
+    echo "$*" >&3 && read -r -t 10 answer <&4 && [ "$answer" = ok ]
+}
+
+# korvane natively on Wayland, as that user, in a start folder of its own.
+run_korvane=("${as[@]}" "${user_env[@]}" WAYLAND_DISPLAY="$wldisplay" QT_QPA_PLATFORM=wayland
+             KORVANE_DRIVES="C=$work/start" "$korvane")
+(cd "$work/start" && exec "${run_korvane[@]}") >"$work/first.log" 2>&1 &
+first=$!
+pids+=("$first")
+
+check() { python3 "$(dirname "$0")/wlcheck.py" "$@"; }
+workspace_y() { as_user swaymsg -t get_workspaces | check workspace-y; }
+kept() { [ "$(workspace_y)" -gt 0 ]; }
+wait_for 20 kept || fail "no room kept for the line: $(as_user swaymsg -t get_workspaces) $(cat "$work/first.log")"
+height=$(workspace_y)
+[ "$height" -ge 10 ] && [ "$height" -le 60 ] || fail "line $height pixels high"
+
+# shot NAME: a screenshot as a PPM file; look NAME CHECK ARGS: a check of it (wlcheck.py).
+shot() { as_user grim -t ppm "$work/$1.ppm"; }
+look() { local name=$1 what=$2; shift 2; check "$what" "$work/$name.ppm" "$@"; }
+
+# The surface at the top, $height rows, with text on it (the clock turns within a second:
+# the line has painted once it shows ink over a good part of its width).
+painted() { shot line && look line line "$height" >/dev/null; }
+wait_for 20 painted || fail "the line is not on the screen: $(look line line "$height")"
+
+# A second copy ends at once.
+rc=0
+(cd "$work/start" && exec timeout 20 "${run_korvane[@]}") >"$work/second.log" 2>&1 || rc=$?
+[ "$rc" -eq 1 ] || fail "a second copy ended with $rc, not 1: $(cat "$work/second.log")"
+kill -0 "$first" || fail "the first copy died"
+
+# The pop-up menu opens at a right click and closes on Escape.
+# The pointer is on the screenshots: it goes to the click's place first.
+x=300 y=$((height / 2))
+click "$x" "$y" || fail "no pointer"
+shot before
+click "$x" "$y" right || fail "no click"
+menu_open() { shot menu && look menu opened "$work/before.ppm" "$x" "$height" >/dev/null; }
+wait_for 10 menu_open || { cp "$work/menu.ppm" "$work/before.ppm" /tmp/ 2>/dev/null; false; } || fail "no menu at the click: $(look menu opened "$work/before.ppm" "$x" "$height") $(cat "$work/first.log")"
+click key 1 || fail "no key"  # Escape
+menu_gone() { shot after && look after same-below "$work/before.ppm" "$height" >/dev/null; }
+wait_for 10 menu_gone || fail "the menu stayed after Escape"
+
+# A terminal is laid out below the line.
+as_user foot -o 'main.font=DejaVu Sans Mono:size=10' >"$work/foot.log" 2>&1 &
+pids+=($!)
+foot_y() { as_user swaymsg -t get_tree | check window-y foot; }
+wait_for 20 foot_y >/dev/null || fail "foot did not start: $(cat "$work/foot.log")"
+[ "$(foot_y)" -ge "$height" ] || fail "foot at y=$(foot_y), over the line ($height high)"
+
+# A left click opens the options window, an ordinary window.
+click "$x" "$y" left || fail "no click"
+options() { as_user swaymsg -t get_tree | grep -q '"name": "Korvane Options"'; }
+wait_for 20 options || fail "no options window after a left click"
+
+# Both buttons: the line goes to the bottom, the workspace starts at the top.
+click "$x" "$y" both || fail "no click"
+at_bottom() { [ "$(workspace_y)" -eq 0 ]; }
+wait_for 10 at_bottom || fail "the line did not move on both buttons"
+echo "PASS"

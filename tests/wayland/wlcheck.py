@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+# The sway tests' eyes: checks of a grim screenshot (PPM) and of sway's IPC answers.
+#   wlcheck.py line SHOT H            the line: rows 0..H-1 one background, row H another,
+#                                     ink over a good part of the width
+#   wlcheck.py opened SHOT BEFORE X H a surface appeared below the line (H high) reaching into
+#                                     it, its left edge at X
+#   wlcheck.py same-below SHOT BEFORE H  nothing differs below row H
+#   wlcheck.py window-y APP_ID        (sway's get_tree on stdin) the window's top edge
+#   wlcheck.py workspace-y            (get_workspaces on stdin) the first workspace's top edge
+import json
+import sys
+from collections import Counter
+
+
+def read_ppm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    fields, pos = [], 0
+    while len(fields) < 4:  # magic, width, height, maximum
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b"#":
+            pos = data.index(b"\n", pos)
+            continue
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    if fields[0] != b"P6":
+        sys.exit(f"{path}: not a binary PPM")
+    w, h = int(fields[1]), int(fields[2])
+    pixels = data[pos + 1:pos + 1 + w * h * 3]
+    return w, h, pixels
+
+
+def row(shot, y):
+    w, _, px = shot
+    return [px[(y * w + x) * 3:(y * w + x) * 3 + 3] for x in range(w)]
+
+
+def check_line(shot, height):
+    w, _, _ = shot
+    top, last, below = row(shot, 0), row(shot, height - 1), row(shot, height)
+    bg = Counter(top).most_common(1)[0][0]
+    if Counter(last).most_common(1)[0][0] != bg:
+        return f"row {height - 1} is not the line's background {bg.hex()}"
+    if Counter(below).most_common(1)[0][0] == bg:
+        return f"row {height} still shows the line's background {bg.hex()}"
+    ink = set()
+    for y in range(height):
+        for x, p in enumerate(row(shot, y)):
+            if p != bg:
+                ink.add(x)
+    if len(ink) < w // 10:
+        return f"ink in {len(ink)} columns of {w}: no text"
+    return None
+
+
+def changed_box(shot, before, first_row):
+    w, h, a = shot
+    _, _, b = before
+    xs, ys = [], []
+    for i in range(first_row * w * 3, min(len(a), len(b)), 3):
+        if a[i:i + 3] != b[i:i + 3]:
+            ys.append(i // 3 // w)
+            xs.append(i // 3 % w)
+    return (min(xs), min(ys), max(xs), max(ys)) if xs else None
+
+
+def main():
+    what = sys.argv[1]
+    if what in ("window-y", "workspace-y"):
+        j = json.load(sys.stdin)
+        if what == "workspace-y":
+            print(j[0]["rect"]["y"])
+            return 0
+        stack = [j]
+        while stack:
+            n = stack.pop()
+            if n.get("app_id") == sys.argv[2]:
+                print(n["rect"]["y"])
+                return 0
+            stack += n.get("nodes", []) + n.get("floating_nodes", [])
+        return 1
+    shot = read_ppm(sys.argv[2])
+    if what == "line":
+        why = check_line(shot, int(sys.argv[3]))
+    elif what == "opened":
+        x, height = int(sys.argv[4]), int(sys.argv[5])
+        # Only what appeared below the line counts: the clock on it turns meanwhile.
+        box = changed_box(shot, read_ppm(sys.argv[3]), height)
+        if not box:
+            why = "nothing new below the line"
+        elif abs(box[0] - x) > 3 or box[1] != height or box[3] < height + 40:
+            why = f"new pixels in {box}, not a menu from the line at x={x}"
+        else:
+            why = None
+    elif what == "same-below":
+        height = int(sys.argv[4])
+        w, h, a = shot
+        _, _, b = read_ppm(sys.argv[3])
+        start = (height + 1) * w * 3
+        why = None if a[start:] == b[start:] else "the screen below the line differs"
+    else:
+        sys.exit(f"wlcheck.py: unknown check {what}")
+    if why:
+        print(why)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
