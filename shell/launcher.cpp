@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/linux/procpid.h"
 #include "shell/onlycopy.h"
@@ -47,12 +48,15 @@ int main(int argc, char** argv) {
         runs = runs && strncmp(*a, "--", 2) != 0;
     unsetenv(ClaimFdVariable);
     if (runs) {
-        int held = -1;
-        int claim = ClaimOnlyCopy(&held);
-        if (claim == 0)
+        std::vector<int> held;
+        if (ClaimOnlyCopy(&held) == 0)
             return 1; // another copy runs: end at once, silently
-        if (claim == 1 && fcntl(held, F_SETFD, 0) == 0)
-            setenv(ClaimFdVariable, std::to_string(held).c_str(), 1);
+        std::string handed;
+        for (int fd : held)
+            if (fcntl(fd, F_SETFD, 0) == 0)
+                handed += (handed.empty() ? "" : ",") + std::to_string(fd);
+        if (!handed.empty())
+            setenv(ClaimFdVariable, handed.c_str(), 1);
     }
     std::string program = StatusProgram();
     if (program.empty()) {

@@ -35,11 +35,14 @@ std::string LockDir() {
     return dir;
 }
 
+// The session a copy on this platform belongs to: an X program under XWayland inherits the
+// compositor's WAYLAND_DISPLAY beside its DISPLAY, so the compositor names the session.
 std::string LockKey(const std::string& platform) {
-    std::string display = platform == "wayland" ? Env("WAYLAND_DISPLAY")
-                          : platform == "xcb"   ? Env("DISPLAY")
-                                                : "";
-    std::string key = platform + (display.empty() ? "" : "-" + display);
+    std::string key = platform;
+    if (platform == "xcb" || platform == "wayland") {
+        std::string wayland = Env("WAYLAND_DISPLAY");
+        key = "session-" + (wayland.empty() ? "x11-" + Env("DISPLAY") : wayland);
+    }
     for (char& c : key)
         if (!(isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.'))
             c = '_';
@@ -72,27 +75,52 @@ int FileClaim(const std::string& platform, int* heldFd) {
 
 std::string ToolkitPlatform() {
     std::string qpa = Env("QT_QPA_PLATFORM");
-    if (!qpa.empty())
-        return qpa.substr(0, qpa.find(':'));
+    if (!qpa.empty()) {
+        // "wayland-egl", "wayland;xcb" (the first that starts): the Wayland platform.
+        qpa = qpa.substr(0, qpa.find_first_of(":;"));
+        return qpa.rfind("wayland", 0) == 0 ? "wayland" : qpa;
+    }
     return Env("DISPLAY").empty() ? "wayland" : "xcb";
 }
 
-int ClaimOnlyCopy(int* heldFd) {
-    *heldFd = -1;
+int ClaimOnlyCopy(std::vector<int>* held) {
+    held->clear();
     std::string platform = ToolkitPlatform();
-    int claim = platform == "xcb" ? host::X11ClaimSelection("_KORVANE_S", heldFd) : -1;
-    if (claim < 0)
-        claim = FileClaim(platform, heldFd);
-    return claim;
+    int fd = -1;
+    int file = FileClaim(platform, &fd);
+    if (file == 0)
+        return 0;
+    if (file == 1)
+        held->push_back(fd);
+    if (platform == "xcb") {
+        int x = host::X11ClaimSelection("_KORVANE_S", &fd);
+        if (x == 0) {
+            // A copy from elsewhere on this display (another runtime directory) runs.
+            for (int h : *held)
+                close(h);
+            held->clear();
+            return 0;
+        }
+        if (x == 1)
+            held->push_back(fd);
+    }
+    return held->empty() ? -1 : 1;
 }
 
 bool HoldOnlyCopy() {
     std::string handed = Env(ClaimFdVariable);
     unsetenv(ClaimFdVariable);
-    char* end = nullptr;
-    long fd = handed.empty() ? -1 : strtol(handed.c_str(), &end, 10);
-    if (fd >= 0 && end && *end == 0 && fcntl(int(fd), F_SETFD, FD_CLOEXEC) == 0)
+    // "5,6": every descriptor open, else the claim is made anew.
+    bool taken = !handed.empty();
+    for (const char* p = handed.c_str(); taken && *p;) {
+        char* end = nullptr;
+        long fd = strtol(p, &end, 10);
+        taken = end != p && fd >= 0 && fd <= 65535 && (*end == 0 || *end == ',') &&
+                fcntl(int(fd), F_SETFD, FD_CLOEXEC) == 0;
+        p = *end == ',' ? end + 1 : end;
+    }
+    if (taken)
         return true;
-    int held = -1;
+    std::vector<int> held;
     return ClaimOnlyCopy(&held) != 0;
 }

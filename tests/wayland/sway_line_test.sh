@@ -76,10 +76,15 @@ look() { local name=$1 what=$2; shift 2; check "$what" "$work/$name.ppm" "$@"; }
 painted() { shot line && look line line "$height" >/dev/null; }
 wait_for 20 painted || fail "the line is not on the screen: $(look line line "$height")"
 
-# A second copy ends at once.
-rc=0
-(cd "$work/start" && exec timeout 20 "${run_korvane[@]}") >"$work/second.log" 2>&1 || rc=$?
-[ "$rc" -eq 1 ] || fail "a second copy ended with $rc, not 1: $(cat "$work/second.log")"
+# A second copy ends at once, native or through XWayland (an X display of this session: the
+# launcher decides before it reaches the display, so none need run here).
+for platform in wayland xcb; do
+    rc=0
+    (cd "$work/start" && exec timeout 20 "${as[@]}" "${user_env[@]}" WAYLAND_DISPLAY="$wldisplay" \
+        DISPLAY=:97 QT_QPA_PLATFORM=$platform KORVANE_DRIVES="C=$work/start" "$korvane") \
+        >"$work/second.log" 2>&1 || rc=$?
+    [ "$rc" -eq 1 ] || fail "a second copy ($platform) ended with $rc, not 1: $(cat "$work/second.log")"
+done
 kill -0 "$first" || fail "the first copy died"
 
 # The pop-up menu opens at a right click and closes on Escape.
