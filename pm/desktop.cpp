@@ -15,6 +15,8 @@
 
 #include "platform/codepage.h"
 #include "platform/handletable.h"
+#include "pm/desktopactions.h"
+#include "pm/waylanddesktop.h"
 #include "pm/window.h"
 #include "pm/x11desktop.h"
 
@@ -80,6 +82,11 @@ bool OnX11Display() {
 
 std::vector<std::string> WinQuerySwitchTitles() {
     std::vector<std::string> titles;
+    if (std::vector<TopWindow> windows; WaylandTopWindows(windows)) {
+        for (const TopWindow& w : windows)
+            titles.push_back(w.title);
+        return titles;
+    }
     if (host::X11ClientTitles(QtXDisplay(), titles))
         return titles;
     return FileSwitchTitles();

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "pm/window.h"
+#include "pm/waylanddesktop.h"
 #include "pm/x11desktop.h"
 
 extern char** environ;
@@ -131,9 +132,13 @@ int RunDesktopCommand(const std::vector<std::string>& argv, std::string* output)
 }
 
 std::vector<TopWindow> WinEnumTopWindows() {
+    std::vector<TopWindow> out;
+    if (WaylandTopWindows(out))
+        return out;
     if (host::XDisplay* d = QtXDisplay())
         return X11TopWindows(d);
-    std::vector<TopWindow> out;
+    if (OnWaylandDisplay())
+        return out; // the compositor lists no windows to anybody
     if (!qApp)
         return out;
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -150,7 +155,13 @@ std::vector<TopWindow> WinEnumTopWindows() {
     return out;
 }
 
+bool WinTopWindowsAvailable() {
+    return WaylandWindowListOffered() || QtXDisplay() || !OnWaylandDisplay();
+}
+
 bool WinSetTopWindowPos(uint64_t id, uint32_t flags) {
+    if (int done = WaylandSetTopWindowPos(id, flags); done >= 0)
+        return done == 1;
     if (host::XDisplay* d = QtXDisplay())
         return X11SetPos(d, id, flags);
     auto* w = qobject_cast<QWidget*>(ObjectOfHandle(HWND(id)));

@@ -17,8 +17,12 @@ struct TopWindow {
     bool desktop = false; // the desktop itself or a panel (dock) of the desktop
 };
 
-// In stacking order where the window manager publishes it, else in creation order.
+// In stacking order where the window manager publishes it, else in creation order. On
+// Wayland the compositor's list where it offers one (pm/waylanddesktop.h).
 std::vector<TopWindow> WinEnumTopWindows();
+// False where the desktop's windows cannot be listed (natively on a Wayland compositor that
+// offers no window list): the commands that act on them say so.
+bool WinTopWindowsAvailable();
 // SWP_MINIMIZE or SWP_RESTORE (a restored window is mapped and raised). False when the
 // window has gone.
 bool WinSetTopWindowPos(uint64_t id, uint32_t flags);

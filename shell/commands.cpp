@@ -378,6 +378,15 @@ void SetLoggerMenuState(QMenu* menu) {
 
 void ShowAllWindows(uint32_t flag) {
     static const char* const Kept[] = {"desktop", "window list", "mega", "9 live", "korvane"};
+    if (!WinTopWindowsAvailable()) {
+        if (flag == SWP_MINIMIZE)
+            ShowMessage(AppState.HwndStatus, "Minimize Windows is not available: this desktop "
+                                             "lists its windows to no program");
+        else
+            ShowMessage(AppState.HwndStatus, "Restore Windows is not available: this desktop "
+                                             "lists its windows to no program");
+        return;
+    }
     for (const TopWindow& w : WinEnumTopWindows()) {
         std::string title = w.title.substr(0, 63);
         if (title.empty() || w.desktop)

@@ -10,6 +10,7 @@
 #include "core/messages.h"
 #include "platform/linux/procpid.h"
 #include "platform/session.h"
+#include "pm/waylanddesktop.h"
 #include "pm/x11desktop.h"
 #include "utility/paramprompt.h"
 #include "utility/program_start.h"
@@ -61,6 +62,12 @@ static APIRET OnSessionWindow(PID pid, void (*act)(host::X11Batch&, host::XWindo
 }
 
 APIRET ActivateSessionWindow(PID pid) {
+    // On Wayland the compositor's IPC knows its windows' processes (sway), X does not see them.
+    auto owns = [](uint32_t owner, void* data) {
+        return ProcessDescendsFrom(PID(owner), *static_cast<PID*>(data));
+    };
+    if (int done = pid ? WaylandActivatePid(owns, &pid) : -1; done >= 0)
+        return done ? NO_ERROR : ERROR_SMG_SESSION_NOT_FOUND;
     return OnSessionWindow(pid, host::X11Activate);
 }
 

@@ -12,9 +12,10 @@ void InstallProgramStartHooks();
 
 // Activates the top-level window of the process `pid` or of one of its descendants (a
 // program may open its window from a child, a terminal runs the program in one). On X11 the
-// windows are the window manager's clients, matched by _NET_WM_PID. NO_ERROR when a window
+// windows are the window manager's clients, matched by _NET_WM_PID; on sway its windows,
+// matched by the pid its IPC gives (the first asked where both are). NO_ERROR when a window
 // was asked to come forward; ERROR_SMG_SESSION_NOT_FOUND when the process shows none;
-// ERROR_NOT_SUPPORTED without an X display.
+// ERROR_NOT_SUPPORTED without either.
 APIRET ActivateSessionWindow(PID pid);
 
 // Minimises the process's (or a descendant's) window; false when it shows none (yet).

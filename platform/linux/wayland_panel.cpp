@@ -210,6 +210,14 @@ struct WaylandPanel::State {
         p->surface = nullptr;
     }
 
+    // The keys while a pop-up is open (on demand: the user's window gets them back when the
+    // menu closes), else none: a click on the line leaves the focus where it was. Older
+    // layer shells have no such mode; the pop-up's grab brings the keys there.
+    void SetKeyboard(bool wanted) {
+        if (layer && wl_proxy_get_version(layer) >= 4)
+            wlr::LayerSetKeyboard(layer, wanted ? wlr::KeyboardOnDemand : wlr::KeyboardNone);
+    }
+
     void SetCursor(uint32_t serial) {
         if (!pointer)
             return;
@@ -541,9 +549,7 @@ void WaylandPanel::ShowLine(int output, bool bottom, int height) {
     wlr::LayerSetAnchor(s.layer, (bottom ? wlr::AnchorBottom : wlr::AnchorTop) | wlr::AnchorLeft |
                                      wlr::AnchorRight);
     wlr::LayerSetExclusiveZone(s.layer, height);
-    // Keys only when asked (a click on the line); older layer shells have no such mode.
-    if (wl_proxy_get_version(s.layer) >= 4)
-        wlr::LayerSetKeyboard(s.layer, wlr::KeyboardOnDemand);
+    s.SetKeyboard(!s.popups.empty());
     wl_surface_commit(s.line);
     Flush();
 }
@@ -597,8 +603,11 @@ int WaylandPanel::OpenPopup(int parent, PanelRect anchor, int width, int height)
     p->popup = xdg_surface_get_popup(p->xdg, parentPopup ? parentPopup->xdg : nullptr, pos);
     xdg_positioner_destroy(pos);
     xdg_popup_add_listener(p->popup, &PopupListener, p.get());
-    if (!parentPopup)
+    if (!parentPopup) {
         wlr::LayerGetPopup(s.layer, p->popup);
+        s.SetKeyboard(true);
+        wl_surface_commit(s.line);
+    }
     if (s.seat && s.lastSerial)
         xdg_popup_grab(p->popup, s.seat, s.lastSerial);
     wl_surface_commit(p->surface);
@@ -643,6 +652,10 @@ void WaylandPanel::ClosePopup(int popup) {
             s.popups.erase(s.popups.begin() + long(i));
             break;
         }
+    if (s.popups.empty() && s.line) {
+        s.SetKeyboard(false);
+        wl_surface_commit(s.line);
+    }
     Flush();
 }
 

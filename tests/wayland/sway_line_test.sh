@@ -6,7 +6,7 @@
 # the options window on a left click, both buttons moving it to the bottom, one copy only.
 # sway refuses to run as root: as root, it and its clients run as nobody (setpriv).
 set -u
-korvane=$1 wlclick=$2
+korvane=$1 wlclick=$2 probe=$3
 source "$(dirname "$0")/../korvane_script.sh"
 for tool in sway swaymsg grim foot python3; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
@@ -101,7 +101,8 @@ wait_for 10 menu_gone || fail "the menu stayed after Escape"
 
 # A terminal is laid out below the line.
 as_user foot -o 'main.font=DejaVu Sans Mono:size=10' >"$work/foot.log" 2>&1 &
-pids+=($!)
+footpid=$!
+pids+=("$footpid")
 foot_y() { as_user swaymsg -t get_tree | check window-y foot; }
 wait_for 20 foot_y >/dev/null || fail "foot did not start: $(cat "$work/foot.log")"
 [ "$(foot_y)" -ge "$height" ] || fail "foot at y=$(foot_y), over the line ($height high)"
@@ -110,6 +111,20 @@ wait_for 20 foot_y >/dev/null || fail "foot did not start: $(cat "$work/foot.log
 click "$x" "$y" left || fail "no click"
 options() { as_user swaymsg -t get_tree | grep -q '"name": "Korvane Options"'; }
 wait_for 20 options || fail "no options window after a left click"
+
+# The window list: it finds foot and brings it forward, by its entry and as a started
+# program (by its process, through sway's IPC).
+probe() { as_user env QT_QPA_PLATFORM=wayland "$probe" "$@"; }
+probe list | grep -qx foot || fail "foot not in the window list: $(probe list)"
+focused() { as_user swaymsg -t get_tree | check focused "$1" >/dev/null; }
+wait_for 10 focused "Korvane Options" ||
+    fail "the options window has not the focus: $(as_user swaymsg -t get_tree | check focused "Korvane Options")"
+probe activate foot || fail "foot not activated by the window list"
+wait_for 10 focused foot || fail "foot did not come forward from the window list"
+as_user swaymsg '[title="Korvane Options"] focus' >/dev/null
+wait_for 10 focused "Korvane Options" || fail "the options window did not take the focus back"
+probe pid "$footpid" || fail "foot's process has no window"
+wait_for 10 focused foot || fail "foot did not come forward as a started program"
 
 # Both buttons: the line goes to the bottom, the workspace starts at the top.
 click "$x" "$y" both || fail "no click"

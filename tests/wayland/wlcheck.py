@@ -8,6 +8,7 @@
 #   wlcheck.py same-below SHOT BEFORE H  nothing differs below row H
 #   wlcheck.py window-y APP_ID        (sway's get_tree on stdin) the window's top edge
 #   wlcheck.py workspace-y            (get_workspaces on stdin) the first workspace's top edge
+#   wlcheck.py focused NAME           (get_tree on stdin) the window with the focus is NAME
 import json
 import sys
 from collections import Counter
@@ -71,7 +72,7 @@ def changed_box(shot, before, first_row):
 
 def main():
     what = sys.argv[1]
-    if what in ("window-y", "workspace-y"):
+    if what in ("window-y", "workspace-y", "focused"):
         j = json.load(sys.stdin)
         if what == "workspace-y":
             print(j[0]["rect"]["y"])
@@ -79,7 +80,12 @@ def main():
         stack = [j]
         while stack:
             n = stack.pop()
-            if n.get("app_id") == sys.argv[2]:
+            if what == "focused" and n.get("focused"):
+                if n.get("name") == sys.argv[2]:
+                    return 0
+                print(f"the focus is on {n.get('name')!r}")
+                return 1
+            if what == "window-y" and n.get("app_id") == sys.argv[2]:
                 print(n["rect"]["y"])
                 return 0
             stack += n.get("nodes", []) + n.get("floating_nodes", [])

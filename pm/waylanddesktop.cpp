@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: MIT
+#include "pm/waylanddesktop.h"
+
+#include <QGuiApplication>
+#include <QSocketNotifier>
+#include <memory>
+
+#include "platform/linux/wayland_toplevels.h"
+#include "pm/desktopactions.h"
+#include "pm/pmdef.h"
+
+namespace {
+
+// The list's connection, made at the first question; gone when the compositor closes it.
+host::WaylandToplevels* List() {
+    static std::unique_ptr<host::WaylandToplevels> list;
+    static bool tried = false;
+    if (!tried && qApp) {
+        tried = true;
+        list = host::WaylandToplevels::Connect();
+        if (list) {
+            auto* notifier = new QSocketNotifier(list->Fd(), QSocketNotifier::Read, qApp);
+            QObject::connect(notifier, &QSocketNotifier::activated, qApp, [notifier] {
+                if (!list->Dispatch()) {
+                    notifier->setEnabled(false);
+                    notifier->deleteLater();
+                    list.reset();
+                }
+            });
+        }
+    }
+    return list.get();
+}
+
+} // namespace
+
+bool WaylandWindowListOffered() {
+    return List() != nullptr;
+}
+
+bool OnWaylandDisplay() {
+    return qApp && QGuiApplication::platformName().startsWith("wayland");
+}
+
+bool WaylandTopWindows(std::vector<TopWindow>& out) {
+    host::WaylandToplevels* list = List();
+    if (!list || !list->Sync())
+        return false;
+    out.clear();
+    for (const host::WaylandToplevel& t : list->List()) {
+        TopWindow w;
+        w.id = t.id;
+        w.title = t.title.empty() ? t.appId : t.title;
+        out.push_back(w);
+    }
+    return true;
+}
+
+int WaylandSetTopWindowPos(uint64_t id, uint32_t flags) {
+    host::WaylandToplevels* list = List();
+    if (!list)
+        return -1;
+    bool minimized = false, found = false;
+    for (const host::WaylandToplevel& t : list->List())
+        if (t.id == id) {
+            found = true;
+            minimized = t.minimized;
+        }
+    if (!found)
+        return 0;
+    bool ok = true;
+    if (flags & SWP_MINIMIZE)
+        ok = list->SetMinimized(id, true);
+    else if ((flags & SWP_ACTIVATE) || ((flags & SWP_RESTORE) && minimized))
+        ok = list->Activate(id); // unminimised first where it is
+    return ok ? 1 : 0;
+}
+
+int WaylandActivatePid(bool (*owns)(uint32_t pid, void* data), void* data) {
+    return host::SwayFocusPid(owns, data);
+}

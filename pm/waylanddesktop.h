@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+// The desktop's windows on Wayland: the compositor's window list where it offers one
+// (zwlr_foreign_toplevel_manager_v1, platform/linux/wayland_toplevels.h), which holds the
+// XWayland windows too, so it is asked before X. One connection for the program's life,
+// read on the event loop.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+struct TopWindow;
+
+// True when the toolkit runs natively on a Wayland display.
+bool OnWaylandDisplay();
+// Whether the compositor offers its window list.
+bool WaylandWindowListOffered();
+// The windows, when the compositor lists them; false when it does not.
+bool WaylandTopWindows(std::vector<TopWindow>& out);
+// SWP_MINIMIZE, SWP_RESTORE (unminimised and activated) or SWP_ACTIVATE on a window of
+// WaylandTopWindows: 1 done, 0 the window has gone, -1 no list.
+int WaylandSetTopWindowPos(uint64_t id, uint32_t flags);
+// Focuses a window of a process `owns` accepts, through sway's IPC (the window list carries
+// no process ids): 1 done, 0 none is the process's, -1 not available here.
+int WaylandActivatePid(bool (*owns)(uint32_t pid, void* data), void* data);

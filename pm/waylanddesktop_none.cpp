@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: MIT
+// Built without the Wayland parts: no compositor's window list.
+#include <QGuiApplication>
+
+#include "pm/waylanddesktop.h"
+
+bool OnWaylandDisplay() {
+    return qApp && QGuiApplication::platformName().startsWith("wayland");
+}
+bool WaylandWindowListOffered() {
+    return false;
+}
+bool WaylandTopWindows(std::vector<TopWindow>&) {
+    return false;
+}
+int WaylandSetTopWindowPos(uint64_t, uint32_t) {
+    return -1;
+}
+int WaylandActivatePid(bool (*)(uint32_t, void*), void*) {
+    return -1;
+}
