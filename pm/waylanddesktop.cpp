@@ -2,6 +2,7 @@
 #include "pm/waylanddesktop.h"
 
 #include <QGuiApplication>
+#include <cstdlib>
 #include <QSocketNotifier>
 #include <memory>
 
@@ -36,6 +37,11 @@ host::WaylandToplevels* List() {
 
 bool WaylandWindowListOffered() {
     return List() != nullptr;
+}
+
+bool InWaylandSession() {
+    const char* display = getenv("WAYLAND_DISPLAY");
+    return display && *display;
 }
 
 bool OnWaylandDisplay() {

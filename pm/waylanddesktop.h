@@ -9,6 +9,9 @@
 
 struct TopWindow;
 
+// True in a Wayland session (WAYLAND_DISPLAY set), natively or through XWayland: no program
+// may set the desktop's or another program's pointer there.
+bool InWaylandSession();
 // True when the toolkit runs natively on a Wayland display.
 bool OnWaylandDisplay();
 // Whether the compositor offers its window list.

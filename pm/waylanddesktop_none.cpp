@@ -1,8 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Built without the Wayland parts: no compositor's window list.
 #include <QGuiApplication>
+#include <cstdlib>
 
 #include "pm/waylanddesktop.h"
+
+bool InWaylandSession() {
+    const char* display = getenv("WAYLAND_DISPLAY");
+    return display && *display;
+}
 
 bool OnWaylandDisplay() {
     return qApp && QGuiApplication::platformName().startsWith("wayland");

@@ -25,6 +25,7 @@
 #include "platform/spooler.h"
 #include "platform/spooler_sized.h"
 #include "pm/desktopactions.h"
+#include "pm/waylanddesktop.h"
 #include "pm/dialog.h"
 #include "pm/help.h"
 #include "pm/menu.h"
@@ -428,11 +429,19 @@ void ChangePointer(HWND owner, uint32_t pointer, const char* text, bool reset) {
         return;
     std::string file = dialog.selectedFiles().first().toStdString();
     if (WinSetSysPointerData(HWND_DESKTOP, pointer, file.c_str())) {
-        ShowMessage(owner,
-                    "Pointer sucessfully changed.\n\nDO NOT delete, move, or rename:\n  %s\n  "
-                    "without performing this process too!\n\nDoing so may cause OS/2 to hang upon "
-                    "IPL.\nRefer to online help for more details.",
-                    HostText(file));
+        if (InWaylandSession())
+            ShowMessage(owner,
+                        "Pointer changed for Korvane's windows and for the programs started "
+                        "from now on.\n\nWayland lets no program set the pointer of the "
+                        "desktop or of programs already running.\n\nDO NOT delete, move, or "
+                        "rename:\n  %s",
+                        HostText(file));
+        else
+            ShowMessage(owner,
+                        "Pointer sucessfully changed.\n\nDO NOT delete, move, or rename:\n  "
+                        "%s\n  without performing this process too!\n\nDoing so may cause "
+                        "OS/2 to hang upon IPL.\nRefer to online help for more details.",
+                        HostText(file));
     } else {
         WinSetSysPointerData(HWND_DESKTOP, pointer, nullptr);
         ShowMessage(owner, "Error: Pointer file not found or not a valid pointer");

@@ -32,6 +32,7 @@
 #include "shell/resource.h"
 #include "utility/programlist.h"
 #include "utility/smalldialogs.h"
+#include "../scoped_env.h"
 
 namespace {
 
@@ -213,6 +214,7 @@ TEST_F(CommandsTest, AllQueuesFailureNamesThePrintQueues) {
 }
 
 TEST_F(CommandsTest, PointerFromAFileAndBack) {
+    ScopedEnv x11("WAYLAND_DISPLAY", nullptr);
     QImage picture(16, 16, QImage::Format_ARGB32);
     picture.fill(Qt::red);
     ASSERT_TRUE(picture.save(QString::fromStdString(Path("arrow.png"))));
@@ -287,6 +289,29 @@ TEST_F(CommandsTest, PointerChoiceListsXcursorFilesWithoutAnEnding) {
     EXPECT_TRUE(pointers.contains("themes"));
     EXPECT_FALSE(pointers.contains("notes.txt"));
     EXPECT_TRUE(all.contains("notes.txt")) << all.join(" ").toStdString();
+}
+
+// In a Wayland session no program sets the desktop's pointer: the box says what changed.
+TEST_F(CommandsTest, PointerBoxInAWaylandSessionSaysWhatChanged) {
+    ScopedEnv wayland("WAYLAND_DISPLAY", "wayland-9");
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(QString::fromStdString(Path("arrow.png"))));
+    WithModal({[&](QWidget* d) {
+                  auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+                  ASSERT_NE(name, nullptr);
+                  name->setText(QString::fromStdString(Path("arrow.png")));
+                  static_cast<QDialog*>(d)->done(QDialog::Accepted);
+              }},
+              [&] { DoOptionsCommand(0, IDM_MOUSECHANGE); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind("Pointer changed for Korvane's windows and for the programs "
+                                  "started from now on.",
+                                  0),
+              0u)
+        << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("Wayland lets no program set the pointer"), std::string::npos);
+    DoOptionsCommand(0, IDM_MOUSERESET);
 }
 
 // The pop-up menu's Fast Find and process status items reach their windows through the
