@@ -7,8 +7,19 @@
 #include "platform/keyboard.h"
 
 void UpdateKeyboardMonitor() {
-    if (!MonitorIsOn(MonKeyboard) || AppState.KeyboardHandle == 0)
+    if (!MonitorIsOn(MonKeyboard))
         return;
+    // No source at the start (natively on Wayland, no keyboard LEDs readable): the field
+    // says the keys are unknown, and follows a keyboard whose LEDs appear later.
+    if (AppState.KeyboardHandle == 0) {
+        HDEVICE h = 0;
+        if (DosOpenDevice("KBD$", &h) != NO_ERROR) {
+            Figures.keys = false;
+            CopyText(monitors::Keyboard.text, SlotSize, "???");
+            return;
+        }
+        AppState.KeyboardHandle = h;
+    }
     uint16_t data[2] = {0, 0};
     uint32_t dataLen = sizeof data;
     APIRET rc = DosDevIOCtl(AppState.KeyboardHandle, IOCTL_KEYBOARD, KBD_GETSHIFTSTATE, nullptr, 0,

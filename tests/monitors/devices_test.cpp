@@ -114,4 +114,19 @@ TEST_F(DeviceMonitors, LockKeys) {
     EXPECT_STREQ(monitors::Keyboard.text, "???");
 }
 
+// No source when the program started (natively on Wayland without readable LEDs): the field
+// says unknown rather than nothing, and a keyboard whose LEDs appear later is followed.
+TEST_F(DeviceMonitors, LockKeysWithoutASourceAtTheStart) {
+    AppState.Settings.MonitorOn[MonKeyboard] = 1;
+    ASSERT_NE(DosOpenDevice("KBD$", &AppState.KeyboardHandle), 0u);
+    UpdateKeyboardMonitor();
+    EXPECT_STREQ(monitors::Keyboard.text, "???");
+    Led("capslock", 1);
+    Led("numlock", 0);
+    Led("scrolllock", 0);
+    UpdateKeyboardMonitor();
+    EXPECT_STREQ(monitors::Keyboard.text, "\x8C__");
+    EXPECT_NE(AppState.KeyboardHandle, 0u);
+}
+
 } // namespace
