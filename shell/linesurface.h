@@ -25,3 +25,8 @@ class LineSurface {
 
 // The layer surface where the compositor offers it, else nullptr (the line is a window).
 std::unique_ptr<LineSurface> ChooseLineSurface();
+
+// Before the toolkit starts: on a Wayland compositor without the layer shell (GNOME,
+// weston) the line can only be kept above other windows as an X dock, so the toolkit is
+// sent to XWayland where there is one and the user chose no platform.
+void ChooseToolkitPlatform();

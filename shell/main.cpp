@@ -11,6 +11,7 @@
 #include "platform/linux/cmdline_switches.h"
 #include "platform/linux/x11.h"
 #include "shell/endsignals.h"
+#include "shell/linesurface.h"
 #include "shell/onlycopy.h"
 #include "shell/sessionbus.h"
 #include "shell/settings.h"
@@ -83,6 +84,8 @@ int main(int argc, char** argv) {
     setlocale(LC_ALL, "");
     for (int i = 1; i < argc; ++i)
         ParseArgument(argv[i]);
+    // Before the display is checked: the platform it chooses is the one checked.
+    ChooseToolkitPlatform();
     if (int rc = CheckDisplay(); rc != 0)
         return rc;
     // One copy per display, decided atomically before the toolkit starts (the launcher has

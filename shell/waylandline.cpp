@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 #include <linux/input-event-codes.h>
 #include <vector>
 
@@ -352,4 +353,17 @@ std::unique_ptr<LineSurface> ChooseLineSurface() {
     if (!panel)
         return nullptr;
     return std::make_unique<WaylandLine>(std::move(panel));
+}
+
+void ChooseToolkitPlatform() {
+    auto set = [](const char* name) {
+        const char* v = getenv(name);
+        return v && *v;
+    };
+    if (!set("WAYLAND_DISPLAY") || !set("DISPLAY") || set("QT_QPA_PLATFORM"))
+        return;
+    // A look at the compositor's globals, on a connection closed at once.
+    std::string why;
+    if (!host::WaylandPanel::Connect(&why))
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
 }
