@@ -46,6 +46,7 @@ class WaylandLine : public QObject, public LineSurface {
             // Its output went: the line comes back on the compositor's choice of output.
             output_ = -1;
             shown_ = false;
+            showAsked_ = false;
             Paint(QRegion());
         };
         ev.motion = [this](int surface, int x, int y) { Motion(surface, QPoint(x, y)); };
@@ -61,7 +62,13 @@ class WaylandLine : public QObject, public LineSurface {
 
     void Paint(const QRegion& region) override {
         pending_ += region.isEmpty() && line_ ? QRegion(line_->rect()) : region;
-        if (!line_ || painting_)
+        PaintPending();
+    }
+
+  private:
+    // Paints what is waiting, when the surface and a buffer are ready for it.
+    void PaintPending() {
+        if (!line_ || painting_ || pending_.isEmpty())
             return;
         if (!shown_) {
             // Asked once the window's creation is over, when its height is known.
@@ -92,8 +99,12 @@ class WaylandLine : public QObject, public LineSurface {
         line_->render(&image, todo.boundingRect().topLeft(), todo, QWidget::RenderFlags());
         painting_ = false;
         panel_->PresentLine(RectsOf(todo));
+        // The paint asked for more (the whole line, after its look changed): next turn.
+        if (!pending_.isEmpty())
+            QTimer::singleShot(0, this, [this] { PaintPending(); });
     }
 
+  public:
     void ShowMenu(QMenu* menu, QPoint at) override {
         CloseAll();
         if (!menu)
@@ -142,8 +153,7 @@ class WaylandLine : public QObject, public LineSurface {
                 WinPostMsg(AppState.HwndStatus, WM_CLOSE, 0, 0);
             return;
         }
-        if (!pending_.isEmpty())
-            Paint(QRegion());
+        PaintPending(); // a buffer may have come back
     }
 
     // The line's own clicks go to the status window as its mouse events: it tells a click
