@@ -99,6 +99,16 @@ click key 1 || fail "no key"  # Escape
 menu_gone() { shot after && look after same-below "$work/before.ppm" "$height" >/dev/null; }
 wait_for 10 menu_gone || fail "the menu stayed after Escape"
 
+# Its items by the keys: down past the picture to Product Info, Enter opens that window,
+# whose Escape closes it again.
+click "$x" "$y" right || fail "no click"
+wait_for 10 menu_open || fail "no menu at the second click"
+click key 108 108 28 || fail "no keys"  # Down, Down, Enter
+window() { as_user swaymsg -t get_tree | grep -q "\"name\": \"$1\""; }
+wait_for 20 window "Korvane Product Information" || fail "Product Info not opened from the menu"
+click key 1 || fail "no key"
+wait_for 20 eval '! window "Korvane Product Information"' || fail "Product Info stayed open"
+
 # A terminal is laid out below the line.
 as_user foot -o 'main.font=DejaVu Sans Mono:size=10' >"$work/foot.log" 2>&1 &
 footpid=$!
@@ -109,8 +119,7 @@ wait_for 20 foot_y >/dev/null || fail "foot did not start: $(cat "$work/foot.log
 
 # A left click opens the options window, an ordinary window.
 click "$x" "$y" left || fail "no click"
-options() { as_user swaymsg -t get_tree | grep -q '"name": "Korvane Options"'; }
-wait_for 20 options || fail "no options window after a left click"
+wait_for 20 window "Korvane Options" || fail "no options window after a left click"
 
 # The window list: it finds foot and brings it forward, by its entry and as a started
 # program (by its process, through sway's IPC).
