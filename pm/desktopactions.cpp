@@ -12,8 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "pm/window.h"
 #include "pm/waylanddesktop.h"
+#include "pm/window.h"
 #include "pm/x11desktop.h"
 
 extern char** environ;

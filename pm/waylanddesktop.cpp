@@ -2,8 +2,8 @@
 #include "pm/waylanddesktop.h"
 
 #include <QGuiApplication>
-#include <cstdlib>
 #include <QSocketNotifier>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/linux/wayland_toplevels.h"

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sys/stat.h>
 
+#include "../scoped_env.h"
 #include "core/appstate.h"
 #include "gui_fixture.h"
 #include "monitors/spool.h"
@@ -32,7 +33,6 @@
 #include "shell/resource.h"
 #include "utility/programlist.h"
 #include "utility/smalldialogs.h"
-#include "../scoped_env.h"
 
 namespace {
 
