@@ -38,8 +38,8 @@ std::vector<host::PanelRect> RectsOf(const QRegion& region) {
 class WaylandLine : public QObject, public LineSurface {
   public:
     explicit WaylandLine(std::unique_ptr<host::WaylandPanel> panel) : panel_(std::move(panel)) {
-        auto* notifier = new QSocketNotifier(panel_->Fd(), QSocketNotifier::Read, this);
-        connect(notifier, &QSocketNotifier::activated, this, [this] { Read(); });
+        notifier_ = new QSocketNotifier(panel_->Fd(), QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, [this] { Read(); });
         host::PanelEvents& ev = panel_->events;
         ev.lineConfigured = [this](int, int) { Paint(QRegion()); };
         ev.lineClosed = [this] {
@@ -146,7 +146,9 @@ class WaylandLine : public QObject, public LineSurface {
 
     void Read() {
         if (!panel_->Dispatch()) {
-            // The compositor is gone: end as when the X server goes, saving the settings.
+            // The compositor is gone: end as when the X server goes, saving the settings
+            // (once: the descriptor stays readable).
+            notifier_->setEnabled(false);
             fprintf(stderr, "korvane: the Wayland display was lost\n");
             StatusWindow::SetEndingWithoutAsking(true);
             if (AppState.HwndStatus)
@@ -344,6 +346,7 @@ class WaylandLine : public QObject, public LineSurface {
     }
 
     std::unique_ptr<host::WaylandPanel> panel_;
+    QSocketNotifier* notifier_ = nullptr;
     QPointer<QWidget> line_;
     QRegion pending_;
     bool painting_ = false;

@@ -492,14 +492,9 @@ bool WaylandPanel::Dispatch() {
 }
 
 bool WaylandPanel::Flush() {
-    while (wl_display_flush(s_->display) < 0) {
-        if (errno != EAGAIN)
-            return false;
-        // The socket is full: rare with a line's few requests; the compositor reads soon.
-        wl_display_dispatch_pending(s_->display);
-        usleep(1000);
-    }
-    return true;
+    // A full socket (the compositor reads later) keeps the rest for the next flush, after
+    // the next event or paint: nothing waits for the compositor here.
+    return wl_display_flush(s_->display) >= 0 || errno == EAGAIN;
 }
 
 int WaylandPanel::Outputs() const {
