@@ -14,7 +14,7 @@ PKGS=(
   desktop-file-utils man-db groff-base bsdextrautils mandoc binutils
   python3 locales mount dpkg-dev debhelper lintian bash-completion
   prometheus-node-exporter prometheus
-  libwayland-dev wayland-protocols libxkbcommon-dev qt6-wayland sway grim foot
+  libwayland-dev wayland-protocols libxkbcommon-dev qt6-wayland sway grim foot weston
 )
 missing=()
 for p in "${PKGS[@]}"; do
