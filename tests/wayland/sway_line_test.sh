@@ -139,4 +139,9 @@ wait_for 10 focused foot || fail "foot did not come forward as a started program
 click "$x" "$y" both || fail "no click"
 at_bottom() { [ "$(workspace_y)" -eq 0 ]; }
 wait_for 10 at_bottom || fail "the line did not move on both buttons"
+
+# The compositor ends: korvane ends too, rather than run on without its display. (Qt's
+# Wayland platform ends the process at once, before korvane can save its settings.)
+kill "${pids[0]}"
+timeout 20 tail --pid="$first" -f /dev/null || fail "korvane still runs without its compositor"
 echo "PASS"
