@@ -145,7 +145,8 @@ struct WaylandPanel::State {
 
     wl_surface* line = nullptr;
     wl_proxy* layer = nullptr;
-    int lineOutput = -1;
+    int lineOutput = -1; // asked for; -1: the compositor's choice
+    int lineOn = -1;     // where the compositor put it (wl_surface.enter)
     bool lineBottom = false;
     int lineWidth = 0, lineHeight = 0, askedHeight = 0;
     Buffers lineBuffers;
@@ -360,6 +361,15 @@ void LayerClosed(void* data, wl_proxy*) {
 }
 const wlr::LayerSurfaceListener LayerListener = {LayerConfigure, LayerClosed};
 
+void LineEnter(void* data, wl_surface*, wl_output* output) {
+    auto* s = static_cast<State*>(data);
+    for (size_t i = 0; i < s->outputs.size(); ++i)
+        if (s->outputs[i].output == output)
+            s->lineOn = int(i);
+}
+void LineLeave(void*, wl_surface*, wl_output*) {}
+const wl_surface_listener LineListener = {LineEnter, LineLeave};
+
 void PopupSurfaceConfigure(void* data, xdg_surface* xdg, uint32_t serial) {
     auto* ref = static_cast<Popup*>(data);
     xdg_surface_ack_configure(xdg, serial);
@@ -418,10 +428,12 @@ void GlobalRemove(void* data, wl_registry*, uint32_t name) {
     for (size_t i = 0; i < s->outputs.size(); ++i)
         if (s->outputs[i].name == name) {
             // The line on it is closed by the compositor; keep the numbers of the others.
-            if (s->lineOutput == int(i))
-                s->lineOutput = -1;
-            else if (s->lineOutput > int(i))
-                --s->lineOutput;
+            for (int* at : {&s->lineOutput, &s->lineOn}) {
+                if (*at == int(i))
+                    *at = -1;
+                else if (*at > int(i))
+                    --*at;
+            }
             s->outputs.erase(s->outputs.begin() + long(i));
             break;
         }
@@ -501,7 +513,7 @@ int WaylandPanel::Outputs() const {
     return int(s_->outputs.size());
 }
 int WaylandPanel::LineOutput() const {
-    return s_->lineOutput;
+    return s_->lineOn >= 0 ? s_->lineOn : s_->lineOutput;
 }
 bool WaylandPanel::LineBottom() const {
     return s_->lineBottom;
@@ -529,6 +541,8 @@ void WaylandPanel::ShowLine(int output, bool bottom, int height) {
     }
     if (!s.layer) {
         s.line = wl_compositor_create_surface(s.compositor);
+        wl_surface_add_listener(s.line, &LineListener, &s);
+        s.lineOn = -1;
         wl_output* out = output >= 0 ? s.outputs[size_t(output)].output : nullptr;
         s.layer = wlr::GetLayerSurface(s.layerShell, s.line, out, wlr::LayerTop, "korvane");
         wl_proxy_add_listener(s.layer,

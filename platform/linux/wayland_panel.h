@@ -60,6 +60,7 @@ class WaylandPanel {
     // compositor's choice) and to its top or bottom, `height` high, its exclusive zone as high.
     void ShowLine(int output, bool bottom, int height);
     int Outputs() const;
+    // The output the line is on (as the compositor said), else the one asked for, else -1.
     int LineOutput() const;
     bool LineBottom() const;
     // The configured size; 0 until the compositor has said it.

@@ -84,6 +84,11 @@ inline wl_proxy* CreateVirtualPointer(wl_proxy* manager, wl_seat* seat) {
     return wl_proxy_marshal_flags(manager, 0, &zwlr_virtual_pointer_v1_interface,
                                   wl_proxy_get_version(manager), 0, seat, nullptr);
 }
+// Version 2: the pointer's absolute motion spans that output instead of the whole layout.
+inline wl_proxy* CreateVirtualPointerOnOutput(wl_proxy* manager, wl_seat* seat, wl_output* output) {
+    return wl_proxy_marshal_flags(manager, 2, &zwlr_virtual_pointer_v1_interface,
+                                  wl_proxy_get_version(manager), 0, seat, output, nullptr);
+}
 inline void PointerMotionAbsolute(wl_proxy* p, uint32_t time, uint32_t x, uint32_t y,
                                   uint32_t xExtent, uint32_t yExtent) {
     wl_proxy_marshal_flags(p, 1, nullptr, wl_proxy_get_version(p), 0, time, x, y, xExtent, yExtent);

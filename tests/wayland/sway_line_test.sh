@@ -3,7 +3,8 @@
 # The line on a headless sway (a wlroots compositor with the layer shell), as a user of a
 # tiling Wayland desktop sees it: a panel across the top with room kept for it, windows laid
 # out below it, its text on the screen, its pop-up menu at a right click and gone on Escape,
-# the options window on a left click, both buttons moving it to the bottom, one copy only.
+# the options window on a left click, both buttons moving it to the bottom and then to the
+# other screen, one copy only.
 # sway refuses to run as root: as root, it and its clients run as nobody (setpriv).
 set -u
 korvane=$1 wlclick=$2 probe=$3
@@ -26,6 +27,7 @@ for d in run home start; do
 done
 cat >"$work/config" <<'END'
 output HEADLESS-1 mode 1280x1024 position 0 0
+output HEADLESS-2 mode 1280x1024 position 1280 0
 xwayland disable
 END
 chmod 644 "$work/config"
@@ -33,7 +35,7 @@ chmod 644 "$work/config"
 user_env=(env -u DISPLAY -u WAYLAND_DISPLAY -u SWAYSOCK -u QT_QPA_PLATFORM
           XDG_RUNTIME_DIR="$work/run" HOME="$work/home" LANG=C.UTF-8)
 "${as[@]}" "${user_env[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman \
-    WLR_LIBINPUT_NO_DEVICES=1 WLR_HEADLESS_OUTPUTS=1 sway -c "$work/config" \
+    WLR_LIBINPUT_NO_DEVICES=1 WLR_HEADLESS_OUTPUTS=2 sway -c "$work/config" \
     >"$work/sway.log" 2>&1 &
 pids+=($!)
 sock() { compgen -G "$work/run/sway-ipc.*.sock" >/dev/null && compgen -G "$work/run/wayland-?" >/dev/null; }
@@ -61,14 +63,14 @@ first=$!
 pids+=("$first")
 
 check() { python3 "$(dirname "$0")/wlcheck.py" "$@"; }
-workspace_y() { as_user swaymsg -t get_workspaces | check workspace-y; }
+workspace_y() { as_user swaymsg -t get_workspaces | check workspace-y "${1:-HEADLESS-1}"; }
 kept() { [ "$(workspace_y)" -gt 0 ]; }
 wait_for 20 kept || fail "no room kept for the line: $(as_user swaymsg -t get_workspaces) $(cat "$work/first.log")"
 height=$(workspace_y)
 [ "$height" -ge 10 ] && [ "$height" -le 60 ] || fail "line $height pixels high"
 
 # shot NAME: a screenshot as a PPM file; look NAME CHECK ARGS: a check of it (wlcheck.py).
-shot() { as_user grim -t ppm "$work/$1.ppm"; }
+shot() { as_user grim -o HEADLESS-1 -t ppm "$work/$1.ppm"; }
 look() { local name=$1 what=$2; shift 2; check "$what" "$work/$name.ppm" "$@"; }
 
 # The surface at the top, $height rows, with text on it (the clock turns within a second:
@@ -139,6 +141,11 @@ wait_for 10 focused foot || fail "foot did not come forward as a started program
 click "$x" "$y" both || fail "no click"
 at_bottom() { [ "$(workspace_y)" -eq 0 ]; }
 wait_for 10 at_bottom || fail "the line did not move on both buttons"
+# Both again, on the line at the bottom: to the top of the other screen.
+click "$x" $((1024 - height / 2)) both || fail "no click"
+on_second() { [ "$(workspace_y HEADLESS-2)" -eq "$height" ]; }
+wait_for 10 on_second || fail "the line did not move to the other screen"
+[ "$(workspace_y)" -eq 0 ] || fail "the first screen still keeps room for the line"
 
 # The compositor ends: korvane ends too, rather than run on without its display. (Qt's
 # Wayland platform ends the process at once, before korvane can save its settings.)

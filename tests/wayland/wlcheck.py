@@ -7,7 +7,8 @@
 #                                     it, its left edge at X
 #   wlcheck.py same-below SHOT BEFORE H  nothing differs below row H
 #   wlcheck.py window-y APP_ID        (sway's get_tree on stdin) the window's top edge
-#   wlcheck.py workspace-y            (get_workspaces on stdin) the first workspace's top edge
+#   wlcheck.py workspace-y [OUTPUT]   (get_workspaces on stdin) the top edge of the first
+#                                     workspace (on OUTPUT)
 #   wlcheck.py focused NAME           (get_tree on stdin) the window with the focus is NAME
 import json
 import sys
@@ -75,7 +76,10 @@ def main():
     if what in ("window-y", "workspace-y", "focused"):
         j = json.load(sys.stdin)
         if what == "workspace-y":
-            print(j[0]["rect"]["y"])
+            on = [w for w in j if len(sys.argv) < 3 or w["output"] == sys.argv[2]]
+            if not on:
+                return 1
+            print(on[0]["rect"]["y"])
             return 0
         stack = [j]
         while stack:

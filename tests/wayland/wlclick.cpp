@@ -43,11 +43,11 @@ void Geometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, co
               const char*, int32_t) {}
 const wl_output_listener OutputListener = {Geometry, Mode, nullptr, nullptr, nullptr, nullptr};
 
-void Global(void* data, wl_registry* r, uint32_t name, const char* iface, uint32_t) {
+void Global(void* data, wl_registry* r, uint32_t name, const char* iface, uint32_t version) {
     auto* g = static_cast<Globals*>(data);
     if (strcmp(iface, zwlr_virtual_pointer_manager_v1_interface.name) == 0)
-        g->manager = static_cast<wl_proxy*>(
-            wl_registry_bind(r, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
+        g->manager = static_cast<wl_proxy*>(wl_registry_bind(
+            r, name, &zwlr_virtual_pointer_manager_v1_interface, version < 2 ? version : 2));
     else if (strcmp(iface, zwp_virtual_keyboard_manager_v1_interface.name) == 0)
         g->keyboards = static_cast<wl_proxy*>(
             wl_registry_bind(r, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
@@ -100,7 +100,10 @@ int main() {
         fprintf(stderr, "wlclick: no virtual pointer, keyboard, seat or output\n");
         return 1;
     }
-    wl_proxy* p = wlr::CreateVirtualPointer(g.manager, g.seat);
+    // On the first output, whose size the coordinates are given in, however many there are.
+    wl_proxy* p = wl_proxy_get_version(g.manager) >= 2
+                      ? wlr::CreateVirtualPointerOnOutput(g.manager, g.seat, g.output)
+                      : wlr::CreateVirtualPointer(g.manager, g.seat);
     wl_proxy* k = MakeKeyboard(g);
     if (!k) {
         fprintf(stderr, "wlclick: no keymap\n");
