@@ -24,8 +24,11 @@
 
 namespace {
 
+// The buffer as an image in surface pixels: a painter on it draws at the output's scale.
 QImage ImageOf(const host::PanelPixels& px) {
-    return QImage(px.data, px.width, px.height, px.stride, QImage::Format_RGB32);
+    QImage image(px.data, px.width, px.height, px.stride, QImage::Format_RGB32);
+    image.setDevicePixelRatio(px.scale);
+    return image;
 }
 
 std::vector<host::PanelRect> RectsOf(const QRegion& region) {
@@ -93,7 +96,7 @@ class WaylandLine : public QObject, public LineSurface {
         if (!px.data)
             return; // both buffers on the screen: painted at the next event
         QImage image = ImageOf(px);
-        const QRegion todo = pending_ & QRect(0, 0, px.width, px.height);
+        const QRegion todo = pending_ & QRect(0, 0, px.width / px.scale, px.height / px.scale);
         pending_ = QRegion();
         painting_ = true;
         line_->render(&image, todo.boundingRect().topLeft(), todo, QWidget::RenderFlags());
@@ -315,7 +318,7 @@ class WaylandLine : public QObject, public LineSurface {
         image.fill(s->menu->palette().color(QPalette::Window));
         s->menu->render(&image, QPoint(), QRegion(),
                         QWidget::DrawWindowBackground | QWidget::DrawChildren);
-        panel_->PresentPopup(popup, {{0, 0, px.width, px.height}});
+        panel_->PresentPopup(popup, {{0, 0, px.width / px.scale, px.height / px.scale}});
     }
 
     // Closes the pop-up and those opened from it.

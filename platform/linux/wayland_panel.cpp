@@ -36,6 +36,7 @@ struct Buffers {
     std::vector<std::unique_ptr<Buffer>> all;
     Buffer* shown = nullptr;
     Buffer* painting = nullptr;
+    int scale = 1;
 
     void Clear() {
         for (auto& b : all) {
@@ -79,7 +80,11 @@ struct Buffers {
 
     // A free buffer of the size holding the frame last shown (a few are enough: the
     // compositor gives each back once it has the pixels).
-    PanelPixels Next(wl_shm* shm, int w, int h) {
+    // w and h in surface pixels; the buffer has scale times as many each way.
+    PanelPixels Next(wl_shm* shm, int w, int h, int scale) {
+        this->scale = scale;
+        w *= scale;
+        h *= scale;
         if (!all.empty() && (all[0]->width != w || all[0]->height != h))
             Clear();
         Buffer* free = nullptr;
@@ -97,15 +102,16 @@ struct Buffers {
             memcpy(free->data, shown->data, free->size);
         else if (!shown)
             memset(free->data, 0, free->size);
-        return {free->data, w, h, free->stride};
+        return {free->data, w, h, free->stride, scale};
     }
 
     void Present(wl_surface* surface, const std::vector<PanelRect>& damage) {
         if (!painting)
             return;
+        wl_surface_set_buffer_scale(surface, scale);
         wl_surface_attach(surface, painting->buffer, 0, 0);
         for (const PanelRect& r : damage)
-            wl_surface_damage_buffer(surface, r.x, r.y, r.w, r.h);
+            wl_surface_damage_buffer(surface, r.x * scale, r.y * scale, r.w * scale, r.h * scale);
         wl_surface_commit(surface);
         painting->busy = true;
         shown = painting;
@@ -126,6 +132,7 @@ struct Popup {
 struct Output {
     uint32_t name = 0;
     wl_output* output = nullptr;
+    int scale = 1;
 };
 
 } // namespace
@@ -209,6 +216,19 @@ struct WaylandPanel::State {
         p->popup = nullptr;
         p->xdg = nullptr;
         p->surface = nullptr;
+    }
+
+    // The scale of the output the line is on: its surfaces' buffers are drawn at it.
+    int Scale() const {
+        return lineOn >= 0 && lineOn < int(outputs.size()) ? outputs[size_t(lineOn)].scale : 1;
+    }
+    int paintedScale = 1;
+    void ScaleMayHaveChanged() {
+        if (Scale() == paintedScale || lineWidth <= 0)
+            return;
+        paintedScale = Scale();
+        if (self->events.lineConfigured)
+            self->events.lineConfigured(lineWidth, lineHeight);
     }
 
     // The keys while a pop-up is open (on demand: the user's window gets them back when the
@@ -364,8 +384,10 @@ const wlr::LayerSurfaceListener LayerListener = {LayerConfigure, LayerClosed};
 void LineEnter(void* data, wl_surface*, wl_output* output) {
     auto* s = static_cast<State*>(data);
     for (size_t i = 0; i < s->outputs.size(); ++i)
-        if (s->outputs[i].output == output)
+        if (s->outputs[i].output == output) {
             s->lineOn = int(i);
+            s->ScaleMayHaveChanged();
+        }
 }
 void LineLeave(void*, wl_surface*, wl_output*) {}
 const wl_surface_listener LineListener = {LineEnter, LineLeave};
@@ -395,9 +417,19 @@ const xdg_popup_listener PopupListener = {PopupConfigure, PopupDone, PopupReposi
 void OutputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*,
                     const char*, int32_t) {}
 void OutputMode(void*, wl_output*, uint32_t, int32_t, int32_t, int32_t) {}
-// Bound at version 1: only these two events come.
-const wl_output_listener OutputListener = {OutputGeometry, OutputMode, nullptr,
-                                           nullptr,        nullptr,    nullptr};
+void OutputDone(void*, wl_output*) {}
+void OutputScale(void* data, wl_output* output, int32_t factor) {
+    auto* s = static_cast<State*>(data);
+    for (size_t i = 0; i < s->outputs.size(); ++i)
+        if (s->outputs[i].output == output) {
+            s->outputs[i].scale = factor > 0 ? factor : 1;
+            if (s->lineOn == int(i))
+                s->ScaleMayHaveChanged();
+        }
+}
+// Bound at version 2 at most: name and description do not come.
+const wl_output_listener OutputListener = {OutputGeometry, OutputMode, OutputDone,
+                                           OutputScale,    nullptr,    nullptr};
 
 void Global(void* data, wl_registry* registry, uint32_t name, const char* interface,
             uint32_t version) {
@@ -418,7 +450,7 @@ void Global(void* data, wl_registry* registry, uint32_t name, const char* interf
     } else if (strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0)
         s->layerShell = static_cast<wl_proxy*>(bind(&zwlr_layer_shell_v1_interface, 4));
     else if (strcmp(interface, wl_output_interface.name) == 0) {
-        auto* o = static_cast<wl_output*>(bind(&wl_output_interface, 1));
+        auto* o = static_cast<wl_output*>(bind(&wl_output_interface, 2));
         wl_output_add_listener(o, &OutputListener, s);
         s->outputs.push_back({name, o});
     }
@@ -566,7 +598,8 @@ void WaylandPanel::ShowLine(int output, bool bottom, int height) {
 PanelPixels WaylandPanel::LinePixels() {
     if (!s_->layer || s_->lineWidth <= 0 || s_->lineHeight <= 0)
         return {};
-    return s_->lineBuffers.Next(s_->shm, s_->lineWidth, s_->lineHeight);
+    s_->paintedScale = s_->Scale();
+    return s_->lineBuffers.Next(s_->shm, s_->lineWidth, s_->lineHeight, s_->paintedScale);
 }
 
 void WaylandPanel::PresentLine(const std::vector<PanelRect>& damage) {
@@ -635,7 +668,7 @@ PanelPixels WaylandPanel::PopupPixels(int popup) {
     Popup* p = s_->FindPopup(popup);
     if (!p || !p->configured || p->width <= 0)
         return {};
-    return p->buffers.Next(s_->shm, p->width, p->height);
+    return p->buffers.Next(s_->shm, p->width, p->height, s_->Scale());
 }
 
 void WaylandPanel::PresentPopup(int popup, const std::vector<PanelRect>& damage) {

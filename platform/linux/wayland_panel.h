@@ -16,14 +16,17 @@ struct PanelRect {
     int x = 0, y = 0, w = 0, h = 0;
 };
 
-// A buffer to paint into: 32-bit pixels (0xAARRGGBB in the machine's order), `stride` bytes a row.
+// A buffer to paint into: 32-bit pixels (0xAARRGGBB in the machine's order), `stride` bytes a
+// row, `scale` device pixels to a surface pixel (the output's scale: width and height are
+// device pixels).
 struct PanelPixels {
     uint8_t* data = nullptr;
-    int width = 0, height = 0, stride = 0;
+    int width = 0, height = 0, stride = 0, scale = 1;
 };
 
 // What happens on the surfaces. `surface` is 0 for the line, else a pop-up's id.
 struct PanelEvents {
+    // The line's size (surface pixels) or its output's scale is new: paint it whole.
     std::function<void(int width, int height)> lineConfigured;
     std::function<void(int surface, int x, int y)> motion;
     // button: the evdev code (BTN_LEFT, BTN_RIGHT, ...).
@@ -69,7 +72,7 @@ class WaylandPanel {
     // A buffer for the line's next frame holding its last one, or null pixels when both are
     // still on the screen (the caller paints at the next release).
     PanelPixels LinePixels();
-    // Shows the buffer LinePixels gave, with the changed rectangles.
+    // Shows the buffer LinePixels gave, with the changed rectangles (surface pixels).
     void PresentLine(const std::vector<PanelRect>& damage);
 
     // A pop-up of the line (parent 0) or of another pop-up, placed by the compositor near

@@ -27,7 +27,7 @@ for d in run home start; do
 done
 cat >"$work/config" <<'END'
 output HEADLESS-1 mode 1280x1024 position 0 0
-output HEADLESS-2 mode 1280x1024 position 1280 0
+output HEADLESS-2 mode 1280x1024 position 1280 0 scale 2
 xwayland disable
 END
 chmod 644 "$work/config"
@@ -146,6 +146,10 @@ click "$x" $((1024 - height / 2)) both || fail "no click"
 on_second() { [ "$(workspace_y HEADLESS-2)" -eq "$height" ]; }
 wait_for 10 on_second || fail "the line did not move to the other screen"
 [ "$(workspace_y)" -eq 0 ] || fail "the first screen still keeps room for the line"
+# That screen has two device pixels to a pixel: the line is drawn at its scale (not a
+# picture of the first screen's line made larger).
+sharp() { as_user grim -o HEADLESS-2 -t ppm "$work/second.ppm" && check sharp "$work/second.ppm" $((2 * height)); }
+wait_for 10 sharp || fail "the line is not drawn at the second screen's scale: $(check sharp "$work/second.ppm" $((2 * height)))"
 
 # The compositor ends: korvane ends too, rather than run on without its display. (Qt's
 # Wayland platform ends the process at once, before korvane can save its settings.)

@@ -6,6 +6,8 @@
 #   wlcheck.py opened SHOT BEFORE X H a surface appeared below the line (H high) reaching into
 #                                     it, its left edge at X
 #   wlcheck.py same-below SHOT BEFORE H  nothing differs below row H
+#   wlcheck.py sharp SHOT H           the line (H device rows) is drawn at a scale of 2: many
+#                                     of its 2x2 pixel blocks are not of one colour
 #   wlcheck.py window-y APP_ID        (sway's get_tree on stdin) the window's top edge
 #   wlcheck.py workspace-y [OUTPUT]   (get_workspaces on stdin) the top edge of the first
 #                                     workspace (on OUTPUT)
@@ -107,6 +109,20 @@ def main():
             why = f"new pixels in {box}, not a menu from the line at x={x}"
         else:
             why = None
+    elif what == "sharp":
+        height = int(sys.argv[3])
+        why = check_line(shot, height)
+        if not why:
+            w = shot[0]
+            blocks = mixed = 0
+            for y in range(0, height - 1, 2):
+                top, bottom = row(shot, y), row(shot, y + 1)
+                for x in range(0, w - 1, 2):
+                    cells = {top[x], top[x + 1], bottom[x], bottom[x + 1]}
+                    if len(cells) > 1 or top[x] != row(shot, 0)[0]:
+                        blocks += 1
+                        mixed += len(cells) > 1
+            why = None if blocks and mixed * 4 > blocks else f"{mixed} of {blocks} inked 2x2 blocks mixed"
     elif what == "same-below":
         height = int(sys.argv[4])
         w, h, a = shot
