@@ -56,7 +56,7 @@ class WaylandLine : public QObject, public LineSurface {
         ev.button = [this](int surface, uint32_t button, bool pressed, int x, int y) {
             Button(surface, button, pressed, QPoint(x, y));
         };
-        ev.key = [this](uint32_t key) { Key(key); };
+        ev.key = [this](uint32_t key, uint32_t text) { Key(key, text); };
         ev.popupConfigured = [this](int popup) { PaintMenu(popup); };
         ev.popupDone = [this](int popup) { CloseMenu(popup); };
     }
@@ -205,12 +205,22 @@ class WaylandLine : public QObject, public LineSurface {
             OpenSubmenu(*s, a);
     }
 
-    void Key(uint32_t key) {
+    void Key(uint32_t key, uint32_t text) {
         if (menus_.empty())
             return;
         Shown& s = menus_.back();
         if (!s.menu)
             return;
+        const char32_t c = char32_t(text);
+        const QString typed = text ? QString::fromUcs4(&c, 1) : QString();
+        if (QAction* a = typed.size() == 1 ? Mnemonic(s.menu, typed[0]) : nullptr) {
+            Select(s, a);
+            if (a->menu())
+                OpenSubmenu(s, a);
+            else
+                Trigger(a);
+            return;
+        }
         switch (key) {
         case KEY_ESC:
             CloseMenu(s.id);
@@ -237,6 +247,29 @@ class WaylandLine : public QObject, public LineSurface {
         default:
             break;
         }
+    }
+
+    // The enabled item whose mnemonic ("&F" in its text) is the character, in any case.
+    static QAction* Mnemonic(QMenu* menu, QChar c) {
+        if (!c.isLetterOrNumber())
+            return nullptr;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator() || !a->isVisible() || !a->isEnabled())
+                continue;
+            const QString t = a->text();
+            for (qsizetype i = 0; i + 1 < t.size(); ++i) {
+                if (t[i] != '&')
+                    continue;
+                if (t[i + 1] == '&') { // "&&" is a plain ampersand
+                    ++i;
+                    continue;
+                }
+                if (t[i + 1].toCaseFolded() == c.toCaseFolded())
+                    return a;
+                break;
+            }
+        }
+        return nullptr;
     }
 
     // The next enabled item up or down from the active one, round the end.

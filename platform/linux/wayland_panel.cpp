@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <wayland-client.h>
 #include <wayland-cursor.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include "platform/linux/wayland_wlr.h"
 #include "xdg-shell-client-protocol.h"
@@ -168,6 +169,18 @@ struct WaylandPanel::State {
     wl_cursor_theme* cursorTheme = nullptr;
     wl_surface* cursorSurface = nullptr;
 
+    xkb_context* xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    xkb_keymap* keymap = nullptr;
+    xkb_state* keys = nullptr;
+    void DropKeymap() {
+        if (keys)
+            xkb_state_unref(keys);
+        if (keymap)
+            xkb_keymap_unref(keymap);
+        keys = nullptr;
+        keymap = nullptr;
+    }
+
     ~State() {
         popups.clear();
         lineBuffers.Clear();
@@ -185,6 +198,9 @@ struct WaylandPanel::State {
             wl_keyboard_destroy(keyboard);
         if (display)
             wl_display_disconnect(display);
+        DropKeymap();
+        if (xkb)
+            xkb_context_unref(xkb);
     }
 
     Popup* FindPopup(int id) {
@@ -312,8 +328,23 @@ const wl_pointer_listener PointerListener = {
     PointerEnter, PointerLeave,      PointerMotion,   PointerButton,       PointerAxis,
     PointerFrame, PointerAxisSource, PointerAxisStop, PointerAxisDiscrete, nullptr};
 
-// The keyboard: the keys' evdev codes are enough for a menu (arrows, Enter, Escape).
-void KeyboardKeymap(void*, wl_keyboard*, uint32_t, int32_t fd, uint32_t) {
+// The keyboard: the keys' evdev codes for a menu's moves (arrows, Enter, Escape), and the
+// character a key gives in the compositor's keymap for the items' mnemonics.
+void KeyboardKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
+    auto* s = static_cast<State*>(data);
+    s->DropKeymap();
+    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0 && s->xkb) {
+        void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (map != MAP_FAILED) {
+            // The keymap is a string with its terminating zero; a shorter one is refused.
+            s->keymap = xkb_keymap_new_from_buffer(
+                s->xkb, static_cast<const char*>(map), strnlen(static_cast<const char*>(map), size),
+                XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+            munmap(map, size);
+        }
+        if (s->keymap)
+            s->keys = xkb_state_new(s->keymap);
+    }
     close(fd);
 }
 void KeyboardEnter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
@@ -324,10 +355,17 @@ void KeyboardKey(void* data, wl_keyboard*, uint32_t serial, uint32_t, uint32_t k
     if (state != WL_KEYBOARD_KEY_STATE_PRESSED)
         return;
     s->lastSerial = serial;
+    // evdev codes are the keymap's less 8.
+    uint32_t text = s->keys ? xkb_state_key_get_utf32(s->keys, key + 8) : 0;
     if (s->self->events.key)
-        s->self->events.key(key);
+        s->self->events.key(key, text);
 }
-void KeyboardModifiers(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
+void KeyboardModifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched,
+                       uint32_t locked, uint32_t group) {
+    auto* s = static_cast<State*>(data);
+    if (s->keys)
+        xkb_state_update_mask(s->keys, depressed, latched, locked, 0, 0, group);
+}
 void KeyboardRepeat(void*, wl_keyboard*, int32_t, int32_t) {}
 const wl_keyboard_listener KeyboardListener = {KeyboardKeymap, KeyboardEnter,     KeyboardLeave,
                                                KeyboardKey,    KeyboardModifiers, KeyboardRepeat};

@@ -32,8 +32,9 @@ struct PanelEvents {
     // button: the evdev code (BTN_LEFT, BTN_RIGHT, ...).
     std::function<void(int surface, uint32_t button, bool pressed, int x, int y)> button;
     std::function<void(int surface)> leave;
-    // key: the evdev code, pressed on the surface with the keyboard.
-    std::function<void(uint32_t key)> key;
+    // key: the evdev code, pressed on the surface with the keyboard; text: the character it
+    // gives in the compositor's keymap, 0 for none.
+    std::function<void(uint32_t key, uint32_t text)> key;
     // A pop-up has its place: paint it whole now.
     std::function<void(int surface)> popupConfigured;
     // The compositor closed a pop-up (a click elsewhere).

@@ -111,6 +111,12 @@ wait_for 20 window "Korvane Product Information" || fail "Product Info not opene
 click key 1 || fail "no key"
 wait_for 20 eval '! window "Korvane Product Information"' || fail "Product Info stayed open"
 
+# And by its letter: F (Fast Find, "~Fast Find...") in the compositor's keymap.
+click "$x" "$y" right || fail "no click"
+wait_for 10 menu_open || fail "no menu at the third click"
+click key 33 || fail "no key"  # F
+wait_for 20 window "Korvane Fast Find" || fail "Fast Find not opened by its letter"
+
 # A terminal is laid out below the line.
 as_user foot -o 'main.font=DejaVu Sans Mono:size=10' >"$work/foot.log" 2>&1 &
 footpid=$!
