@@ -4,6 +4,7 @@
 // by the menu itself (QMenu::render) and driven by the pointer and keys sent to them.
 #include <QAction>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
@@ -129,6 +130,29 @@ class WaylandLine : public QObject, public LineSurface {
     }
 
   private:
+    // The status window's pointer (set as it moves over it) over the line too.
+    void ShowLinePointer() {
+        const QCursor c = line_->cursor();
+        const qint64 key = c.shape() == Qt::BitmapCursor ? c.pixmap().cacheKey() : -1;
+        if (key == pointerKey_)
+            return;
+        pointerKey_ = key;
+        if (key < 0) {
+            panel_->SetLinePointer(nullptr, 0, 0, 0, 0);
+            return;
+        }
+        const QImage img =
+            c.pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        std::vector<uint32_t> pels;
+        pels.reserve(size_t(img.width()) * size_t(img.height()));
+        for (int y = 0; y < img.height(); ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
+            pels.insert(pels.end(), row, row + img.width());
+        }
+        panel_->SetLinePointer(pels.data(), img.width(), img.height(), c.hotSpot().x(),
+                               c.hotSpot().y());
+    }
+
     struct Shown {
         int id;
         QPointer<QMenu> menu;
@@ -190,6 +214,7 @@ class WaylandLine : public QObject, public LineSurface {
                 QMouseEvent e(QEvent::MouseMove, QPointF(at), QPointF(line_->mapToGlobal(at)),
                               Qt::NoButton, buttons_, Qt::NoModifier);
                 QCoreApplication::sendEvent(line_, &e);
+                ShowLinePointer();
             }
             return;
         }
@@ -391,6 +416,7 @@ class WaylandLine : public QObject, public LineSurface {
     int output_ = -1;
     int askedHeight_ = 0;
     Qt::MouseButtons buttons_;
+    qint64 pointerKey_ = -1;
     std::vector<Shown> menus_;
 };
 

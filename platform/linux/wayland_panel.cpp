@@ -51,7 +51,7 @@ struct Buffers {
     }
     ~Buffers() { Clear(); }
 
-    Buffer* Make(wl_shm* shm, int w, int h) {
+    Buffer* Make(wl_shm* shm, int w, int h, uint32_t format = WL_SHM_FORMAT_XRGB8888) {
         auto b = std::make_unique<Buffer>();
         b->width = w;
         b->height = h;
@@ -71,7 +71,7 @@ struct Buffers {
         }
         b->data = static_cast<uint8_t*>(map);
         wl_shm_pool* pool = wl_shm_create_pool(shm, fd, int32_t(b->size));
-        b->buffer = wl_shm_pool_create_buffer(pool, 0, w, h, b->stride, WL_SHM_FORMAT_XRGB8888);
+        b->buffer = wl_shm_pool_create_buffer(pool, 0, w, h, b->stride, format);
         wl_shm_pool_destroy(pool);
         close(fd);
         wl_buffer_add_listener(b->buffer, &BufferListener, b.get());
@@ -184,6 +184,7 @@ struct WaylandPanel::State {
     ~State() {
         popups.clear();
         lineBuffers.Clear();
+        linePointer.Clear();
         if (layer)
             wlr::LayerDestroy(layer);
         if (line)
@@ -255,9 +256,26 @@ struct WaylandPanel::State {
             wlr::LayerSetKeyboard(layer, wanted ? wlr::KeyboardOnDemand : wlr::KeyboardNone);
     }
 
+    // The line's own pointer picture, when it has one (SetLinePointer).
+    Buffers linePointer;
+    int lineHotX = 0, lineHotY = 0;
+    uint32_t enterSerial = 0;
+
     void SetCursor(uint32_t serial) {
         if (!pointer)
             return;
+        enterSerial = serial;
+        if (!cursorSurface)
+            cursorSurface = wl_compositor_create_surface(compositor);
+        if (pointerSurface && pointerSurface == line && linePointer.shown) {
+            Buffer* b = linePointer.shown;
+            wl_surface_set_buffer_scale(cursorSurface, 1);
+            wl_surface_attach(cursorSurface, b->buffer, 0, 0);
+            wl_surface_damage_buffer(cursorSurface, 0, 0, b->width, b->height);
+            wl_surface_commit(cursorSurface);
+            wl_pointer_set_cursor(pointer, serial, cursorSurface, lineHotX, lineHotY);
+            return;
+        }
         if (!cursorTheme) {
             const char* size = getenv("XCURSOR_SIZE");
             int px = size ? atoi(size) : 0;
@@ -268,8 +286,6 @@ struct WaylandPanel::State {
         if (!cursor || cursor->image_count == 0)
             return;
         wl_cursor_image* image = cursor->images[0];
-        if (!cursorSurface)
-            cursorSurface = wl_compositor_create_surface(compositor);
         wl_surface_attach(cursorSurface, wl_cursor_image_get_buffer(image), 0, 0);
         wl_surface_damage(cursorSurface, 0, 0, int32_t(image->width), int32_t(image->height));
         wl_surface_commit(cursorSurface);
@@ -638,6 +654,23 @@ PanelPixels WaylandPanel::LinePixels() {
         return {};
     s_->paintedScale = s_->Scale();
     return s_->lineBuffers.Next(s_->shm, s_->lineWidth, s_->lineHeight, s_->paintedScale);
+}
+
+void WaylandPanel::SetLinePointer(const uint32_t* argb, int width, int height, int hotX, int hotY) {
+    State& s = *s_;
+    s.linePointer.Clear();
+    if (argb && width > 0 && height > 0 && width <= 256 && height <= 256) {
+        // The cursor surface shows it as it is: XRGB would lose the transparency.
+        if (Buffer* b = s.linePointer.Make(s.shm, width, height, WL_SHM_FORMAT_ARGB8888)) {
+            memcpy(b->data, argb, b->size);
+            s.linePointer.shown = b;
+            s.lineHotX = hotX;
+            s.lineHotY = hotY;
+        }
+    }
+    if (s.pointerSurface == s.line && s.line)
+        s.SetCursor(s.enterSerial);
+    Flush();
 }
 
 void WaylandPanel::PresentLine(const std::vector<PanelRect>& damage) {

@@ -73,6 +73,9 @@ class WaylandPanel {
     // A buffer for the line's next frame holding its last one, or null pixels when both are
     // still on the screen (the caller paints at the next release).
     PanelPixels LinePixels();
+    // The pointer over the line: premultiplied ARGB pixels (at most 256 x 256) with their hot
+    // spot; null: the Xcursor theme's arrow, as over the pop-ups.
+    void SetLinePointer(const uint32_t* argb, int width, int height, int hotX, int hotY);
     // Shows the buffer LinePixels gave, with the changed rectangles (surface pixels).
     void PresentLine(const std::vector<PanelRect>& damage);
 

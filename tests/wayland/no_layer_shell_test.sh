@@ -7,16 +7,19 @@
 set -u
 korvane=$1
 source "$(dirname "$0")/../korvane_script.sh"
-for tool in weston xvfb-run openbox wmctrl xprop; do
+for tool in weston Xvfb openbox wmctrl xprop; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
-if [ "${2:-}" != --inside ]; then
-    exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" "$korvane" --inside
-fi
 
 start_work nolayer
 mkdir -m 700 "$work/run" "$work/start"
 export XDG_RUNTIME_DIR=$work/run
+# The X server takes a display number nobody has (-displayfd), unlike xvfb-run -a, which
+# can pick one another test is taking at the same moment.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+pids+=($!)
+wait_for 20 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=:$(head -1 "$work/display")
 weston --backend=headless-backend.so --socket=wayland-k --idle-time=0 >"$work/weston.log" 2>&1 &
 pids+=($!)
 wait_for 20 test -S "$work/run/wayland-k" || fail "weston did not start: $(cat "$work/weston.log")"

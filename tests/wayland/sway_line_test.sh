@@ -90,10 +90,14 @@ done
 kill -0 "$first" || fail "the first copy died"
 
 # The pop-up menu opens at a right click and closes on Escape.
-# The pointer is on the screenshots: it goes to the click's place first.
+# The pointer is on the screenshots: it goes to the click's place first, and the shot to
+# compare with waits until it shows the line's own pointer there, which leaves nothing below
+# the line (compared with a shot of the pointer far away).
 x=300 y=$((height / 2))
+click 1200 "$y" && shot away || fail "no pointer"
 click "$x" "$y" || fail "no pointer"
-shot before
+settled() { shot before && look before same-below "$work/away.ppm" "$height" "$x" >/dev/null; }
+wait_for 10 settled || fail "the pointer over the line hangs below it"
 click "$x" "$y" right || fail "no click"
 menu_open() { shot menu && look menu opened "$work/before.ppm" "$x" "$height" >/dev/null; }
 wait_for 10 menu_open || { cp "$work/menu.ppm" "$work/before.ppm" /tmp/ 2>/dev/null; false; } || fail "no menu at the click: $(look menu opened "$work/before.ppm" "$x" "$height") $(cat "$work/first.log")"
@@ -147,6 +151,14 @@ wait_for 10 focused foot || fail "foot did not come forward as a started program
 click "$x" "$y" both || fail "no click"
 at_bottom() { [ "$(workspace_y)" -eq 0 ]; }
 wait_for 10 at_bottom || fail "the line did not move on both buttons"
+# Over the line the pointer is the line's own, as on X (its hot spot at the bottom, so it
+# reaches above the line at the bottom), not the theme's arrow (which hangs below it).
+bottom=$((1024 - height / 2))
+click 1200 "$bottom" && shot away || fail "no pointer"
+click "$x" "$bottom" || fail "no pointer"
+own_pointer() { shot over && look over above "$work/away.ppm" "$x" $((1024 - height)) >/dev/null; }
+wait_for 10 own_pointer || fail "not the line's pointer: $(look over above "$work/away.ppm" "$x" $((1024 - height)))"
+
 # Both again, on the line at the bottom: to the top of the other screen.
 click "$x" $((1024 - height / 2)) both || fail "no click"
 on_second() { [ "$(workspace_y HEADLESS-2)" -eq "$height" ]; }

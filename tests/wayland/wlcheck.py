@@ -5,9 +5,12 @@
 #                                     ink over a good part of the width
 #   wlcheck.py opened SHOT BEFORE X H a surface appeared below the line (H high) reaching into
 #                                     it, its left edge at X
-#   wlcheck.py same-below SHOT BEFORE H  nothing differs below row H
+#   wlcheck.py same-below SHOT BEFORE H [X]  nothing differs below row H (within 40 columns
+#                                     of X)
 #   wlcheck.py sharp SHOT H           the line (H device rows) is drawn at a scale of 2: many
 #                                     of its 2x2 pixel blocks are not of one colour
+#   wlcheck.py above SHOT BEFORE X TOP something differs from BEFORE above row TOP, within
+#                                     40 columns of X (a pointer whose hot spot is its bottom)
 #   wlcheck.py window-y APP_ID        (sway's get_tree on stdin) the window's top edge
 #   wlcheck.py workspace-y [OUTPUT]   (get_workspaces on stdin) the top edge of the first
 #                                     workspace (on OUTPUT)
@@ -123,12 +126,26 @@ def main():
                         blocks += 1
                         mixed += len(cells) > 1
             why = None if blocks and mixed * 4 > blocks else f"{mixed} of {blocks} inked 2x2 blocks mixed"
+    elif what == "above":
+        _, _, b = read_ppm(sys.argv[3])
+        x, top = int(sys.argv[4]), int(sys.argv[5])
+        w, _, a = shot
+        rows = [y for y in range(top) for c in range(max(0, x - 40), min(w, x + 40))
+                if a[(y * w + c) * 3:(y * w + c) * 3 + 3] != b[(y * w + c) * 3:(y * w + c) * 3 + 3]]
+        why = None if rows and max(rows) >= top - 2 else f"nothing changed above row {top}"
     elif what == "same-below":
         height = int(sys.argv[4])
         w, h, a = shot
         _, _, b = read_ppm(sys.argv[3])
         start = (height + 1) * w * 3
-        why = None if a[start:] == b[start:] else "the screen below the line differs"
+        if len(sys.argv) > 5:
+            x = int(sys.argv[5])
+            cols = slice(max(0, x - 40) * 3, min(w, x + 40) * 3)
+            same = all(a[y * w * 3:(y + 1) * w * 3][cols] == b[y * w * 3:(y + 1) * w * 3][cols]
+                       for y in range(height + 1, h))
+        else:
+            same = a[start:] == b[start:]
+        why = None if same else "the screen below the line differs"
     else:
         sys.exit(f"wlcheck.py: unknown check {what}")
     if why:
