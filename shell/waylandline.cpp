@@ -58,6 +58,10 @@ class WaylandLine : public QObject, public LineSurface {
             Button(surface, button, pressed, QPoint(x, y));
         };
         ev.key = [this](uint32_t key, uint32_t text) { Key(key, text); };
+        ev.leave = [this](int surface) {
+            if (surface == 0)
+                LineLeft();
+        };
         ev.popupConfigured = [this](int popup) { PaintMenu(popup); };
         ev.popupDone = [this](int popup) { CloseMenu(popup); };
     }
@@ -118,6 +122,9 @@ class WaylandLine : public QObject, public LineSurface {
 
     void Toggle() override {
         CloseAll();
+        // The line moves away under the pointer: the compositor may send the buttons'
+        // releases to nobody, so they are let go here once the chord is over.
+        QTimer::singleShot(0, this, [this] { LineLeft(); });
         bool bottom = !panel_->LineBottom();
         int output = panel_->LineOutput();
         // Top, bottom, then the top of the next output.
@@ -206,6 +213,23 @@ class WaylandLine : public QObject, public LineSurface {
         // In a menu an item is chosen when the button is let go over it.
         if (!pressed)
             Choose(surface, at);
+    }
+
+    // The pointer left the line with buttons down, or the line moved away under it (both
+    // buttons): their releases go elsewhere now, so the status window gets them here, far
+    // off the line, where they make no click, and is ready for the next chord.
+    void LineLeft() {
+        if (!line_)
+            return;
+        const QPoint away(-10000, -10000);
+        for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton}) {
+            if (!(buttons_ & b))
+                continue;
+            buttons_ &= ~b;
+            QMouseEvent e(QEvent::MouseButtonRelease, QPointF(away), QPointF(away), b, buttons_,
+                          Qt::NoModifier);
+            QCoreApplication::sendEvent(line_, &e);
+        }
     }
 
     void Motion(int surface, QPoint at) {

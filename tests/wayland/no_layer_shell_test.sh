@@ -29,7 +29,10 @@ wait_for 10 sh -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window" || fai
 
 (cd "$work/start" && unset QT_QPA_PLATFORM && exec env WAYLAND_DISPLAY=wayland-k \
     XDG_SESSION_TYPE=wayland KORVANE_DRIVES="C=$work/start" "$korvane") >"$work/korvane.log" 2>&1 &
-pids+=($!)
+k=$!
+pids+=("$k")
 on_x() { wmctrl -l 2>/dev/null | grep -q "Korvane Status"; }
-wait_for 20 on_x || fail "the line is not on the X display: $(cat "$work/korvane.log")"
+wait_for 20 on_x || fail "the line is not on the X display: $(cat "$work/korvane.log"); \
+korvane $(kill -0 "$k" 2>/dev/null && echo "runs: $(cat /proc/$k/wchan)" || echo ended); \
+windows: $(wmctrl -l 2>&1)"
 echo PASS

@@ -162,7 +162,7 @@ wait_for 10 own_pointer || fail "not the line's pointer: $(look over above "$wor
 # Both again, on the line at the bottom: to the top of the other screen.
 click "$x" $((1024 - height / 2)) both || fail "no click"
 on_second() { [ "$(workspace_y HEADLESS-2)" -eq "$height" ]; }
-wait_for 10 on_second || fail "the line did not move to the other screen"
+wait_for 10 on_second || fail "the line did not move to the other screen: $(as_user swaymsg -t get_workspaces | python3 -c "import json,sys; print([(w['output'], w['rect']) for w in json.load(sys.stdin)])") $(tail -5 "$work/first.log")"
 [ "$(workspace_y)" -eq 0 ] || fail "the first screen still keeps room for the line"
 # That screen has two device pixels to a pixel: the line is drawn at its scale (not a
 # picture of the first screen's line made larger).
