@@ -12,12 +12,16 @@
 #include <wayland-cursor.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include "platform/linux/wayland_roundtrip.h"
 #include "platform/linux/wayland_wlr.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace host {
 
 namespace {
+
+// How long the start waits for the compositor's answer.
+constexpr int AnswerMs = 2000;
 
 struct Buffer {
     wl_buffer* buffer = nullptr;
@@ -548,7 +552,7 @@ std::unique_ptr<WaylandPanel> WaylandPanel::Connect(std::string* why) {
     s->registry = wl_display_get_registry(s->display);
     wl_registry_add_listener(s->registry, &RegistryListener, s.get());
     // The globals, then what binding the seat sends (its pointer and keyboard).
-    if (wl_display_roundtrip(s->display) < 0 || wl_display_roundtrip(s->display) < 0) {
+    if (!WaylandRoundtrip(s->display, AnswerMs) || !WaylandRoundtrip(s->display, AnswerMs)) {
         *why = "the Wayland display did not answer";
         return nullptr;
     }

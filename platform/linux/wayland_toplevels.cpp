@@ -11,11 +11,15 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include "platform/linux/wayland_roundtrip.h"
 #include "platform/linux/wayland_wlr.h"
 
 namespace host {
 
 namespace {
+
+// How long a question to the window list waits for the compositor (on the GUI thread).
+constexpr int AnswerMs = 1000;
 
 // zwlr_foreign_toplevel_handle_v1.state: the values of its array.
 constexpr uint32_t StateMinimized = 1, StateActivated = 2;
@@ -165,8 +169,8 @@ std::unique_ptr<WaylandToplevels> WaylandToplevels::Connect() {
         return nullptr;
     wl_registry* r = wl_display_get_registry(s->display);
     wl_registry_add_listener(r, &RegistryListener, s.get());
-    bool ok = wl_display_roundtrip(s->display) >= 0 && s->manager && s->seat &&
-              wl_display_roundtrip(s->display) >= 0;
+    bool ok = WaylandRoundtrip(s->display, AnswerMs) && s->manager && s->seat &&
+              WaylandRoundtrip(s->display, AnswerMs);
     wl_registry_destroy(r);
     if (!ok)
         return nullptr;
@@ -184,7 +188,7 @@ bool WaylandToplevels::Dispatch() {
 }
 
 bool WaylandToplevels::Sync() {
-    bool ok = wl_display_roundtrip(s_->display) >= 0;
+    bool ok = WaylandRoundtrip(s_->display, AnswerMs);
     Prune(*s_);
     return ok && !s_->finished;
 }
