@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <unistd.h>
 #include <vector>
 
@@ -141,6 +142,21 @@ bool HasFigures(const Monitor& m) {
            &m == &monitors::Queues || &m == &monitors::Spool || &m == &monitors::Keyboard;
 }
 
+// A row of several fields (the drives, the two IPC queues) that ran for its hidden ones
+// keeps the figures its shown fields had: the export then says what the line says, not a
+// reading taken a moment later.
+void KeepShownSlots(const Monitor& m, const uint8_t* on, const MonitorFigures& shown) {
+    for (size_t i = 0; i < std::size(m.switches); ++i) {
+        const MonitorSwitch& sw = m.switches[i];
+        if (sw.id < 0 || sw.id >= MonitorCount || !on[sw.id])
+            continue;
+        if (&m == &monitors::Drives && i < std::size(Figures.drives))
+            Figures.drives[i] = shown.drives[i];
+        else if (&m == &monitors::Queues && i < std::size(Figures.ipc))
+            Figures.ipc[i] = shown.ipc[i];
+    }
+}
+
 // Every monitor that can answer is exported, not only the fields on the line: a row with a
 // switch off runs here, at the export's pace, with its switches on for the length of its
 // routine. The text it writes is put back, so the line shows what it showed.
@@ -159,12 +175,14 @@ void RefreshHiddenMonitors() {
         memcpy(saved, s.MonitorOn, sizeof saved);
         TextSlot text;
         memcpy(text, m->text, sizeof text);
+        const MonitorFigures shown = Figures;
         for (const MonitorSwitch& sw : m->switches)
             if (sw.id >= 0 && sw.id < MonitorCount)
                 s.MonitorOn[sw.id] = 1;
         m->update();
         memcpy(s.MonitorOn, saved, sizeof saved);
         memcpy(m->text, text, sizeof text);
+        KeepShownSlots(*m, saved, shown);
     }
 }
 

@@ -238,6 +238,18 @@ TEST(MetricsExport, NodeExporterServesTheLinesFigures) {
     ASSERT_EQ(ConfigureMetricsExport(), folder);
 
     RefreshMonitors(0);
+    // The drive's free space moves between the line's reading and the write (as on any busy
+    // disk): the export still says what the line shows.
+    {
+        const std::string filler = root + "/filler";
+        int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0) << strerror(errno);
+        const std::string block(1 << 20, 'x');
+        for (int i = 0; i < 4; ++i)
+            ASSERT_EQ(write(fd, block.data(), block.size()), ssize_t(block.size()));
+        ASSERT_EQ(fsync(fd), 0);
+        close(fd);
+    }
     ComposeStatusLine(1);
     struct stat st {};
     ASSERT_EQ(stat((folder + "/korvane.prom").c_str(), &st), 0) << "nothing written";
