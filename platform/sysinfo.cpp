@@ -5,13 +5,16 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include "platform/drives.h"
+#include "platform/linux/kernel_limits.h"
+#include "platform/linux/procmem.h"
+#include "platform/linux/procstat.h"
+#include "platform/linux/sched_tunables.h"
 #include "platform/linux/sysread.h"
 
 namespace {
@@ -28,16 +31,6 @@ uint64_t TickNs() {
     if (clock_getres(CLOCK_MONOTONIC_COARSE, &ts) != 0)
         return 4000000;
     return static_cast<uint64_t>(ts.tv_sec) * 1000000000 + static_cast<uint64_t>(ts.tv_nsec);
-}
-
-// The first readable scheduler tunable of a list, in ns; 0 when none is readable.
-uint64_t SchedNs(std::initializer_list<const char*> paths) {
-    for (const char* p : paths) {
-        int64_t v = host::ReadFileInt(p, -1);
-        if (v > 0)
-            return static_cast<uint64_t>(v);
-    }
-    return 0;
 }
 
 uint64_t CeilDiv(uint64_t a, uint64_t b) {
@@ -80,12 +73,10 @@ bool Value64(uint32_t item, uint64_t& v, const MemoryFigures* mem) {
         return true;
     }
     case QSV_MAX_TEXT_SESSIONS:
-        v = static_cast<uint64_t>(
-            std::max<int64_t>(0, host::ReadFileInt("/proc/sys/kernel/pty/max", 0)));
+        v = static_cast<uint64_t>(host::PtyMax());
         return true;
     case QSV_MAX_PM_SESSIONS:
-        v = RlimitOr(RLIMIT_NPROC, static_cast<uint64_t>(std::max<int64_t>(
-                                       0, host::ReadFileInt("/proc/sys/kernel/threads-max", 0))));
+        v = RlimitOr(RLIMIT_NPROC, static_cast<uint64_t>(host::ThreadsMax()));
         return true;
     case QSV_MAX_VDM_SESSIONS:
         v = 0;
@@ -99,22 +90,19 @@ bool Value64(uint32_t item, uint64_t& v, const MemoryFigures* mem) {
         v = 1;
         return true;
     case QSV_MAXWAIT: {
-        uint64_t ns =
-            SchedNs({"/sys/kernel/debug/sched/latency_ns", "/proc/sys/kernel/sched_latency_ns"});
+        uint64_t ns = host::SchedLatencyNs();
         v = std::max<uint64_t>(1, CeilDiv(ns, 1000000000));
         return true;
     }
     case QSV_MIN_SLICE: {
-        uint64_t ns = SchedNs({"/sys/kernel/debug/sched/base_slice_ns",
-                               "/sys/kernel/debug/sched/min_granularity_ns",
-                               "/proc/sys/kernel/sched_min_granularity_ns"});
+        uint64_t ns = host::SchedMinSliceNs();
         if (ns == 0)
             ns = TickNs();
         v = std::max<uint64_t>(1, CeilDiv(ns, 1000000));
         return true;
     }
     case QSV_MAX_SLICE: {
-        int64_t ms = host::ReadFileInt("/proc/sys/kernel/sched_rr_timeslice_ms", -1);
+        int64_t ms = host::RrTimesliceMs();
         v = ms > 0 ? static_cast<uint64_t>(ms) : 100; // the kernel's RR_TIMESLICE
         return true;
     }
@@ -156,8 +144,7 @@ bool Value64(uint32_t item, uint64_t& v, const MemoryFigures* mem) {
         else if (item == QSV_MAXPRMEM)
             v = std::min(canGet, RlimitOr(RLIMIT_AS, UINT64_MAX));
         else {
-            uint64_t shmmax = static_cast<uint64_t>(
-                std::max<int64_t>(0, host::ReadFileInt("/proc/sys/kernel/shmmax", 0)));
+            uint64_t shmmax = static_cast<uint64_t>(host::ShmMax());
             v = canGet;
             if (shmmax > 0)
                 v = std::min(v, shmmax);
@@ -274,36 +261,10 @@ MemoryFigures ParseMemoryFigures(std::string_view text) {
     return out;
 }
 
-namespace {
-// The kernel writes /proc/meminfo and /proc/swaps whole at every read from offset 0: each is
-// read with one pread of a descriptor kept for the run. A text that fills the buffer is read
-// again whole.
-std::mutex gMeminfoLock;
-host::KeptFile gMeminfo{"/proc/meminfo"};
-std::mutex gSwapsLock;
-host::KeptFile gSwaps{"/proc/swaps"};
-
-bool ReadKeptWhole(std::mutex& lock, host::KeptFile& file, std::string& text) {
-    char buf[8192];
-    long n;
-    {
-        std::lock_guard<std::mutex> g(lock);
-        n = host::ReadKept(file, buf, sizeof buf);
-    }
-    if (n < 0)
-        return false;
-    if (static_cast<size_t>(n) + 1 < sizeof buf) {
-        text.assign(buf, static_cast<size_t>(n));
-        return true;
-    }
-    return host::ReadWholeFile(file.path, text);
-}
-} // namespace
-
 APIRET QueryMemoryFigures(MemoryFigures& out) {
     out = MemoryFigures{};
     std::string text;
-    if (!ReadKeptWhole(gMeminfoLock, gMeminfo, text))
+    if (!host::ReadMeminfo(text))
         return ERROR_ACCESS_DENIED;
     out = ParseMemoryFigures(text);
     return NO_ERROR;
@@ -338,7 +299,7 @@ SwapFigures ParseSwapTable(const std::string& text) {
 APIRET QuerySwapFigures(SwapFigures& out) {
     out = SwapFigures{};
     std::string text;
-    if (!ReadKeptWhole(gSwapsLock, gSwaps, text))
+    if (!host::ReadSwaps(text))
         return ERROR_ACCESS_DENIED;
     out = ParseSwapTable(text);
     if (out.areas.empty())
@@ -374,14 +335,8 @@ bool ParseCpuTimes(const char* statText, CpuTimes& out) {
     return true;
 }
 
-namespace {
-std::mutex gStatLock;
-host::KeptFile gStat{"/proc/stat"};
-} // namespace
-
 bool ReadCpuTimes(CpuTimes& out) {
     // The first line is all that is needed; the kernel writes the whole file anyway.
     char buf[512];
-    std::lock_guard<std::mutex> g(gStatLock);
-    return host::ReadKept(gStat, buf, sizeof buf) > 0 && ParseCpuTimes(buf, out);
+    return host::ReadStatHead(buf, sizeof buf) > 0 && ParseCpuTimes(buf, out);
 }
