@@ -8,6 +8,7 @@
 
 #include "platform/handletable.h"
 #include "platform/keyboard.h"
+#include "platform/linux/sysfs.h"
 #include "platform/power.h"
 
 namespace {
@@ -33,7 +34,7 @@ std::string SysfsRoot() {
             return gSysfsRoot;
     }
     const char* env = getenv("KORVANE_SYSFS");
-    return env && *env ? env : "/sys";
+    return env && *env ? env : host::kSysfsRoot;
 }
 
 void SetSysfsRoot(const std::string& root) {

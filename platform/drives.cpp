@@ -167,7 +167,7 @@ std::vector<DriveInfo> DrivesFromVariable(const std::string& value,
         DriveInfo d;
         d.letter = static_cast<char>('A' + i);
         d.root = roots[i];
-        Describe(d, mounts, "/sys");
+        Describe(d, mounts, host::kSysfsRoot);
         drives.push_back(std::move(d));
     }
     return drives;
@@ -224,7 +224,7 @@ std::unique_ptr<DriveMap> BuildMap() {
     std::vector<MountEntry> mounts = host::ReadMountTable();
     const char* var = std::getenv("KORVANE_DRIVES");
     std::vector<DriveInfo> drives = (var && !Trim(var).empty()) ? DrivesFromVariable(var, mounts)
-                                                                : AutomaticDrives(mounts, "/sys");
+                                                                : AutomaticDrives(mounts, host::kSysfsRoot);
     for (DriveInfo& d : drives)
         map->drives[d.letter - 'A'] = std::move(d);
     return map;

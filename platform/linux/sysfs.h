@@ -8,6 +8,9 @@
 
 namespace host {
 
+// The live system's tree.
+constexpr const char* kSysfsRoot = "/sys";
+
 // The devices of a class (<root>/class/<cls>: "leds", "tty", "printer"), by name, in the
 // directory's order; empty when the class is absent or unreadable.
 std::vector<std::string> ClassDevices(const std::string& root, const char* cls);
