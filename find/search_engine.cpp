@@ -147,7 +147,7 @@ int32_t SearchTree(SearchWalk& walk, const SearchDir& root) {
         return static_cast<int32_t>(ApiretFromPathErrno(err));
     // A drive whose root lies inside this one is searched as that drive.
     if (walk.drive)
-        w.Exclude(host::OtherDriveRoots(walk.drive));
+        w.Exclude(OtherDriveRoots(walk.drive));
     SearchDir dir;
     std::vector<size_t> lengths;      // of dir.path at each depth
     std::vector<size_t> routeLengths; // of dir.route at each depth

@@ -328,3 +328,18 @@ const DriveInfo* DriveOfHostPath(const std::string& hostPath, std::string* relOu
     }
     return best;
 }
+
+std::vector<host::NodeId> OtherDriveRoots(char letter) {
+    std::vector<host::NodeId> roots;
+    const uint32_t map = LogicalDriveMap();
+    for (int i = 0; i < 26; ++i) {
+        const char l = static_cast<char>('A' + i);
+        if (!(map & (1u << i)) || l == letter)
+            continue;
+        const DriveInfo* d = DriveOf(l);
+        struct stat st {};
+        if (d && !d->realRoot.empty() && stat(d->realRoot.c_str(), &st) == 0)
+            roots.push_back({st.st_dev, st.st_ino});
+    }
+    return roots;
+}

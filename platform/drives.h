@@ -10,6 +10,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "platform/linux/dirwalk.h"
+
 struct DriveInfo {
     char letter = 0;        // 'A'..'Z'
     std::string root;       // host directory as configured (absolute)
@@ -38,3 +40,7 @@ const DriveInfo* DriveOfHostPath(const std::string& hostPath, std::string* relOu
 // the mapped drives only, in letter order.
 std::vector<DriveInfo> DrivesFromMountInfo(const std::string& mountinfo,
                                            const std::string& sysfsRoot);
+
+// The roots of the mapped drives other than `letter`, for a walk of that drive not to enter
+// (host::TreeWalk::Exclude).
+std::vector<host::NodeId> OtherDriveRoots(char letter);

@@ -56,7 +56,7 @@ void EraseContents(int dirFd, char drive = 0) {
     if (w.OpenAt(dirFd, ".") != 0)
         return;
     if (drive)
-        w.Exclude(host::OtherDriveRoots(drive));
+        w.Exclude(OtherDriveRoots(drive));
     for (host::TreeWalk::Step s; (s = w.Next()) != host::TreeWalk::End;) {
         if (s == host::TreeWalk::Leave) {
             unlinkat(w.fd(), w.name().c_str(), AT_REMOVEDIR);

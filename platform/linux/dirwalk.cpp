@@ -9,7 +9,6 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include "platform/drives.h"
 
 namespace host {
 
@@ -113,21 +112,6 @@ int UnlinkListed(int dirFd, const char* name, ino_t listedIno) {
     if (listedIno != 0 && sx.stx_ino != listedIno)
         return ENOENT;
     return unlinkat(dirFd, name, 0) == 0 ? 0 : errno;
-}
-
-std::vector<NodeId> OtherDriveRoots(char letter) {
-    std::vector<NodeId> roots;
-    const uint32_t map = LogicalDriveMap();
-    for (int i = 0; i < 26; ++i) {
-        const char l = static_cast<char>('A' + i);
-        if (!(map & (1u << i)) || l == letter)
-            continue;
-        const DriveInfo* d = DriveOf(l);
-        struct stat st {};
-        if (d && !d->realRoot.empty() && stat(d->realRoot.c_str(), &st) == 0)
-            roots.push_back({st.st_dev, st.st_ino});
-    }
-    return roots;
 }
 
 DirChain::DirChain(size_t maxOpen) : maxOpen_(std::max<size_t>(maxOpen, 2)) {}

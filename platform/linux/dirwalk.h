@@ -69,9 +69,6 @@ bool StatListed(int dirFd, const NodeId& dir, const char* name, ino_t listedIno,
 // file than the one listed).
 int UnlinkListed(int dirFd, const char* name, ino_t listedIno);
 
-// The roots of the mapped drives other than `letter`, for a walk of that drive not to enter.
-std::vector<NodeId> OtherDriveRoots(char letter);
-
 // The open directories from a root down to the one being walked. Only the innermost and the
 // root are sure to be open: past `maxOpen` descriptors the outer ones are closed, and opened
 // again on the way back through "..", checked against the inode they had.

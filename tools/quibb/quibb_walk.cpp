@@ -107,7 +107,7 @@ APIRET WalkDrive(QuibbRun& run) {
     if (int err = walk.Open(d->realRoot))
         return err == ENOENT ? ERROR_NOT_READY : ApiretFromPathErrno(err);
     // A drive whose root lies inside this one is walked as that drive, never as part of this.
-    walk.Exclude(host::OtherDriveRoots(run.drive));
+    walk.Exclude(OtherDriveRoots(run.drive));
     const unsigned mask = StatMask(*run.options);
     const std::string& p = run.options->pattern;
     const bool matchAll = p == "*" || p == "*.*";

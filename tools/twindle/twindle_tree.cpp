@@ -290,7 +290,7 @@ bool ScanDrive(Tree& tree, char drive, const std::string& pattern) {
     host::TreeWalk walk;
     if (walk.Open(d->realRoot) != 0)
         return false;
-    walk.Exclude(host::OtherDriveRoots(drive));
+    walk.Exclude(OtherDriveRoots(drive));
     const bool matchAll = pattern == "*" || pattern == "*.*";
     // The DirNode of the directory at each depth.
     std::vector<uint32_t> at;
