@@ -6,6 +6,7 @@
 #include "core/appstate.h"
 #include "listwin/listtext.h"
 #include "platform/codepage.h"
+#include "platform/linux/blockdev.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ APIRET QueryDriveSummary(char letter, DriveSummary& out) {
         out.attach = attach;
 
     // The medium itself, where the drive lies on a block device we may read.
-    const std::string device = host::BlockDeviceOfDrive(letter);
+    const std::string device = BlockDeviceOfDrive(letter);
     if (!device.empty()) {
         host::VolumeIdentity id;
         if (host::ProbeVolumeIdentity(device, id) == NO_ERROR) {
@@ -117,7 +118,7 @@ APIRET QueryDriveSummary(char letter, DriveSummary& out) {
             if (id.serial)
                 out.serial = id.serial;
         }
-        host::QueryDeviceParams(device, out.device);
+        QueryDeviceParams(device, out.device);
     }
     return NO_ERROR;
 }
@@ -140,7 +141,7 @@ std::vector<std::string> DriveSummaryRows(const DriveSummary& s) {
     // At 64 bits: the 32-bit product wraps on any drive with more than 4 GB free.
     Add(rows, "%-15lu%s", static_cast<unsigned long>(FsAvailableBytes(a)), "Total bytes available");
 
-    const host::DeviceParams& d = s.device;
+    const DeviceParams& d = s.device;
     AddFigure(rows, "%-15u%s", d.sectorsPerCluster, "Sectors per cluster");
     AddFigure(rows, "%-15u%s", d.reservedSectors, "Reserved sectors");
     AddFigure(rows, "%-15u%s", d.fatCount, "File allocation tables (FATs)");

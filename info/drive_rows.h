@@ -9,7 +9,7 @@
 
 #include "platform/errors.h"
 #include "platform/fsinfo.h"
-#include "platform/linux/blockdev.h"
+#include "platform/devparams.h"
 
 constexpr uint16_t IDM_DRIVEINFO_SUMMARY = 5601;
 
@@ -20,7 +20,7 @@ struct DriveSummary {
     std::optional<std::string> label;
     std::optional<uint32_t> serial;
     std::optional<FsAttachInfo> attach;
-    host::DeviceParams device;
+    DeviceParams device;
 };
 
 // Queries the drive: allocation figures (statvfs), label and serial (libblkid where the device

@@ -10,6 +10,7 @@
 #include <sys/statvfs.h>
 
 #include "platform/drives.h"
+#include "platform/linux/volume_serial.h"
 #include "platform/paths.h"
 
 namespace {
@@ -75,24 +76,6 @@ std::string DiskLinkName(const char* dir, const std::string& device) {
 
 } // namespace
 
-std::optional<uint32_t> SerialFromVolumeUuid(const std::string& uuid) {
-    uint32_t v = 0;
-    int digits = 0;
-    for (char c : uuid) {
-        if (c == '-')
-            continue;
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
-            return std::nullopt;
-        int d = std::isdigit(static_cast<unsigned char>(c))
-                    ? c - '0'
-                    : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
-        v = v << 4 | static_cast<uint32_t>(d);
-        if (++digits == 8)
-            return v;
-    }
-    return std::nullopt;
-}
-
 uint64_t FsTotalBytes(const FSALLOCATE& a) {
     return static_cast<uint64_t>(a.cSectorUnit) * a.cUnit * a.cbSector;
 }
@@ -135,7 +118,7 @@ APIRET DosQueryFSInfo(uint32_t driveNumber, uint32_t level, void* buffer, uint32
     }
 
     FSINFO info;
-    info.ulVSN = SerialFromVolumeUuid(DiskLinkName("by-uuid", d->source))
+    info.ulVSN = host::SerialFromVolumeUuid(DiskLinkName("by-uuid", d->source))
                      .value_or(static_cast<uint32_t>(sv.f_fsid));
     std::string label = DiskLinkName("by-label", d->source);
     if (label.size() > 11)

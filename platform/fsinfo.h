@@ -35,10 +35,6 @@ struct FSINFO {
     char szVolLabel[12] = {}; // zero-terminated, at most 11 characters
 };
 
-// The 32-bit serial a volume's UUID text stands for: a FAT serial "ABCD-1234" is 0xABCD1234;
-// any other UUID gives its first eight hexadecimal digits. nullopt with fewer digits. Level 2
-// takes it from by-uuid; the drive information window from libblkid (blockdev.h).
-std::optional<uint32_t> SerialFromVolumeUuid(const std::string& uuid);
 
 // buffer must be a FSALLOCATE (level 1) or FSINFO (level 2); bufferSize its size.
 // ERROR_INVALID_DRIVE for an unmapped letter, ERROR_NOT_READY when the drive's root is gone,

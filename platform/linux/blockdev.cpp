@@ -14,8 +14,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include "platform/drives.h"
 #include "platform/linux/sysfs.h"
+#include "platform/linux/volume_serial.h"
 
 namespace host {
 
@@ -86,15 +86,6 @@ std::optional<uint64_t> ReadSysfsNumber(const std::string& path) {
     return v;
 }
 
-bool IsBlockDevice(const std::string& path, dev_t* rdev = nullptr) {
-    struct stat st {};
-    if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode))
-        return false;
-    if (rdev)
-        *rdev = st.st_rdev;
-    return true;
-}
-
 // The /dev node of a device number, from sysfs's uevent DEVNAME.
 std::string DeviceNodeOf(dev_t dev) {
     std::string uevent = "/sys/dev/block/" + std::to_string(major(dev)) + ":" +
@@ -118,6 +109,15 @@ std::string DeviceNodeOf(dev_t dev) {
 }
 
 } // namespace
+
+bool IsBlockDevice(const std::string& path, dev_t* rdev) {
+    struct stat st {};
+    if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode))
+        return false;
+    if (rdev)
+        *rdev = st.st_rdev;
+    return true;
+}
 
 APIRET ProbeVolumeIdentity(const std::string& path, VolumeIdentity& out) {
     out = VolumeIdentity{};
@@ -255,68 +255,14 @@ APIRET QueryBlockGeometry(const std::string& devicePath, BlockGeometry& out) {
     return NO_ERROR;
 }
 
-std::string BlockDeviceOfDrive(char letter) {
-    const DriveInfo* d = DriveOf(letter);
-    if (!d || d->remote)
-        return "";
-    if (IsBlockDevice(d->source))
-        return d->source;
-    // "/dev/root" and the like: the device that holds the drive's root.
+std::string BlockDeviceHolding(const std::string& mountSource, const std::string& dirOnIt) {
+    if (IsBlockDevice(mountSource))
+        return mountSource;
+    // "/dev/root" and the like: the device that holds the directory.
     struct stat st {};
-    const std::string& root = d->realRoot.empty() ? d->root : d->realRoot;
-    if (stat(root.c_str(), &st) != 0 || major(st.st_dev) == 0)
+    if (stat(dirOnIt.c_str(), &st) != 0 || major(st.st_dev) == 0)
         return "";
     return DeviceNodeOf(st.st_dev);
-}
-
-APIRET QueryDeviceParams(const std::string& path, DeviceParams& out) {
-    out = DeviceParams{};
-    BlockGeometry geo;
-    const bool haveGeometry = QueryBlockGeometry(path, geo) == NO_ERROR;
-    BootSector boot;
-    const APIRET bootRc = ReadBootSector(path, boot);
-    if (!haveGeometry && bootRc != NO_ERROR)
-        return bootRc == ERROR_NOT_SUPPORTED && !IsBlockDevice(path) ? ERROR_NOT_SUPPORTED : bootRc;
-    if (haveGeometry)
-        out.deviceType = geo.floppy || geo.removable ? DEVTYPE_OTHER : DEVTYPE_FIXED;
-
-    if (bootRc == NO_ERROR) {
-        out.sectorsPerCluster = boot.sectorsPerCluster;
-        out.reservedSectors = boot.reservedSectors;
-        out.fatCount = boot.fatCount;
-        out.rootEntries = boot.rootEntries;
-        out.totalSectors = boot.totalSectors;
-        out.mediaDescriptor = boot.mediaDescriptor;
-        out.sectorsPerFat = boot.sectorsPerFat;
-        out.sectorsPerTrack = boot.sectorsPerTrack;
-        out.heads = boot.heads;
-        out.hiddenSectors = boot.hiddenSectors;
-        out.largeSectors = boot.largeSectors;
-        if (geo.cylinders) {
-            out.cylinders = geo.cylinders;
-        } else if (boot.heads && boot.sectorsPerTrack) {
-            // The medium's own geometry: its sectors over the sectors of one cylinder.
-            uint64_t total = boot.totalSectors ? boot.totalSectors : boot.largeSectors;
-            out.cylinders =
-                static_cast<uint32_t>(total / (uint64_t{boot.heads} * boot.sectorsPerTrack));
-        }
-        return NO_ERROR;
-    }
-
-    // Not FAT (or not readable): what the block device says about itself.
-    out.mediaDescriptor = geo.floppy || geo.removable ? 0xF0 : 0xF8;
-    if (geo.sizeSectors <= 0xFFFF) {
-        out.totalSectors = static_cast<uint16_t>(geo.sizeSectors);
-        out.largeSectors = 0;
-    } else {
-        out.totalSectors = 0;
-        out.largeSectors = geo.sizeSectors;
-    }
-    out.hiddenSectors = geo.startSector;
-    out.heads = geo.heads;
-    out.sectorsPerTrack = geo.sectorsPerTrack;
-    out.cylinders = geo.cylinders;
-    return NO_ERROR;
 }
 
 } // namespace host

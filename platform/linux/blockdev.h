@@ -2,18 +2,15 @@
 // Block devices behind the drives: the volume's label, serial and type (libblkid), the BIOS
 // parameter block of a FAT boot sector, and the geometry of a block device (sysfs, HDIO_GETGEO).
 //
-// Together they answer what OS/2 reads with DosDevIOCtl category 8 function 0x63 (the device
-// parameters of the medium in a drive): the boot sector's own figures where the medium is FAT
-// and readable, otherwise what the block device itself tells about its size and layout. A
-// figure neither source can give stays empty; nothing is guessed.
+// platform/devparams.h joins them into the device parameters of a drive's medium.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 
 #include "platform/errors.h"
-#include "platform/fsinfo.h" // SerialFromVolumeUuid, shared with DosQueryFSInfo
 
 namespace host {
 
@@ -81,38 +78,14 @@ struct BlockGeometry {
 // is not a block device or sysfs does not know it.
 APIRET QueryBlockGeometry(const std::string& devicePath, BlockGeometry& out);
 
-// ---- Device parameters of a drive's medium ----------------------------------------------
+// ---- The device behind a file system ------------------------------------------------
 
-// OS/2 device types of the device parameter record.
-constexpr uint8_t DEVTYPE_FIXED = 5;
-constexpr uint8_t DEVTYPE_OTHER = 7; // diskette drives and removable media here
+// Whether path names a block device node; its device number into rdev when asked.
+bool IsBlockDevice(const std::string& path, dev_t* rdev = nullptr);
 
-// The record of category 8 function 0x63, each figure present only when a source answered.
-struct DeviceParams {
-    std::optional<uint8_t> sectorsPerCluster;
-    std::optional<uint16_t> reservedSectors;
-    std::optional<uint8_t> fatCount;
-    std::optional<uint16_t> rootEntries;
-    std::optional<uint16_t> totalSectors;
-    std::optional<uint8_t> mediaDescriptor;
-    std::optional<uint32_t> sectorsPerFat;
-    std::optional<uint16_t> sectorsPerTrack;
-    std::optional<uint16_t> heads;
-    std::optional<uint64_t> hiddenSectors;
-    std::optional<uint64_t> largeSectors; // 64-bit: a disk beyond 2 TB must not wrap
-    std::optional<uint32_t> cylinders;
-    std::optional<uint8_t> deviceType;
-};
-
-// The block device node that holds a drive's file system ("/dev/vda1", "/dev/loop0"), found
-// from the mount source or, when that names no node (/dev/root), from the device number of
-// the drive's root. "" for a drive on no block device (tmpfs, network, overlay) or unmapped.
-std::string BlockDeviceOfDrive(char letter);
-
-// The device parameters of the medium at path (a block device or an image file): the FAT boot
-// sector's figures where it is readable, else the block device's size, partition offset,
-// geometry and kind. NO_ERROR when any figure was found; otherwise the reason (no device,
-// not readable).
-APIRET QueryDeviceParams(const std::string& path, DeviceParams& out);
+// The block device node that holds a file system ("/dev/vda1", "/dev/loop0"): its mount
+// source where that is a node, else (/dev/root and the like) found from the device number of
+// a directory on it. "" for a file system on no block device (tmpfs, overlay).
+std::string BlockDeviceHolding(const std::string& mountSource, const std::string& dirOnIt);
 
 } // namespace host

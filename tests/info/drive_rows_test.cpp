@@ -12,6 +12,7 @@
 #include "processes.h"
 #include "info/drive_rows.h"
 #include "platform/drives.h"
+#include "platform/linux/blockdev.h"
 
 namespace {
 
@@ -204,7 +205,7 @@ LoopMount SummaryOfLoopMount(const TempTree& tree, const std::string& image, cha
             if (QueryDriveSummary(letter, s) != NO_ERROR)
                 return 1;
             host::BlockGeometry g;
-            if (host::QueryBlockGeometry(host::BlockDeviceOfDrive(letter), g) != NO_ERROR)
+            if (host::QueryBlockGeometry(BlockDeviceOfDrive(letter), g) != NO_ERROR)
                 return 2;
             std::ofstream file(out);
             for (const std::string& row : DriveSummaryRows(s))

@@ -9,7 +9,9 @@
 #include "core_support.h"
 #include "cupsd_harness.h"
 #include "fat_image.h"
+#include "platform/devparams.h"
 #include "platform/linux/blockdev.h"
+#include "platform/linux/volume_serial.h"
 
 namespace {
 
@@ -65,8 +67,8 @@ TEST_P(FatImageTest, LibblkidFindsTheLabelAndTheSerial) {
 }
 
 TEST_P(FatImageTest, DeviceParamsOfAnImageFileComeFromItsBootSector) {
-    host::DeviceParams d;
-    ASSERT_EQ(host::QueryDeviceParams(image_.path, d), NO_ERROR);
+    DeviceParams d;
+    ASSERT_EQ(QueryDeviceParams(image_.path, d), NO_ERROR);
     EXPECT_EQ(d.sectorsPerCluster, image_.sectorsPerCluster);
     EXPECT_EQ(d.fatCount, image_.fatCount);
     EXPECT_EQ(d.sectorsPerFat, image_.sectorsPerFat);
@@ -135,8 +137,8 @@ TEST(BootSectorReader, RefusesWhatIsNoFatMedium) {
     host::VolumeIdentity id;
     EXPECT_EQ(host::ProbeVolumeIdentity(tree.Path("zero.img"), id), ERROR_NOT_SUPPORTED);
     EXPECT_EQ(host::ProbeVolumeIdentity(tree.Path("missing.img"), id), ERROR_FILE_NOT_FOUND);
-    host::DeviceParams d;
-    EXPECT_NE(host::QueryDeviceParams(tree.Path("zero.img"), d), NO_ERROR);
+    DeviceParams d;
+    EXPECT_NE(QueryDeviceParams(tree.Path("zero.img"), d), NO_ERROR);
 }
 
 // The same image behind a loop device (no mount, so no FAT driver is needed): the boot
@@ -168,9 +170,9 @@ TEST(FatBlockDevice, DeviceParamsFromTheBootSectorAndTheDevice) {
     EXPECT_EQ(g.sizeSectors, image.totalSectors);
     EXPECT_FALSE(g.partition);
     EXPECT_FALSE(g.removable);
-    host::DeviceParams d;
-    ASSERT_EQ(host::QueryDeviceParams(device, d), NO_ERROR);
-    EXPECT_EQ(d.deviceType, host::DEVTYPE_FIXED);
+    DeviceParams d;
+    ASSERT_EQ(QueryDeviceParams(device, d), NO_ERROR);
+    EXPECT_EQ(d.deviceType, DEVTYPE_FIXED);
     EXPECT_EQ(d.reservedSectors, image.reservedSectors);
     EXPECT_EQ(d.rootEntries, image.rootEntries);
     EXPECT_EQ(d.totalSectors, image.totalSectors);
@@ -185,11 +187,11 @@ TEST(FatBlockDevice, DeviceParamsFromTheBootSectorAndTheDevice) {
 }
 
 TEST(VolumeSerial, ComesFromTheUuidText) {
-    EXPECT_EQ(SerialFromVolumeUuid("ABCD-1234"), 0xABCD1234u);
-    EXPECT_EQ(SerialFromVolumeUuid("0bad-f00d"), 0x0BADF00Du);
-    EXPECT_EQ(SerialFromVolumeUuid("3f2a9c1e-77d0-4c2b-9e55-0a1b2c3d4e5f"), 0x3F2A9C1Eu);
-    EXPECT_EQ(SerialFromVolumeUuid("1234-56"), std::nullopt);
-    EXPECT_EQ(SerialFromVolumeUuid("12G4-5678"), std::nullopt);
+    EXPECT_EQ(host::SerialFromVolumeUuid("ABCD-1234"), 0xABCD1234u);
+    EXPECT_EQ(host::SerialFromVolumeUuid("0bad-f00d"), 0x0BADF00Du);
+    EXPECT_EQ(host::SerialFromVolumeUuid("3f2a9c1e-77d0-4c2b-9e55-0a1b2c3d4e5f"), 0x3F2A9C1Eu);
+    EXPECT_EQ(host::SerialFromVolumeUuid("1234-56"), std::nullopt);
+    EXPECT_EQ(host::SerialFromVolumeUuid("12G4-5678"), std::nullopt);
 }
 
 TEST(BlockGeometry, RefusesWhatIsNoBlockDevice) {

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+#include "platform/devparams.h"
+
+#include "platform/drives.h"
+#include "platform/linux/blockdev.h"
+
+std::string BlockDeviceOfDrive(char letter) {
+    const DriveInfo* d = DriveOf(letter);
+    if (!d || d->remote)
+        return "";
+    return host::BlockDeviceHolding(d->source, d->realRoot.empty() ? d->root : d->realRoot);
+}
+
+APIRET QueryDeviceParams(const std::string& path, DeviceParams& out) {
+    out = DeviceParams{};
+    host::BlockGeometry geo;
+    const bool haveGeometry = host::QueryBlockGeometry(path, geo) == NO_ERROR;
+    host::BootSector boot;
+    const APIRET bootRc = host::ReadBootSector(path, boot);
+    if (!haveGeometry && bootRc != NO_ERROR)
+        return bootRc == ERROR_NOT_SUPPORTED && !host::IsBlockDevice(path) ? ERROR_NOT_SUPPORTED : bootRc;
+    if (haveGeometry)
+        out.deviceType = geo.floppy || geo.removable ? DEVTYPE_OTHER : DEVTYPE_FIXED;
+
+    if (bootRc == NO_ERROR) {
+        out.sectorsPerCluster = boot.sectorsPerCluster;
+        out.reservedSectors = boot.reservedSectors;
+        out.fatCount = boot.fatCount;
+        out.rootEntries = boot.rootEntries;
+        out.totalSectors = boot.totalSectors;
+        out.mediaDescriptor = boot.mediaDescriptor;
+        out.sectorsPerFat = boot.sectorsPerFat;
+        out.sectorsPerTrack = boot.sectorsPerTrack;
+        out.heads = boot.heads;
+        out.hiddenSectors = boot.hiddenSectors;
+        out.largeSectors = boot.largeSectors;
+        if (geo.cylinders) {
+            out.cylinders = geo.cylinders;
+        } else if (boot.heads && boot.sectorsPerTrack) {
+            // The medium's own geometry: its sectors over the sectors of one cylinder.
+            uint64_t total = boot.totalSectors ? boot.totalSectors : boot.largeSectors;
+            out.cylinders =
+                static_cast<uint32_t>(total / (uint64_t{boot.heads} * boot.sectorsPerTrack));
+        }
+        return NO_ERROR;
+    }
+
+    // Not FAT (or not readable): what the block device says about itself.
+    out.mediaDescriptor = geo.floppy || geo.removable ? 0xF0 : 0xF8;
+    if (geo.sizeSectors <= 0xFFFF) {
+        out.totalSectors = static_cast<uint16_t>(geo.sizeSectors);
+        out.largeSectors = 0;
+    } else {
+        out.totalSectors = 0;
+        out.largeSectors = geo.sizeSectors;
+    }
+    out.hiddenSectors = geo.startSector;
+    out.heads = geo.heads;
+    out.sectorsPerTrack = geo.sectorsPerTrack;
+    out.cylinders = geo.cylinders;
+    return NO_ERROR;
+}
