@@ -113,7 +113,7 @@ APIRET QueryDriveSummary(char letter, DriveSummary& out) {
     const std::string device = BlockDeviceOfDrive(letter);
     if (!device.empty()) {
         host::VolumeIdentity id;
-        if (host::ProbeVolumeIdentity(device, id) == NO_ERROR) {
+        if (host::ProbeVolumeIdentity(device, id) == 0) {
             out.label = id.label;
             if (id.serial)
                 out.serial = id.serial;

@@ -1,8 +1,30 @@
 // SPDX-License-Identifier: MIT
 #include "platform/devparams.h"
 
+#include <cerrno>
+
 #include "platform/drives.h"
 #include "platform/linux/blockdev.h"
+
+namespace {
+
+// The codes OS/2 gives for a medium that cannot be opened or read.
+APIRET ApiretFromMediumErrno(int err) {
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+        return ERROR_FILE_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+        return ERROR_ACCESS_DENIED;
+    case ENODATA: // shorter than a sector
+        return ERROR_NOT_READY;
+    default:
+        return ApiretFromErrno(err);
+    }
+}
+
+} // namespace
 
 std::string BlockDeviceOfDrive(char letter) {
     const DriveInfo* d = DriveOf(letter);
@@ -14,15 +36,15 @@ std::string BlockDeviceOfDrive(char letter) {
 APIRET QueryDeviceParams(const std::string& path, DeviceParams& out) {
     out = DeviceParams{};
     host::BlockGeometry geo;
-    const bool haveGeometry = host::QueryBlockGeometry(path, geo) == NO_ERROR;
+    const bool haveGeometry = host::QueryBlockGeometry(path, geo) == 0;
     host::BootSector boot;
-    const APIRET bootRc = host::ReadBootSector(path, boot);
-    if (!haveGeometry && bootRc != NO_ERROR)
-        return bootRc == ERROR_NOT_SUPPORTED && !host::IsBlockDevice(path) ? ERROR_NOT_SUPPORTED : bootRc;
+    const int bootErr = host::ReadBootSector(path, boot);
+    if (!haveGeometry && bootErr != 0)
+        return ApiretFromMediumErrno(bootErr);
     if (haveGeometry)
         out.deviceType = geo.floppy || geo.removable ? DEVTYPE_OTHER : DEVTYPE_FIXED;
 
-    if (bootRc == NO_ERROR) {
+    if (bootErr == 0) {
         out.sectorsPerCluster = boot.sectorsPerCluster;
         out.reservedSectors = boot.reservedSectors;
         out.fatCount = boot.fatCount;

@@ -42,19 +42,6 @@ std::string FieldText(const unsigned char* p, size_t n) {
     return s;
 }
 
-APIRET OpenErrno(int err) {
-    switch (err) {
-    case ENOENT:
-    case ENOTDIR:
-        return ERROR_FILE_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-        return ERROR_ACCESS_DENIED;
-    default:
-        return ApiretFromErrno(err);
-    }
-}
-
 std::string TrimLine(std::string s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
         s.pop_back();
@@ -119,18 +106,18 @@ bool IsBlockDevice(const std::string& path, dev_t* rdev) {
     return true;
 }
 
-APIRET ProbeVolumeIdentity(const std::string& path, VolumeIdentity& out) {
+int ProbeVolumeIdentity(const std::string& path, VolumeIdentity& out) {
     out = VolumeIdentity{};
     // Open it ourselves first: libblkid reports every failure alike.
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return OpenErrno(errno);
+        return errno;
     blkid_probe pr = blkid_new_probe();
     if (!pr) {
         close(fd);
-        return ERROR_NOT_ENOUGH_MEMORY;
+        return ENOMEM;
     }
-    APIRET rc = ERROR_NOT_SUPPORTED;
+    int rc = ENOTSUP;
     if (blkid_probe_set_device(pr, fd, 0, 0) == 0) {
         blkid_probe_enable_superblocks(pr, 1);
         blkid_probe_set_superblocks_flags(pr, BLKID_SUBLKS_LABEL | BLKID_SUBLKS_UUID |
@@ -146,7 +133,7 @@ APIRET ProbeVolumeIdentity(const std::string& path, VolumeIdentity& out) {
                 out.uuid = value;
                 out.serial = SerialFromVolumeUuid(out.uuid);
             }
-            rc = NO_ERROR;
+            rc = 0;
         }
     }
     blkid_free_probe(pr);
@@ -194,33 +181,33 @@ bool ParseBootSector(const unsigned char* s, size_t size, BootSector& out) {
     return true;
 }
 
-APIRET ReadBootSector(const std::string& path, BootSector& out) {
+int ReadBootSector(const std::string& path, BootSector& out) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return OpenErrno(errno);
+        return errno;
     unsigned char sector[512];
     ssize_t n = pread(fd, sector, sizeof sector, 0);
     int err = errno;
     close(fd);
     if (n < 0)
-        return err == ENOMEDIUM ? ERROR_NOT_READY : ApiretFromErrno(err);
+        return err;
     if (n < static_cast<ssize_t>(sizeof sector))
-        return ERROR_NOT_READY;
-    return ParseBootSector(sector, sizeof sector, out) ? NO_ERROR : ERROR_NOT_SUPPORTED;
+        return ENODATA;
+    return ParseBootSector(sector, sizeof sector, out) ? 0 : ENOTSUP;
 }
 
-APIRET QueryBlockGeometry(const std::string& devicePath, BlockGeometry& out) {
+int QueryBlockGeometry(const std::string& devicePath, BlockGeometry& out) {
     out = BlockGeometry{};
     struct stat st {};
     if (stat(devicePath.c_str(), &st) != 0)
-        return OpenErrno(errno);
+        return errno;
     if (!S_ISBLK(st.st_mode))
-        return ERROR_NOT_SUPPORTED;
+        return ENOTBLK;
     std::string dir = "/sys/dev/block/" + std::to_string(major(st.st_rdev)) + ":" +
                       std::to_string(minor(st.st_rdev));
     char real[PATH_MAX];
     if (!realpath(dir.c_str(), real))
-        return ERROR_NOT_SUPPORTED;
+        return ENODEV;
     dir = real;
     out.name = dir.substr(dir.rfind('/') + 1);
     struct stat pst {};
@@ -252,7 +239,7 @@ APIRET QueryBlockGeometry(const std::string& devicePath, BlockGeometry& out) {
         }
         close(fd);
     }
-    return NO_ERROR;
+    return 0;
 }
 
 std::string BlockDeviceHolding(const std::string& mountSource, const std::string& dirOnIt) {

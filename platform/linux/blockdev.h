@@ -10,8 +10,6 @@
 #include <string>
 #include <sys/types.h>
 
-#include "platform/errors.h"
-
 namespace host {
 
 // ---- Volume identity (libblkid) ---------------------------------------------------------
@@ -23,10 +21,9 @@ struct VolumeIdentity {
     std::optional<uint32_t> serial; // from uuid: high word first as OS/2 shows it
 };
 
-// Probes a block device or an image file. ERROR_ACCESS_DENIED when it cannot be read,
-// ERROR_FILE_NOT_FOUND when it does not exist, ERROR_NOT_SUPPORTED when no file system is
-// recognised (or two claim it).
-APIRET ProbeVolumeIdentity(const std::string& path, VolumeIdentity& out);
+// Probes a block device or an image file: 0, or the errno of opening it (EACCES, ENOENT, ...),
+// ENOTSUP when no file system is recognised (or two claim it).
+int ProbeVolumeIdentity(const std::string& path, VolumeIdentity& out);
 
 // ---- FAT boot sector --------------------------------------------------------------------
 
@@ -54,9 +51,10 @@ struct BootSector {
 // Parses the first sector of a medium. False when it holds no plausible FAT BIOS parameter
 // block (NTFS, exFAT, ext4 and empty sectors are refused).
 bool ParseBootSector(const unsigned char* sector, size_t size, BootSector& out);
-// Reads and parses the first 512 bytes of a device or image file. ERROR_ACCESS_DENIED,
-// ERROR_FILE_NOT_FOUND, ERROR_NOT_READY (shorter than a sector), ERROR_NOT_SUPPORTED (no FAT).
-APIRET ReadBootSector(const std::string& path, BootSector& out);
+// Reads and parses the first 512 bytes of a device or image file: 0, or the errno of opening
+// or reading it (ENOENT, EACCES, ENOMEDIUM, ...), ENODATA when it is shorter than a sector,
+// ENOTSUP when it holds no FAT.
+int ReadBootSector(const std::string& path, BootSector& out);
 
 // ---- Block device geometry --------------------------------------------------------------
 
@@ -74,9 +72,9 @@ struct BlockGeometry {
     std::optional<uint32_t> cylinders;
 };
 
-// The geometry of a block device node. ERROR_FILE_NOT_FOUND, ERROR_NOT_SUPPORTED when the path
-// is not a block device or sysfs does not know it.
-APIRET QueryBlockGeometry(const std::string& devicePath, BlockGeometry& out);
+// The geometry of a block device node: 0, or the errno of stat (ENOENT, ...), ENOTBLK when the
+// path is no block device, ENODEV when sysfs does not know it.
+int QueryBlockGeometry(const std::string& devicePath, BlockGeometry& out);
 
 // ---- The device behind a file system ------------------------------------------------
 

@@ -205,7 +205,7 @@ LoopMount SummaryOfLoopMount(const TempTree& tree, const std::string& image, cha
             if (QueryDriveSummary(letter, s) != NO_ERROR)
                 return 1;
             host::BlockGeometry g;
-            if (host::QueryBlockGeometry(BlockDeviceOfDrive(letter), g) != NO_ERROR)
+            if (host::QueryBlockGeometry(BlockDeviceOfDrive(letter), g) != 0)
                 return 2;
             std::ofstream file(out);
             for (const std::string& row : DriveSummaryRows(s))

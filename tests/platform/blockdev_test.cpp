@@ -2,6 +2,7 @@
 // The block device readers on FAT images that mkfs.fat made: the boot sector's figures, the
 // label and serial libblkid finds, and the device parameters, checked against mkfs.fat's own
 // report. Image files need no mount and no privilege.
+#include <cerrno>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -37,7 +38,7 @@ class FatImageTest : public ::testing::TestWithParam<ImageCase> {
 
 TEST_P(FatImageTest, BootSectorHoldsWhatMkfsWrote) {
     host::BootSector b;
-    ASSERT_EQ(host::ReadBootSector(image_.path, b), NO_ERROR);
+    ASSERT_EQ(host::ReadBootSector(image_.path, b), 0);
     EXPECT_EQ(b.bytesPerSector, 512);
     EXPECT_EQ(b.sectorsPerCluster, image_.sectorsPerCluster);
     EXPECT_EQ(b.reservedSectors, image_.reservedSectors);
@@ -59,7 +60,7 @@ TEST_P(FatImageTest, BootSectorHoldsWhatMkfsWrote) {
 
 TEST_P(FatImageTest, LibblkidFindsTheLabelAndTheSerial) {
     host::VolumeIdentity id;
-    ASSERT_EQ(host::ProbeVolumeIdentity(image_.path, id), NO_ERROR);
+    ASSERT_EQ(host::ProbeVolumeIdentity(image_.path, id), 0);
     EXPECT_EQ(id.type, "vfat");
     EXPECT_EQ(id.label, image_.label);
     ASSERT_TRUE(id.serial.has_value());
@@ -131,14 +132,17 @@ TEST(BootSectorReader, RefusesWhatIsNoFatMedium) {
     tree.File("zero.img", std::string(4096, '\0'));
     tree.File("short.img", std::string(100, '\xEB'));
     host::BootSector b;
-    EXPECT_EQ(host::ReadBootSector(tree.Path("zero.img"), b), ERROR_NOT_SUPPORTED);
-    EXPECT_EQ(host::ReadBootSector(tree.Path("short.img"), b), ERROR_NOT_READY);
-    EXPECT_EQ(host::ReadBootSector(tree.Path("missing.img"), b), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(host::ReadBootSector(tree.Path("zero.img"), b), ENOTSUP);
+    EXPECT_EQ(host::ReadBootSector(tree.Path("short.img"), b), ENODATA);
+    EXPECT_EQ(host::ReadBootSector(tree.Path("missing.img"), b), ENOENT);
     host::VolumeIdentity id;
-    EXPECT_EQ(host::ProbeVolumeIdentity(tree.Path("zero.img"), id), ERROR_NOT_SUPPORTED);
-    EXPECT_EQ(host::ProbeVolumeIdentity(tree.Path("missing.img"), id), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(host::ProbeVolumeIdentity(tree.Path("zero.img"), id), ENOTSUP);
+    EXPECT_EQ(host::ProbeVolumeIdentity(tree.Path("missing.img"), id), ENOENT);
+    // The codes the device parameters give for the same media.
     DeviceParams d;
-    EXPECT_NE(QueryDeviceParams(tree.Path("zero.img"), d), NO_ERROR);
+    EXPECT_EQ(QueryDeviceParams(tree.Path("zero.img"), d), ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(QueryDeviceParams(tree.Path("short.img"), d), ERROR_NOT_READY);
+    EXPECT_EQ(QueryDeviceParams(tree.Path("missing.img"), d), ERROR_FILE_NOT_FOUND);
 }
 
 // The same image behind a loop device (no mount, so no FAT driver is needed): the boot
@@ -166,7 +170,7 @@ TEST(FatBlockDevice, DeviceParamsFromTheBootSectorAndTheDevice) {
     } detach{device};
 
     host::BlockGeometry g;
-    ASSERT_EQ(host::QueryBlockGeometry(device, g), NO_ERROR);
+    ASSERT_EQ(host::QueryBlockGeometry(device, g), 0);
     EXPECT_EQ(g.sizeSectors, image.totalSectors);
     EXPECT_FALSE(g.partition);
     EXPECT_FALSE(g.removable);
@@ -181,7 +185,7 @@ TEST(FatBlockDevice, DeviceParamsFromTheBootSectorAndTheDevice) {
     // A loop device answers no geometry of its own: the medium's counts the cylinders.
     EXPECT_EQ(d.cylinders, image.totalSectors / (image.heads * image.sectorsPerTrack));
     host::VolumeIdentity id;
-    ASSERT_EQ(host::ProbeVolumeIdentity(device, id), NO_ERROR);
+    ASSERT_EQ(host::ProbeVolumeIdentity(device, id), 0);
     EXPECT_EQ(id.label, "LOOPFAT");
     EXPECT_EQ(id.serial, image.serial);
 }
@@ -198,8 +202,8 @@ TEST(BlockGeometry, RefusesWhatIsNoBlockDevice) {
     TempTree tree;
     tree.File("plain", "x");
     host::BlockGeometry g;
-    EXPECT_EQ(host::QueryBlockGeometry(tree.Path("plain"), g), ERROR_NOT_SUPPORTED);
-    EXPECT_EQ(host::QueryBlockGeometry(tree.Path("missing"), g), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(host::QueryBlockGeometry(tree.Path("plain"), g), ENOTBLK);
+    EXPECT_EQ(host::QueryBlockGeometry(tree.Path("missing"), g), ENOENT);
 }
 
 } // namespace
