@@ -21,15 +21,13 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/linux/hosttext.h"
+
 // The Unicode character of one code page 437 byte (bytes 0x00-0x1F are the CP437 symbols,
 // except NUL, tab, line feed and carriage return, which stay themselves).
 char32_t Cp437ToUnicode(unsigned char byte);
 // The code page 437 byte of a character, or -1 when the code page has none.
 int UnicodeToCp437(char32_t ch);
-
-// The encoding text reaches a person in: "UTF-8" for a UTF-8 or the plain C locale, else the
-// locale's codeset (nl_langinfo), read once per process after setlocale.
-const char* LocaleCodeset();
 
 // Converts code page 437 text to the locale's encoding into a caller's buffer, without
 // allocating: at most size - 1 bytes and a terminator, never a character cut in half.
@@ -42,16 +40,11 @@ std::string LocaleToCp437(std::string_view text);
 std::string Cp437ToUtf8(std::string_view text);
 std::string Utf8ToCp437(std::string_view text);
 
-// Host bytes (locale encoding, UTF-8 in practice) as valid UTF-8 for display: invalid bytes
-// become U+FFFD, control characters (C0, DEL, C1) follow the one visible rule.
-std::string HostTextForDisplay(std::string_view hostBytes);
-// The same rule for text that arrives as UTF-8 from outside, whatever the locale (a print
-// server's queue names and descriptions).
-std::string VisibleUtf8(std::string_view utf8);
-
-// The reverse for text composed as UTF-8 (stderr, a log): the locale's encoding, '?' for what
-// it lacks.
-std::string Utf8ToLocale(std::string_view utf8);
+// The host text rule (platform/linux/hosttext.h), by the names the callers know.
+using host::HostTextForDisplay;
+using host::LocaleCodeset;
+using host::Utf8ToLocale;
+using host::VisibleUtf8;
 
 struct Cp437Text {
     explicit Cp437Text(std::string_view text) : bytes(text) {}

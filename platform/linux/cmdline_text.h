@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Host text (file names, paths, arguments) written by a command-line program. Into a pipe or
 // a file it goes byte for byte, as scripts and the other end rely on; on a terminal it goes
-// through the one rule for host text (platform/codepage.h: control characters as \e, \n,
+// through the one rule for host text (platform/linux/hosttext.h: control characters as \e, \n,
 // \xHH, unreadable bytes as U+FFFD, in the locale's encoding), so that a name cannot send
 // escape sequences to the terminal or forge a line of the listing, as ls does on a terminal.
 #pragma once
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "platform/codepage.h"
+#include "platform/linux/hosttext.h"
 
 namespace host {
 
