@@ -11,7 +11,7 @@
 
 #include "platform/linux/cmdline_output.h"
 #include "platform/linux/cmdline_text.h"
-#include "platform/version.h"
+#include "platform/linux/version.h"
 
 namespace host {
 
