@@ -42,7 +42,7 @@ std::vector<SysvSemSet> ScanSysvSemaphores() {
         s.mode = mode & 0777;
         s.nsems = nsems;
         int pid = semctl(s.semid, 0, GETPID);
-        s.lastPid = pid > 0 ? static_cast<PID>(pid) : 0;
+        s.lastPid = pid > 0 ? static_cast<uint64_t>(pid) : 0;
         for (unsigned i = 0; i < nsems; ++i) {
             int n = semctl(s.semid, static_cast<int>(i), GETNCNT);
             int z = semctl(s.semid, static_cast<int>(i), GETZCNT);

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/process.h"
 
 namespace host {
 
@@ -15,7 +14,7 @@ struct SysvSemSet {
     int32_t semid = 0;
     uint32_t mode = 0;
     uint32_t nsems = 0;
-    PID lastPid = 0;      // last to operate on semaphore 0; 0 when not readable
+    uint64_t lastPid = 0;      // last to operate on semaphore 0; 0 when not readable
     uint32_t waiting = 0; // processes waiting for an increase or for zero, over the set
 };
 
@@ -24,7 +23,7 @@ struct SysvShmSeg {
     int32_t shmid = 0;
     uint32_t mode = 0;
     uint64_t size = 0;
-    PID creatorPid = 0;
+    uint64_t creatorPid = 0;
     uint32_t attached = 0;
 };
 

@@ -137,7 +137,7 @@ struct CachedMaps {
 
 std::mutex gLock;
 FileTable gFiles;
-std::unordered_map<PID, CachedMaps> gCache;
+std::unordered_map<uint64_t, CachedMaps> gCache;
 int gStatFds = 0; // kept open
 
 // How many stat files may stay open: a share of the descriptor limit, so that the program
@@ -423,7 +423,7 @@ bool ScanProcesses(bool threadDetail, bool threadWaits, bool mappings, ScanResul
         ScanProcess p;
         p.pid = pid;
         p.state = st.state;
-        p.ppid = static_cast<PID>(st.f[4]);
+        p.ppid = static_cast<uint64_t>(st.f[4]);
         p.session = static_cast<uint64_t>(st.f[6]);
         p.tty = st.f[7] != 0;
         p.kernel = (static_cast<uint64_t>(st.f[9]) & kPfKthread) != 0;

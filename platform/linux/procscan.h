@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/process.h"
 
 namespace host {
 
@@ -32,7 +31,7 @@ struct MapRef {
 };
 
 struct ScanThread {
-    TID tid = 0;
+    uint64_t tid = 0;
     char state = '?';
     int32_t nice = 0;
     uint32_t policy = 0;
@@ -43,7 +42,7 @@ struct ScanThread {
 };
 
 struct ScanProcess {
-    PID pid = 0, ppid = 0;
+    uint64_t pid = 0, ppid = 0; // full width, as PID in the services
     uint64_t session = 0;
     char state = '?';
     bool kernel = false; // kernel thread
