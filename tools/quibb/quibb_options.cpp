@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "tools/quibb/quibb_options.h"
 
-#include <cctype>
-#include <strings.h>
-
 #include "platform/fileinfo.h"
 #include "platform/linux/cmdline_switches.h"
+#include "tools/common/switch_table.h"
 
 namespace quibb {
 
@@ -51,6 +49,47 @@ void AskForErase(QuibbOptions& options, FILE* in, FILE* out) {
     options.erase = c == 'y' || c == 'Y';
 }
 
+struct SwitchContext {
+    QuibbOptions& options;
+    FILE* in;
+    FILE* out;
+};
+
+template <uint32_t Attribute> void WithAttribute(SwitchContext& c, const char*) {
+    c.options.attributeMask |= Attribute;
+}
+
+// The whole names before the letters they begin with: /LN is no /L, /SN no /S.
+constexpr tools::Switch<SwitchContext> kSwitches[] = {
+    {"LN", tools::SwitchMatch::Whole,
+     [](SwitchContext& c, const char*) { c.options.longNamesOnly = true; }},
+    {"SN", tools::SwitchMatch::Whole,
+     [](SwitchContext& c, const char*) { c.options.shortNamesOnly = true; }},
+    {"AD", tools::SwitchMatch::Whole,
+     [](SwitchContext& c, const char*) { c.options.allDrives = true; }},
+    {"LA", tools::SwitchMatch::Valued,
+     [](SwitchContext& c, const char* v) {
+         c.options.daysSinceAccess = static_cast<uint32_t>(SwitchNumber(v, UINT32_MAX));
+     }},
+    {"LW", tools::SwitchMatch::Valued,
+     [](SwitchContext& c, const char* v) {
+         c.options.daysSinceWrite = static_cast<uint32_t>(SwitchNumber(v, UINT32_MAX));
+     }},
+    {"SK", tools::SwitchMatch::Valued,
+     [](SwitchContext& c, const char* v) {
+         c.options.minimumSize = SwitchNumber(v, UINT64_MAX / 1024) * 1024;
+     }},
+    {"R", tools::SwitchMatch::Letter, WithAttribute<FILE_READONLY>},
+    {"H", tools::SwitchMatch::Letter, WithAttribute<FILE_HIDDEN>},
+    {"S", tools::SwitchMatch::Letter, WithAttribute<FILE_SYSTEM>},
+    {"A", tools::SwitchMatch::Letter, WithAttribute<FILE_ARCHIVED>},
+    {"D", tools::SwitchMatch::Letter, WithAttribute<FILE_DIRECTORY>},
+    {"O", tools::SwitchMatch::Letter,
+     [](SwitchContext& c, const char*) { c.options.openOnly = true; }},
+    {"E", tools::SwitchMatch::Letter,
+     [](SwitchContext& c, const char*) { AskForErase(c.options, c.in, c.out); }},
+};
+
 } // namespace
 
 ParseOutcome ParseSwitch(const char* arg, QuibbOptions& options, FILE* in, FILE* out) {
@@ -62,53 +101,8 @@ ParseOutcome ParseSwitch(const char* arg, QuibbOptions& options, FILE* in, FILE*
         options.pattern = arg;
         return ParseOutcome::Continue;
     }
-    const char* rest = arg + 1;
-    if (strcasecmp(rest, "LN") == 0) {
-        options.longNamesOnly = true;
-    } else if (strcasecmp(rest, "SN") == 0) {
-        options.shortNamesOnly = true;
-    } else if (strcasecmp(rest, "AD") == 0) {
-        options.allDrives = true;
-    } else if (strncasecmp(rest, "LA", 2) == 0) {
-        options.daysSinceAccess = static_cast<uint32_t>(SwitchNumber(rest + 2, UINT32_MAX));
-    } else if (strncasecmp(rest, "LW", 2) == 0) {
-        options.daysSinceWrite = static_cast<uint32_t>(SwitchNumber(rest + 2, UINT32_MAX));
-    } else if (strncasecmp(rest, "SK", 2) == 0) {
-        options.minimumSize = SwitchNumber(rest + 2, UINT64_MAX / 1024) * 1024;
-    } else {
-        switch (rest[0]) {
-        case 'r':
-        case 'R':
-            options.attributeMask |= FILE_READONLY;
-            break;
-        case 'h':
-        case 'H':
-            options.attributeMask |= FILE_HIDDEN;
-            break;
-        case 's':
-        case 'S':
-            options.attributeMask |= FILE_SYSTEM;
-            break;
-        case 'a':
-        case 'A':
-            options.attributeMask |= FILE_ARCHIVED;
-            break;
-        case 'd':
-        case 'D':
-            options.attributeMask |= FILE_DIRECTORY;
-            break;
-        case 'o':
-        case 'O':
-            options.openOnly = true;
-            break;
-        case 'e':
-        case 'E':
-            AskForErase(options, in, out);
-            break;
-        default:
-            break; // any other letter is ignored
-        }
-    }
+    SwitchContext context{options, in, out};
+    tools::ApplySwitch<SwitchContext>(kSwitches, arg + 1, context);
     return ParseOutcome::Continue;
 }
 

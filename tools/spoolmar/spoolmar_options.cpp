@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tools/spoolmar/spoolmar_options.h"
 
-#include <cctype>
-
 #include "platform/linux/cmdline_switches.h"
+#include "tools/common/switch_table.h"
 
 const char* const SpoolUsage = "Usage: qname [/Cc /I /H /R /P /D]\n"
                                "\tqname  ALL or queue name      default=ALL\n"
@@ -15,6 +14,27 @@ const char* const SpoolUsage = "Usage: qname [/Cc /I /H /R /P /D]\n"
                                "\t/D     delete queue\n"
                                "\t?      help\n";
 
+namespace {
+
+template <SpoolAction Action> void WithAction(SpoolOptions& o, const char*) {
+    o.action = Action;
+}
+
+constexpr tools::Switch<SpoolOptions> kSwitches[] = {
+    {"C", tools::SwitchMatch::Valued,
+     [](SpoolOptions& o, const char* computer) {
+         o.haveComputer = true;
+         o.computer = computer;
+     }},
+    {"D", tools::SwitchMatch::Letter, WithAction<SpoolAction::Delete>},
+    {"H", tools::SwitchMatch::Letter, WithAction<SpoolAction::Hold>},
+    {"I", tools::SwitchMatch::Letter, WithAction<SpoolAction::Information>},
+    {"P", tools::SwitchMatch::Letter, WithAction<SpoolAction::Purge>},
+    {"R", tools::SwitchMatch::Letter, WithAction<SpoolAction::Release>},
+};
+
+} // namespace
+
 bool ParseSwitch(const char* arg, SpoolOptions& options) {
     if (arg[0] == '?')
         return false;
@@ -23,28 +43,6 @@ bool ParseSwitch(const char* arg, SpoolOptions& options) {
         options.queueName = arg;
         return true;
     }
-    switch (std::toupper(static_cast<unsigned char>(arg[1]))) {
-    case 'C':
-        options.haveComputer = true;
-        options.computer = arg + 2;
-        break;
-    case 'D':
-        options.action = SpoolAction::Delete;
-        break;
-    case 'H':
-        options.action = SpoolAction::Hold;
-        break;
-    case 'I':
-        options.action = SpoolAction::Information;
-        break;
-    case 'P':
-        options.action = SpoolAction::Purge;
-        break;
-    case 'R':
-        options.action = SpoolAction::Release;
-        break;
-    default: // other letters are ignored
-        break;
-    }
+    tools::ApplySwitch<SpoolOptions>(kSwitches, arg + 1, options);
     return true;
 }

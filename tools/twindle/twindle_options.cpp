@@ -1,13 +1,25 @@
 // SPDX-License-Identifier: MIT
 #include "tools/twindle/twindle_options.h"
 
-#include <cctype>
 #include <cstdio>
 
 #include "platform/linux/cmdline_switches.h"
 #include "platform/process.h"
+#include "tools/common/switch_table.h"
 
 namespace twindle {
+
+namespace {
+
+constexpr tools::Switch<TwindleOptions> kSwitches[] = {
+    {"A", tools::SwitchMatch::Letter, [](TwindleOptions& o, const char*) { o.allDrives = true; }},
+    {"D", tools::SwitchMatch::Letter, [](TwindleOptions& o, const char*) { o.sameDate = true; }},
+    {"S", tools::SwitchMatch::Letter, [](TwindleOptions& o, const char*) { o.sameSize = true; }},
+    {"I", tools::SwitchMatch::Letter,
+     [](TwindleOptions&, const char*) { DosSetPriority(PRTYS_THREAD, PRTYC_IDLETIME, 0, 0); }},
+};
+
+} // namespace
 
 ParseOutcome ParseSwitch(const char* arg, TwindleOptions& options) {
     if (arg[0] == '?') {
@@ -24,22 +36,7 @@ ParseOutcome ParseSwitch(const char* arg, TwindleOptions& options) {
         options.pattern = arg;
         return ParseOutcome::Continue;
     }
-    switch (std::toupper(static_cast<unsigned char>(arg[1]))) {
-    case 'A':
-        options.allDrives = true;
-        break;
-    case 'D':
-        options.sameDate = true;
-        break;
-    case 'S':
-        options.sameSize = true;
-        break;
-    case 'I':
-        DosSetPriority(PRTYS_THREAD, PRTYC_IDLETIME, 0, 0);
-        break;
-    default:
-        break; // any other letter is ignored
-    }
+    tools::ApplySwitch<TwindleOptions>(kSwitches, arg + 1, options);
     return ParseOutcome::Continue;
 }
 
