@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/linux/hexdigit.h"
 #include "platform/linux/xattrat.h"
 #include "platform/paths.h"
 
@@ -29,17 +30,10 @@ bool ParseDosAttrib(const char* value, size_t len, uint32_t& bits) {
         return false;
     uint32_t v = 0;
     for (size_t i = 2; i < end; ++i) {
-        char c = value[i];
-        unsigned digit;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<unsigned>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F')
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        else
+        const int digit = host::HexDigit(value[i]);
+        if (digit < 0)
             return false;
-        v = v << 4 | digit;
+        v = v << 4 | static_cast<unsigned>(digit);
     }
     bits = v;
     return true;

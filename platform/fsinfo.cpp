@@ -10,6 +10,7 @@
 #include <sys/statvfs.h>
 
 #include "platform/drives.h"
+#include "platform/linux/hexdigit.h"
 #include "platform/linux/volume_serial.h"
 #include "platform/paths.h"
 
@@ -63,9 +64,9 @@ std::string DiskLinkName(const char* dir, const std::string& device) {
     std::string out;
     for (size_t i = 0; i < found.size(); ++i) {
         if (found[i] == '\\' && i + 3 < found.size() && found[i + 1] == 'x' &&
-            isxdigit(static_cast<unsigned char>(found[i + 2])) &&
-            isxdigit(static_cast<unsigned char>(found[i + 3]))) {
-            out.push_back(static_cast<char>(std::stoi(found.substr(i + 2, 2), nullptr, 16)));
+            host::HexDigit(found[i + 2]) >= 0 && host::HexDigit(found[i + 3]) >= 0) {
+            out.push_back(
+                static_cast<char>(host::HexDigit(found[i + 2]) * 16 + host::HexDigit(found[i + 3])));
             i += 3;
         } else {
             out.push_back(found[i]);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/handletable.h"
+#include "platform/linux/hexdigit.h"
 #include "platform/linux/safefile.h"
 #include "platform/paths.h"
 
@@ -40,16 +41,6 @@ constexpr size_t ProfileLimit = 4 << 20;
 
 HandleTable<HINI, Profile> Profiles(1);
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool DecodeName(const std::string& text, std::string& out) {
     out.clear();
     for (size_t i = 0; i < text.size(); ++i) {
@@ -57,7 +48,7 @@ bool DecodeName(const std::string& text, std::string& out) {
         if (c == '%') {
             if (i + 2 >= text.size())
                 return false;
-            int hi = HexDigit(text[i + 1]), lo = HexDigit(text[i + 2]);
+            int hi = host::HexDigit(text[i + 1]), lo = host::HexDigit(text[i + 2]);
             if (hi < 0 || lo < 0)
                 return false;
             out.push_back(char(hi * 16 + lo));
@@ -97,7 +88,7 @@ bool DecodeHex(const std::string& text, std::string& out) {
                 return false; // blanks only between pairs
             continue;
         }
-        int d = HexDigit(c);
+        int d = host::HexDigit(c);
         if (d < 0)
             return false;
         if (hi < 0) {

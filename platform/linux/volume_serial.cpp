@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/linux/volume_serial.h"
 
-#include <cctype>
+#include "platform/linux/hexdigit.h"
 
 namespace host {
 
@@ -11,11 +11,9 @@ std::optional<uint32_t> SerialFromVolumeUuid(const std::string& uuid) {
     for (char c : uuid) {
         if (c == '-')
             continue;
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
+        const int d = HexDigit(c);
+        if (d < 0)
             return std::nullopt;
-        int d = std::isdigit(static_cast<unsigned char>(c))
-                    ? c - '0'
-                    : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
         v = v << 4 | static_cast<uint32_t>(d);
         if (++digits == 8)
             return v;

@@ -3,19 +3,7 @@
 
 #include <cctype>
 
-namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
+#include "platform/linux/hexdigit.h"
 
 HexId ParseHexId(const char* s) {
     HexId id;
@@ -24,11 +12,11 @@ HexId ParseHexId(const char* s) {
     bool negative = false;
     if (*s == '+' || *s == '-')
         negative = *s++ == '-';
-    if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X') && HexValue(s[2]) >= 0)
+    if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X') && host::HexDigit(s[2]) >= 0)
         s += 2;
     std::string digits;
     bool overflow = false;
-    for (int v; (v = HexValue(*s)) >= 0; ++s) {
+    for (int v; (v = host::HexDigit(*s)) >= 0; ++s) {
         id.hasDigits = true;
         if (digits.empty() && v == 0)
             continue; // leading zeros
