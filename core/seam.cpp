@@ -82,11 +82,6 @@ DeferredBoxes::~DeferredBoxes() {
     --DeferDepth;
 }
 
-size_t PendingBoxes() {
-    std::lock_guard<std::mutex> g(QueueLock);
-    return Queue.size();
-}
-
 void SeamPaint(HWND window) {
     if (Seam.PaintStatusLine)
         Seam.PaintStatusLine(window);

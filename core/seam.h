@@ -42,5 +42,3 @@ struct DeferredBoxes {
     DeferredBoxes(const DeferredBoxes&) = delete;
     DeferredBoxes& operator=(const DeferredBoxes&) = delete;
 };
-// Boxes queued and not yet shown (for tests and the exit).
-size_t PendingBoxes();

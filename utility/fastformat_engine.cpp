@@ -23,21 +23,6 @@ const char* const FormatStatusDone = "Completed successfully.";
 
 namespace {
 
-// Both handles lie on the same mount (a bind mount shares the device number, hence the
-// mount id where the kernel gives one).
-bool SameMount(int a, int b) {
-    struct statx sa {
-    }, sb{};
-    if (statx(a, "", AT_EMPTY_PATH, STATX_MNT_ID, &sa) != 0 ||
-        statx(b, "", AT_EMPTY_PATH, STATX_MNT_ID, &sb) != 0)
-        return false;
-    if (sa.stx_dev_major != sb.stx_dev_major || sa.stx_dev_minor != sb.stx_dev_minor)
-        return false;
-    if ((sa.stx_mask & STATX_MNT_ID) && (sb.stx_mask & STATX_MNT_ID))
-        return sa.stx_mnt_id == sb.stx_mnt_id;
-    return true;
-}
-
 // A read-only directory keeps its entries on Linux; it is being removed, so let it go. (A
 // directory has no other names, so its mode reaches nothing outside the drive.)
 void MakeRemovable(int dirFd) {
@@ -50,7 +35,7 @@ void MakeRemovable(int dirFd) {
 // The files of every directory below the open directory `dirFd`, then every subdirectory that
 // is neither hidden nor system, deepest first, through the platform's walker: nothing is
 // reached through a link or on another mount, nor in the root of another drive than `drive`.
-void EraseContents(int dirFd, char drive = 0) {
+void EraseContents(int dirFd, char drive) {
     host::TreeWalk w;
     w.ReportLeaves(true);
     if (w.OpenAt(dirFd, ".") != 0)
@@ -78,38 +63,6 @@ void EraseContents(int dirFd, char drive = 0) {
 }
 
 } // namespace
-
-void EraseFiles(int dirFd) {
-    // Deleting a name needs only the directory's permission, so read-only files go without
-    // their mode being touched (which, through a hard link, could reach outside the drive).
-    int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    host::DirReader reader(fd);
-    for (host::Listed e; reader.Next(e);) {
-        if (e.name[0] == '.')
-            continue;
-        if (e.type != DT_DIR)
-            host::UnlinkListed(fd, e.name, e.ino); // refuses a directory itself
-    }
-    close(fd);
-}
-
-APIRET EraseTree(int parentFd, const char* name) {
-    int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return ApiretFromPathErrno(errno);
-    if (!SameMount(parentFd, fd)) {
-        close(fd);
-        return ERROR_NOT_SAME_DEVICE;
-    }
-    MakeRemovable(fd);
-    EraseContents(fd);
-    close(fd);
-    if (unlinkat(parentFd, name, AT_REMOVEDIR) != 0)
-        return ApiretFromErrno(errno);
-    return NO_ERROR;
-}
 
 APIRET FastFormat(char drive, const char* label, const FastFormatReport& report) {
     auto status = [&](const char* text) {

@@ -32,12 +32,3 @@ struct FastFormatReport {
 // check's code, after "Drive error.".
 APIRET FastFormat(char drive, const char* label, const FastFormatReport& report);
 
-// Removes the contents of the directory `name` in the directory `parentFd`, then the directory
-// itself; returns the result of that removal, or the error of opening it. Hidden or system
-// subdirectories, names beginning with '.', symbolic links to directories and other mounts
-// are not entered.
-APIRET EraseTree(int parentFd, const char* name);
-// Deletes every entry that is not a directory (files, links, devices, hidden, system and
-// read-only ones alike) in the directory open as `dirFd`, except names beginning with '.'.
-// Entries that cannot be deleted are left.
-void EraseFiles(int dirFd);
