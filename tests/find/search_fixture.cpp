@@ -47,16 +47,6 @@ time_t DaysAgo(int age) {
     return now;
 }
 
-void MakeDir(const std::string& path, mode_t mode) {
-    ASSERT_EQ(mkdir(path.c_str(), mode), 0) << path;
-    chmod(path.c_str(), mode);
-}
-
-void SetTimes(const std::string& path, time_t mtime, time_t atime) {
-    timespec ts[2] = {{atime, 0}, {mtime, 0}};
-    EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), ts, AT_SYMLINK_NOFOLLOW), 0) << path;
-}
-
 void MakeFile(const std::string& path, uint64_t size, time_t when) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0) << path;

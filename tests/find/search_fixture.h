@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "find/find_record.h"
+#include "filetree.h"
 #include "temptree.h"
 
 // Maps X: to `root` (and Y: to a directory that does not exist) for this process.
@@ -18,11 +19,9 @@ void MapDrives(const std::string& root);
 // in the future); the day numbers count no leap days, so this is not always age x 24 hours.
 time_t DaysAgo(int age);
 
-void MakeDir(const std::string& path, mode_t mode = 0755);
 // A sparse file of `size` bytes with both dates at `when` (now when 0).
 void MakeFile(const std::string& path, uint64_t size = 0, time_t when = 0);
 void WriteFile(const std::string& path, const std::string& content);
-void SetTimes(const std::string& path, time_t mtime, time_t atime);
 // The DOS attributes in user.DOSATTRIB, in Samba's text form ("0x2").
 void SetDosAttrib(const std::string& path, const char* text);
 

@@ -57,7 +57,7 @@ TEST_F(AliasTest, FirstInstalledCandidateGetsTheParametersAtItsMark) {
 
 TEST_F(AliasTest, AFileOfThatNameWinsOverTheAlias) {
     std::string bin = tmp / "bin";
-    MakeDir(bin);
+    MakeDatedDir(bin);
     ASSERT_EQ(symlink(ARGPROBE, (bin + "/Probe.EXE").c_str()), 0);
     ScopedEnv path("PATH", bin + ":/usr/bin:/bin");
     Aliases("Probe.EXE = " + probe + " " + Out("alias") + " %*\n");

@@ -22,9 +22,9 @@ class SessionTest : public ::testing::Test {
     ScopedEnv terminal{"TERMINAL", std::nullopt};
 
     void SetUp() override {
-        MakeDir(root);
-        MakeDir(root + "/work dir");
-        MakeDir(root + "/data dir");
+        MakeDatedDir(root);
+        MakeDatedDir(root + "/work dir");
+        MakeDatedDir(root + "/data dir");
         ReloadDriveMap();
         SetSessionActivateHook(nullptr);
         SetSessionStartHook(nullptr);
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Dirs, WorkDirTest,
 
 TEST_F(SessionTest, WithoutWorkDirTheInheritOptionDecides) {
     std::string home = tmp / "home";
-    MakeDir(home);
+    MakeDatedDir(home);
     ScopedEnv homeVar("HOME", home);
     char cwd[4096];
     ASSERT_TRUE(getcwd(cwd, sizeof cwd));

@@ -36,8 +36,8 @@ class CommandLine : public ::testing::Test {
     TempTree c;
     SleepingChild child;
     void SetUp() override {
-        MakeDir(c / "a");
-        MakeDir(c / "b");
+        MakeDatedDir(c / "a");
+        MakeDatedDir(c / "b");
         MakeFile(c / "a/twin.txt", 10);
         MakeFile(c / "b/twin.txt", 10);
     }
@@ -177,8 +177,8 @@ TEST_F(CommandLine, PathsAndLongOptionsAreNoSwitches) {
 TEST_F(CommandLine, KorvaneAnswersWithoutADisplay) {
     if (!Built("korvane"))
         GTEST_SKIP() << "korvane is not built";
-    MakeDir(c / "home");
-    MakeDir(c / "run");
+    MakeDatedDir(c / "home");
+    MakeDatedDir(c / "run");
     chmod((c / "run").c_str(), 0700);
     ScopedEnv display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr),
         qpa("QT_QPA_PLATFORM", nullptr), home("HOME", (c / "home").c_str()),

@@ -51,7 +51,7 @@ class QuibbTest : public ::testing::Test {
 
 TEST_F(QuibbTest, ListsEveryEntryThenEachSubdirectoryWithTotals) {
     MakeFile(c / "a.txt", 5);
-    MakeDir(c / "sub");
+    MakeDatedDir(c / "sub");
     MakeFile(c / "sub/b.txt", 7);
     SetTimes(c / "sub", Utc(2021, 3, 4), Utc(2021, 3, 4));
     ToolResult r = Quibb({});
@@ -64,8 +64,8 @@ TEST_F(QuibbTest, ListsEveryEntryThenEachSubdirectoryWithTotals) {
 }
 
 TEST_F(QuibbTest, PathsTimesAndAttributeLetters) {
-    MakeDir(c / "d1");
-    MakeDir(c / "d1/d2");
+    MakeDatedDir(c / "d1");
+    MakeDatedDir(c / "d1/d2");
     struct Case {
         const char* name;
         time_t when;
@@ -114,7 +114,7 @@ TEST_F(QuibbTest, SwitchRules) {
     MakeFile(c / "twelve.chars");                           // 12
     MakeFile(c / "thirteen.char");                          // 13
     MakeFile(c / "\xc3\xa9t\xc3\xa9-r\xc3\xa9sum\xc3\xa9"); // 11 characters, 15 bytes
-    MakeDir(c / "d");
+    MakeDatedDir(c / "d");
     using V = std::vector<std::string>;
     const V all = {"C:\\a-long-name.txt",
                    "C:\\a.txt",
@@ -215,7 +215,7 @@ TEST_F(QuibbTest, DaysSinceWriteAndAccess) {
     MakeFile(c / "w29", 0, DaysAgo(29));
     MakeFile(c / "future", 0, time(nullptr) + 10 * 86400);
     MakeFile(c / "old", 0, DaysAgo(400));
-    MakeDir(c / "olddir", DaysAgo(400));
+    MakeDatedDir(c / "olddir", DaysAgo(400));
     // Access dates apart from the write dates.
     SetTimes(c / "w30", DaysAgo(30), DaysAgo(2));
     SetTimes(c / "w29", DaysAgo(29), DaysAgo(31));
@@ -240,7 +240,7 @@ TEST_F(QuibbTest, SizeInKilobytes) {
     MakeFile(c / "k1023", 1023);
     MakeFile(c / "k1024", 1024);
     MakeFile(c / "k4096", 4096);
-    MakeDir(c / "dir");
+    MakeDatedDir(c / "dir");
     using V = std::vector<std::string>;
     EXPECT_EQ(Listed({"/SK1"}), (V{"C:\\k1024", "C:\\k4096"}));
     EXPECT_EQ(Listed({"/sk4"}), (V{"C:\\k4096"}));
@@ -250,7 +250,7 @@ TEST_F(QuibbTest, SizeInKilobytes) {
 TEST_F(QuibbTest, OpenFilesAreThoseAnotherProcessHolds) {
     MakeFile(c / "held.log", 10);
     MakeFile(c / "idle.log", 10);
-    MakeDir(c / "dir");
+    MakeDatedDir(c / "dir");
     int fd = open((c / "held.log").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(Listed({"/O"}), std::vector<std::string>{"C:\\held.log"});
@@ -268,7 +268,7 @@ TEST_F(QuibbTest, EraseOnlyAfterYes) {
         MakeFile(c / "ro.tmp", 4);
         SetDosAttrib(c / "ro.tmp", "0x22");
         chmod((c / "ro.tmp").c_str(), 0444);
-        MakeDir(c / "d.tmp");
+        MakeDatedDir(c / "d.tmp");
         MakeFile(c / "keep.txt");
         ToolResult r = Quibb({"*.tmp", "/E"}, k.input);
         EXPECT_EQ(r.exitCode, 0);
@@ -291,7 +291,7 @@ TEST_F(QuibbTest, EraseOnlyAfterYes) {
 TEST_F(QuibbTest, FileThatCannotBeErasedKeepsItsAttributes) {
     if (!CanRunUnprivileged())
         GTEST_SKIP() << "needs root to run the tool as uid 65534";
-    MakeDir(c / "fixed"); // root's: uid 65534 may not remove entries here
+    MakeDatedDir(c / "fixed"); // root's: uid 65534 may not remove entries here
     MakeFile(c / "fixed/ro.tmp", 0);
     SetDosAttrib(c / "fixed/ro.tmp", "0x2");
     chown((c / "fixed/ro.tmp").c_str(), kNobody, kNobody);
@@ -316,7 +316,7 @@ TEST_F(QuibbTest, FileThatCannotBeErasedKeepsItsAttributes) {
 
 // Links are listed as what they are, never entered, never erased through.
 TEST_F(QuibbTest, SymbolicLinksAreNotFollowed) {
-    MakeDir(c / "real");
+    MakeDatedDir(c / "real");
     MakeFile(c / "real/inner.txt", 9);
     MakeFile(c / "target.dat", 6);
     ASSERT_EQ(symlink("real", (c / "dirlink").c_str()), 0);
@@ -355,9 +355,9 @@ TEST_F(QuibbTest, AllDrivesPrintsTotalsForDrivesWithEntries) {
 // Sizes and totals are 64-bit: two sparse 3 GiB files.
 TEST_F(QuibbTest, SizesBeyondFourGigabytes) {
     const uint64_t big = 3ULL << 30;
-    MakeDir(c / "a");
+    MakeDatedDir(c / "a");
     MakeFile(c / "a/big1.img", big);
-    MakeDir(c / "a/b");
+    MakeDatedDir(c / "a/b");
     MakeFile(c / "a/b/big2.img", big);
     ToolResult r = Quibb({"*.img", "/SK3000000"});
     EXPECT_EQ(r.out, kBanner + Line(".....", big, "C:\\a\\big1.img") +
@@ -405,7 +405,7 @@ TEST_F(QuibbTest, AwkwardNamesAndDeepTrees) {
     EXPECT_EQ(r.err, "");
 
     // Written as a path, "c:x" would name drive C: the entry itself must be the one touched.
-    MakeDir(c / "d:dir");
+    MakeDatedDir(c / "d:dir");
     MakeFile(c / "d:dir/c:victim.tmp", 1);
     MakeFile(c / "d:dir/victim.tmp", 2);
     r = Quibb({"*:victim.tmp", "/E"}, "y");
@@ -415,12 +415,12 @@ TEST_F(QuibbTest, AwkwardNamesAndDeepTrees) {
     EXPECT_TRUE(Exists(c / "d:dir/victim.tmp"));
 
     // A backslash in a Linux name is part of the name, not a directory.
-    MakeDir(c / "back\\slash");
+    MakeDatedDir(c / "back\\slash");
     MakeFile(c / "back\\slash/in.txt", 3);
     EXPECT_EQ(Quibb({"in.txt"}).out,
               kBanner + Line(".....", 3, "C:\\back\\slash\\in.txt") + QuibbTotals(1, 3, 0));
     MakeFile(c / "x\\y.tmp", 4);
-    MakeDir(c / "x");
+    MakeDatedDir(c / "x");
     MakeFile(c / "x/y.tmp", 5);
     r = Quibb({"x?y.tmp", "/E"}, "y");
     EXPECT_EQ(r.out, kBanner + kPrompt + Line(".....", 4, "C:\\x\\y.tmp") + QuibbTotals(1, 4, 0));
@@ -430,7 +430,7 @@ TEST_F(QuibbTest, AwkwardNamesAndDeepTrees) {
 
 // The pattern is matched in every directory: a drive or directory in it would search elsewhere.
 TEST_F(QuibbTest, PatternWithDriveOrDirectoryIsRefused) {
-    MakeDir(c / "sub");
+    MakeDatedDir(c / "sub");
     MakeFile(c / "sub/a.txt");
     for (const char* p : {"C:*.txt", "sub\\*.txt", "sub/a.txt", ""}) {
         ToolResult r = Quibb({p});
@@ -466,13 +466,13 @@ TEST_F(QuibbTest, OutsideEveryDriveIsFatal) {
 TEST_F(QuibbTest, DirectoryThatCannotBeEnteredIsReported) {
     if (!CanRunUnprivileged())
         GTEST_SKIP() << "needs root to run the tool as uid 65534";
-    MakeDir(c / "locked");
+    MakeDatedDir(c / "locked");
     MakeFile(c / "locked/secret.txt");
     chmod((c / "locked").c_str(), 0700);
-    MakeDir(c / "blind");
+    MakeDatedDir(c / "blind");
     MakeFile(c / "blind/unseen.txt");
     chmod((c / "blind").c_str(), 0711); // may be entered, not read
-    MakeDir(c / "open");
+    MakeDatedDir(c / "open");
     MakeFile(c / "open/seen.txt");
     ToolResult r = Quibb({"*.txt"}, "", true);
     EXPECT_EQ(r.out, kBanner + Line(".....", 0, "C:\\open\\seen.txt") + QuibbTotals(1, 0, 0));
@@ -484,8 +484,8 @@ TEST_F(QuibbTest, DirectoryThatCannotBeEnteredIsReported) {
 
 // Run in-process in a child, which reports whether it stands where it started.
 TEST_F(QuibbTest, LeavesTheCurrentDirectoryAsFound) {
-    MakeDir(c / "x");
-    MakeDir(c / "x/y");
+    MakeDatedDir(c / "x");
+    MakeDatedDir(c / "x/y");
     MakeFile(c / "x/y/f.txt");
     for (const char* mode : {"", "/AD"}) {
         pid_t pid = fork();

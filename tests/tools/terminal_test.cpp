@@ -25,7 +25,7 @@ class TerminalTest : public ::testing::Test {
   protected:
     TempTree c;
     void SetUp() override {
-        MakeDir(c / kDir);
+        MakeDatedDir(c / kDir);
         for (const std::string* name : {&kEvil, &kTwoLines, &kC1, &kRaw, &kUtf8}) {
             MakeFile(c / *name, 1);
             MakeFile(c / (kDir + "/" + *name), 1); // a twin of each for twindle

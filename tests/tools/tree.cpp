@@ -18,13 +18,8 @@ time_t Utc(int year, int month, int day, int hour, int minute) {
     return timegm(&t);
 }
 
-void SetTimes(const std::string& path, time_t mtime, time_t atime) {
-    timespec ts[2] = {{atime, 0}, {mtime, 0}};
-    EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), ts, AT_SYMLINK_NOFOLLOW), 0) << path;
-}
-
-void MakeDir(const std::string& path, time_t mtime) {
-    EXPECT_EQ(mkdir(path.c_str(), 0755), 0) << path;
+void MakeDatedDir(const std::string& path, time_t mtime) {
+    MakeDir(path);
     SetTimes(path, mtime, mtime);
 }
 

@@ -6,18 +6,19 @@
 #include <ctime>
 #include <string>
 
+#include "filetree.h"
 #include "temptree.h"
 
 // 2021-03-04 13:05:00 UTC unless told otherwise; the tools run with TZ=UTC.
 time_t Utc(int year, int month, int day, int hour = 13, int minute = 5);
 constexpr const char* kDefaultStamp = "03/04/21";
 
-void MakeDir(const std::string& path, time_t mtime = Utc(2021, 3, 4));
+// A directory (tests/support/filetree.h) dated as the tools' listings expect.
+void MakeDatedDir(const std::string& path, time_t mtime = Utc(2021, 3, 4));
 // A file of `size` bytes that takes no blocks (sparse).
 void MakeFile(const std::string& path, uint64_t size = 0, time_t mtime = Utc(2021, 3, 4));
 // A file holding `content`, with blocks allocated as the file system does.
 void WriteFile(const std::string& path, const std::string& content, time_t mtime = Utc(2021, 3, 4));
-void SetTimes(const std::string& path, time_t mtime, time_t atime);
 // The DOS attributes in user.DOSATTRIB, in the text form ("0x22").
 void SetDosAttrib(const std::string& path, const char* text);
 bool Exists(const std::string& path);

@@ -45,8 +45,8 @@ class TwindleTest : public ::testing::Test {
     }
     // a/ and a/b/ below the root, plus a file in every directory that has no twin.
     void Chain() {
-        MakeDir(c / "a");
-        MakeDir(c / "a/b");
+        MakeDatedDir(c / "a");
+        MakeDatedDir(c / "a/b");
         MakeFile(c / "unique0.txt");
         MakeFile(c / "a/unique1.txt");
         MakeFile(c / "a/b/unique2.txt");
@@ -197,7 +197,7 @@ TEST_F(TwindleTest, ReportIsThatOfThePairwiseSearch) {
     };
     for (int i = 1; i < 30; ++i) {
         dirs.push_back(under(dirs[rng() % dirs.size()], "d" + std::to_string(i)));
-        MakeDir(c / dirs.back());
+        MakeDatedDir(c / dirs.back());
     }
     const char* pool[] = {"a.txt", "b.dat", "readme", "x", "Makefile", "c.h"};
     for (int i = 0; i < 150; ++i) {
@@ -264,7 +264,7 @@ TEST_F(TwindleTest, NamesFoldBeyondAscii) {
 TEST_F(TwindleTest, AllDrivesFindCopiesAcrossDrives) {
     TempTree d;
     MakeFile(c / "same.txt", 1);
-    MakeDir(d / "sub");
+    MakeDatedDir(d / "sub");
     MakeFile(d / "sub/SAME.TXT", 2);
     ToolCall call;
     call.program = ToolPath("twindle");
@@ -281,9 +281,9 @@ TEST_F(TwindleTest, AllDrivesFindCopiesAcrossDrives) {
 
 // A link to a directory is a file named like the link; the tree behind it is not read twice.
 TEST_F(TwindleTest, SymbolicLinksAreNotFollowed) {
-    MakeDir(c / "real");
+    MakeDatedDir(c / "real");
     MakeFile(c / "real/inside.txt");
-    MakeDir(c / "a");
+    MakeDatedDir(c / "a");
     ASSERT_EQ(symlink("real", (c / "link").c_str()), 0);
     ASSERT_EQ(symlink("../real", (c / "a/Link").c_str()), 0);
     SetTimes(c / "link", Utc(2021, 3, 4), Utc(2021, 3, 4));
@@ -299,7 +299,7 @@ TEST_F(TwindleTest, SymbolicLinksAreNotFollowed) {
 
 TEST_F(TwindleTest, SizesBeyondFourGigabytes) {
     MakeFile(c / "big.img", 3ULL << 30);
-    MakeDir(c / "a");
+    MakeDatedDir(c / "a");
     MakeFile(c / "a/big.img", 3ULL << 30);
     EXPECT_EQ(Twindle({"/S"}).out, kBanner + Twin("....", 3ULL << 30, "C:\\a\\big.img") +
                                        Twin("....", 3ULL << 30, "C:\\big.img") + "\n" + Count(2));
@@ -332,10 +332,10 @@ TEST_F(TwindleTest, AwkwardNamesAndDeepTrees) {
 // Written as a path, "d:dir" would name drive D, and "b\\s" directory s in b.
 TEST_F(TwindleTest, DirectoriesNamedLikePaths) {
     MakeFile(c / "twin.x");
-    MakeDir(c / "d:dir");
+    MakeDatedDir(c / "d:dir");
     MakeFile(c / "d:dir/TWIN.X");
     MakeFile(c / "pair.y");
-    MakeDir(c / "b\\s");
+    MakeDatedDir(c / "b\\s");
     MakeFile(c / "b\\s/PAIR.Y");
     const std::string twin = Twin("....", 0, "C:\\d:dir\\TWIN.X") + Twin("....", 0, "C:\\twin.x");
     const std::string pair = Twin("....", 0, "C:\\b\\s\\PAIR.Y") + Twin("....", 0, "C:\\pair.y");
@@ -350,12 +350,12 @@ TEST_F(TwindleTest, DirectoryThatCannotBeEnteredIsLeftOutSilently) {
     if (!CanRunUnprivileged())
         GTEST_SKIP() << "needs root to run the tool as uid 65534";
     MakeFile(c / "x.txt");
-    MakeDir(c / "locked");
+    MakeDatedDir(c / "locked");
     MakeFile(c / "locked/x.txt");
     chmod((c / "locked").c_str(), 0700);
-    MakeDir(c / "open");
+    MakeDatedDir(c / "open");
     MakeFile(c / "open/y.txt");
-    MakeDir(c / "open/deeper");
+    MakeDatedDir(c / "open/deeper");
     MakeFile(c / "open/deeper/Y.TXT");
     ToolResult r = Twindle({}, true);
     EXPECT_EQ(r.out, kBanner + Twin("....", 0, "C:\\open\\deeper\\Y.TXT") +
@@ -365,7 +365,7 @@ TEST_F(TwindleTest, DirectoryThatCannotBeEnteredIsLeftOutSilently) {
 }
 
 TEST_F(TwindleTest, PatternWithDriveOrDirectoryIsRefused) {
-    MakeDir(c / "sub");
+    MakeDatedDir(c / "sub");
     MakeFile(c / "sub/a.txt");
     for (const char* p : {"C:*.txt", "sub\\*.txt", ""}) {
         ToolResult r = Twindle({p});
@@ -396,8 +396,8 @@ TEST_F(TwindleTest, OutsideEveryDriveIsReported) {
 // Run in-process in a child, which reports whether it stands where it started.
 TEST_F(TwindleTest, LeavesTheCurrentDriveAndDirectoryAsFound) {
     TempTree d;
-    MakeDir(c / "x");
-    MakeDir(c / "x/y");
+    MakeDatedDir(c / "x");
+    MakeDatedDir(c / "x/y");
     MakeFile(c / "x/y/f.txt");
     MakeFile(d / "f.txt");
     for (const char* mode : {"", "/A"}) {

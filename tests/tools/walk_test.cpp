@@ -105,12 +105,12 @@ TEST(WalkSwap, DirectorySwappedAsItIsEnteredIsNotEntered) {
     for (bool asLink : {true, false}) {
         TempTree top;
         const std::string c = top / "c";
-        MakeDir(c);
-        MakeDir(c + "/a");
+        MakeDatedDir(c);
+        MakeDatedDir(c + "/a");
         MakeFile(c + "/a/one.bak", 1);
-        MakeDir(c + "/d");
+        MakeDatedDir(c + "/d");
         MakeFile(c + "/d/two.bak", 2);
-        MakeDir(top / "precious");
+        MakeDatedDir(top / "precious");
         MakeFile(top / "precious/precious.bak", 3);
         g_victim = "d";
         g_aside = "d.moved";
@@ -137,11 +137,11 @@ TEST(WalkSwap, DirectorySwappedAsItIsEnteredIsNotEntered) {
 TEST(WalkSwap, TwindleReadsNoTwinFromOutside) {
     TempTree top;
     const std::string c = top / "c";
-    MakeDir(c);
+    MakeDatedDir(c);
     MakeFile(c + "/x.txt", 1);
-    MakeDir(c + "/d");
+    MakeDatedDir(c + "/d");
     MakeFile(c + "/d/x.txt", 2);
-    MakeDir(top / "outside");
+    MakeDatedDir(top / "outside");
     MakeFile(top / "outside/x.txt", 3);
     g_victim = "d";
     g_aside = "d.moved";
@@ -172,12 +172,12 @@ TEST(WalkSwap, TwindleSecondPassReadsNoTwinFromOutside) {
     for (bool asLink : {true, false}) {
         TempTree top;
         const std::string c = top / "c";
-        MakeDir(c);
-        MakeDir(c + "/a");
+        MakeDatedDir(c);
+        MakeDatedDir(c + "/a");
         MakeFile(c + "/a/x.txt", 1); // the first copy, read in the second pass
-        MakeDir(c + "/a/b");
+        MakeDatedDir(c + "/a/b");
         MakeFile(c + "/a/b/x.txt", 2);
-        MakeDir(top / "outside");
+        MakeDatedDir(top / "outside");
         MakeFile(top / "outside/x.txt", 3);
         // Unswapped, the tree gives the pair.
         g_when.clear();
@@ -242,7 +242,7 @@ TEST(WalkDepth, FifteenHundredLevels) {
 TEST(WalkErase, ReadOnlyFileIsUnlinkedWithoutAModeChange) {
     TempTree top;
     const std::string c = top / "c";
-    MakeDir(c);
+    MakeDatedDir(c);
     MakeFile(c + "/ro.bak", 4);
     chmod((c + "/ro.bak").c_str(), 0444);
     ASSERT_EQ(link((c + "/ro.bak").c_str(), (top / "kept").c_str()), 0);
@@ -265,9 +265,9 @@ TEST(WalkErase, ReadOnlyFileIsUnlinkedWithoutAModeChange) {
 TEST(WalkDrives, NestedDriveRootsListEachFileOnce) {
     TempTree x;
     MakeFile(x / "top.txt", 1);
-    MakeDir(x / "sub");
+    MakeDatedDir(x / "sub");
     MakeFile(x / "sub/inner.txt", 2);
-    MakeDir(x / "sub/deeper");
+    MakeDatedDir(x / "sub/deeper");
     MakeFile(x / "sub/deeper/top.txt", 3);
     const std::string drives = "C=" + x.Root() + ";D=" + x.Root() + "/sub";
     ToolCall call;
@@ -307,10 +307,10 @@ TEST(WalkChurn, ChangingTreeEndsWithTotals) {
     TempTree c;
     for (int i = 0; i < 20; ++i) {
         const std::string d = c / ("d" + std::to_string(i));
-        MakeDir(d);
+        MakeDatedDir(d);
         for (int j = 0; j < 20; ++j)
             MakeFile(d + "/f" + std::to_string(j) + ".log", 1);
-        MakeDir(d + "/inner");
+        MakeDatedDir(d + "/inner");
         MakeFile(d + "/inner/x.log", 1);
     }
     pid_t churn = fork();

@@ -57,8 +57,8 @@ class FastFormatTest : public ::testing::Test {
     ScopedEnv drives{"KORVANE_DRIVES", "A=" + floppy + ";C=/;D=" + outside};
 
     void SetUp() override {
-        MakeDir(floppy);
-        MakeDir(outside);
+        MakeDatedDir(floppy);
+        MakeDatedDir(outside);
         ReloadDriveMap();
     }
     void TearDown() override { ReloadDriveMap(); }
@@ -74,25 +74,25 @@ class FastFormatTest : public ::testing::Test {
         WriteFile(f + "/system.dat", "x");
         SetDosAttrib(f + "/system.dat", "0x7");
         WriteFile(f + "/.profile", "x");
-        MakeDir(f + "/.dotdir");
+        MakeDatedDir(f + "/.dotdir");
         WriteFile(f + "/.dotdir/inner.txt", "x");
-        MakeDir(f + "/sub");
+        MakeDatedDir(f + "/sub");
         WriteFile(f + "/sub/a.txt", "x");
-        MakeDir(f + "/sub/deeper");
+        MakeDatedDir(f + "/sub/deeper");
         WriteFile(f + "/sub/deeper/b.txt", "x");
         SetDosAttrib(f + "/sub/deeper/b.txt", "0x1");
-        MakeDir(f + "/rodir");
+        MakeDatedDir(f + "/rodir");
         WriteFile(f + "/rodir/c.txt", "x");
         chmod((f + "/rodir").c_str(), 0555);
-        MakeDir(f + "/hiddendir");
+        MakeDatedDir(f + "/hiddendir");
         SetDosAttrib(f + "/hiddendir", "0x12");
         WriteFile(f + "/hiddendir/kept.txt", "x");
-        MakeDir(f + "/systemdir");
+        MakeDatedDir(f + "/systemdir");
         SetDosAttrib(f + "/systemdir", "0x4");
         WriteFile(f + "/systemdir/kept.txt", "x");
         // Links out of the drive: removed as links, never followed.
         WriteFile(outside + "/target.txt", "precious");
-        MakeDir(outside + "/tree");
+        MakeDatedDir(outside + "/tree");
         WriteFile(outside + "/tree/deep.txt", "precious");
         symlink((outside + "/target.txt").c_str(), (f + "/filelink").c_str());
         symlink((outside + "/tree").c_str(), (f + "/dirlink").c_str());
@@ -121,9 +121,9 @@ TEST_F(FastFormatTest, ErasesWhatItReachesTwiceInARow) {
 
 TEST_F(FastFormatTest, HiddenSubdirectoryDeepDownKeepsItsParents) {
     // sub/deeper holds a hidden directory: it stays, so do the directories above it.
-    MakeDir(floppy + "/sub");
-    MakeDir(floppy + "/sub/deeper");
-    MakeDir(floppy + "/sub/deeper/hidden");
+    MakeDatedDir(floppy + "/sub");
+    MakeDatedDir(floppy + "/sub/deeper");
+    MakeDatedDir(floppy + "/sub/deeper/hidden");
     SetDosAttrib(floppy + "/sub/deeper/hidden", "0x2");
     WriteFile(floppy + "/sub/deeper/hidden/x", "x");
     WriteFile(floppy + "/sub/deeper/gone.txt", "x");
@@ -187,8 +187,8 @@ TEST_F(FastFormatTest, LabelGoesToTheFileSystemsLabelCall) {
 }
 
 TEST_F(FastFormatTest, NeverCrossesIntoAnotherMount) {
-    MakeDir(floppy + "/mnt");
-    MakeDir(floppy + "/bound");
+    MakeDatedDir(floppy + "/mnt");
+    MakeDatedDir(floppy + "/bound");
     WriteFile(floppy + "/top.txt", "x");
     WriteFile(outside + "/bound.txt", "precious");
     int rc = InMountNamespace([&] {

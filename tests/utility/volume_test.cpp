@@ -64,7 +64,7 @@ class LabelFileSystemTest : public ::testing::TestWithParam<FileSystemCase> {};
 TEST_P(LabelFileSystemTest, FastFormatWritesTheLabelWhereTheFileSystemHasTheCall) {
     TempTree tmp;
     std::string image = tmp / "disk.img", mnt = tmp / "mnt";
-    MakeDir(mnt);
+    MakeDatedDir(mnt);
     MakeFile(image, 8 << 20);
     std::vector<std::string> mkfs = GetParam().mkfs;
     mkfs.push_back(image);
