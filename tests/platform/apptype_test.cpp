@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "platform/apptype.h"
-#include "search_fixture.h"
+#include "core_support.h"
 
 namespace {
 
@@ -53,9 +53,10 @@ TEST(AppType, FromTheHeader) {
 
 TEST(AppType, OnFiles) {
     TempTree t;
-    MapDrives(t.Root());
-    WriteFile(t / "Tool.Sh", "#!/bin/sh\n");
-    MakeDir(t / "dir");
+    const std::string map = "X=" + t.Root();
+    DriveScope drives(map.c_str());
+    t.File("Tool.Sh", "#!/bin/sh\n");
+    t.Dir("dir");
     symlink("/proc/self/exe", (t / "link").c_str());
     ASSERT_EQ(mkfifo((t / "fifo").c_str(), 0644), 0);
 
