@@ -393,33 +393,4 @@ TEST_F(TwindleTest, OutsideEveryDriveIsReported) {
     EXPECT_EQ(r.exitCode, 1);
 }
 
-// Run in-process in a child, which reports whether it stands where it started.
-TEST_F(TwindleTest, LeavesTheCurrentDriveAndDirectoryAsFound) {
-    TempTree d;
-    MakeDatedDir(c / "x");
-    MakeDatedDir(c / "x/y");
-    MakeFile(c / "x/y/f.txt");
-    MakeFile(d / "f.txt");
-    for (const char* mode : {"", "/A"}) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            setenv("KORVANE_DRIVES", ("C=" + c.Root() + ";D=" + d.Root()).c_str(), 1);
-            ReloadDriveMap();
-            if (chdir((c / "x/y").c_str()) != 0)
-                _exit(2);
-            std::string arg = mode;
-            char name[] = "twindle";
-            char* argv[] = {name, arg.data(), nullptr};
-            twindle::TwindleMain(arg.empty() ? 1 : 2, argv);
-            char* cwd = getcwd(nullptr, 0);
-            _exit(cwd && std::string(cwd) == c / "x/y" ? 0 : 1);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << mode;
-    }
-}
-
 } // namespace

@@ -352,4 +352,43 @@ TEST(WalkChurn, ChangingTreeEndsWithTotals) {
     waitpid(churn, nullptr, 0);
 }
 
+// Each walk, of one drive or of all, run in-process in a child that reports whether it stands
+// where it started: the walker never moves the current directory.
+TEST(Walks, LeaveTheCurrentDriveAndDirectoryAsFound) {
+    TempTree c, d;
+    MakeDatedDir(c / "x");
+    MakeDatedDir(c / "x/y");
+    MakeFile(c / "x/y/f.txt");
+    MakeFile(d / "f.txt");
+    const struct {
+        const char* tool;
+        int (*main)(int, char**);
+        const char* arg; // "" for none
+    } cases[] = {
+        {"quibb", quibb::QuibbMain, ""},
+        {"quibb", quibb::QuibbMain, "/AD"},
+        {"twindle", twindle::TwindleMain, ""},
+        {"twindle", twindle::TwindleMain, "/A"},
+    };
+    for (const auto& run : cases) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            setenv("KORVANE_DRIVES", ("C=" + c.Root() + ";D=" + d.Root()).c_str(), 1);
+            ReloadDriveMap();
+            if (chdir((c / "x/y").c_str()) != 0)
+                _exit(2);
+            std::string name = run.tool, arg = run.arg;
+            char* argv[] = {name.data(), arg.data(), nullptr};
+            run.main(arg.empty() ? 1 : 2, argv);
+            char* cwd = getcwd(nullptr, 0);
+            _exit(cwd && std::string(cwd) == c / "x/y" ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << run.tool << " " << run.arg;
+    }
+}
+
 } // namespace
