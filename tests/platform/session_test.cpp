@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // DosStartSession and DosSelectSession with a real program: where it runs, what it receives,
 // what is refused, and bringing a related session forward until it ends.
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/drives.h"
@@ -121,7 +123,12 @@ TEST_P(RefusedTest, NothingStarts) {
     uint32_t id = 7;
     EXPECT_EQ(DosStartSession(data, &id, nullptr), GetParam().rc) << name;
     EXPECT_EQ(id, 7u);
-    usleep(20000);
+    // Nothing was started: this process has no child, running or to be reaped (a probe that
+    // was started and reaped already has written its file).
+    siginfo_t info{};
+    errno = 0;
+    EXPECT_EQ(waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT), -1);
+    EXPECT_EQ(errno, ECHILD);
     EXPECT_FALSE(Exists(tmp / "out"));
 }
 

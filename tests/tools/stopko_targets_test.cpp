@@ -42,14 +42,24 @@ bool StatFields(pid_t pid, char& state, unsigned long& flags) {
 class ThreadedChild {
   public:
     explicit ThreadedChild(bool mainThreadEnds) {
-        int fds[2];
-        if (pipe(fds) != 0)
+        int fds[2], pong[2];
+        if (pipe(fds) != 0 || pipe(pong) != 0)
             return;
         pid_ = fork();
         if (pid_ == 0) {
             close(fds[0]);
-            static int out;
+            close(pong[0]);
+            static int out, pongOut;
             out = fds[1];
+            pongOut = pong[1];
+            // The probe's answer (Answers below).
+            struct sigaction sa {};
+            sa.sa_handler = [](int) {
+                const char byte = 1;
+                if (write(pongOut, &byte, 1) != 1)
+                    _exit(1);
+            };
+            sigaction(kProbe, &sa, nullptr);
             pthread_t t;
             pthread_create(
                 &t, nullptr,
@@ -68,6 +78,8 @@ class ThreadedChild {
                 pause();
         }
         close(fds[1]);
+        close(pong[1]);
+        pong_ = pong[0];
         if (read(fds[0], &tid_, sizeof tid_) != sizeof tid_)
             tid_ = -1;
         close(fds[0]);
@@ -77,6 +89,8 @@ class ThreadedChild {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
+        if (pong_ >= 0)
+            close(pong_);
     }
     pid_t pid() const { return pid_; }
     pid_t tid() const { return tid_; }
@@ -92,10 +106,20 @@ class ThreadedChild {
         }
         return 0;
     }
-    bool Running() { return waitpid(pid_, nullptr, WNOHANG) == 0; }
+    // Whether the process answers a probe signal. A real-time signal is delivered after every
+    // standard one already pending, so a SIGTERM sent before ends it first: then the pipe
+    // reads its end instead of the answer.
+    bool Answers() {
+        if (kill(pid_, kProbe) != 0)
+            return false;
+        char byte = 0;
+        return read(pong_, &byte, 1) == 1;
+    }
 
   private:
+    static inline const int kProbe = SIGRTMIN + 1;
     pid_t pid_ = -1;
+    int pong_ = -1;
     pid_t tid_ = -1;
     bool reaped_ = false;
 };
@@ -107,8 +131,7 @@ TEST(StopkoTargets, AThreadIdEndsNothing) {
     ToolResult r = Stopko(child.tid());
     EXPECT_EQ(r.out, "Invalid PID x" + Hex(child.tid()) + "\n");
     EXPECT_EQ(r.exitCode, kNotFound);
-    usleep(100000);
-    EXPECT_TRUE(child.Running());
+    EXPECT_TRUE(child.Answers());
 }
 
 // Its first thread gone, the process runs on in its other thread: it is still a process.
