@@ -380,21 +380,7 @@ TEST_F(QuibbTest, AwkwardNamesAndDeepTrees) {
     const std::string longName(200, 'n');
     MakeFile(c / longName, 2);
     // A chain of directories whose path is longer than PATH_MAX.
-    const std::string part(120, 'p');
-    int fd = open(c.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    std::string os2 = "C:";
-    for (int i = 0; i < 40; ++i) {
-        ASSERT_EQ(mkdirat(fd, part.c_str(), 0755), 0);
-        int next = openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        close(fd);
-        fd = next;
-        os2 += "\\" + part;
-    }
-    int file = openat(fd, "bottom.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    timespec ts[2] = {{Utc(2021, 3, 4), 0}, {Utc(2021, 3, 4), 0}};
-    futimens(file, ts);
-    close(file);
-    close(fd);
+    const std::string os2 = MakeDeepFile(c.Root(), std::string(120, 'p'), 40, "bottom.txt");
 
     EXPECT_EQ(Quibb({"a b???.txt"}).out,
               kBanner + Line(".....", 1, "C:\\" + odd) + QuibbTotals(1, 1, 0));

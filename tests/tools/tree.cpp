@@ -48,3 +48,24 @@ bool Exists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
 }
+
+std::string MakeDeepFile(const std::string& root, const std::string& part, int depth,
+                         const std::string& name) {
+    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string os2 = "C:";
+    for (int i = 0; i < depth && fd >= 0; ++i) {
+        EXPECT_EQ(mkdirat(fd, part.c_str(), 0755), 0) << i;
+        int next = openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(fd);
+        fd = next;
+        os2 += "\\" + part;
+    }
+    EXPECT_GE(fd, 0) << "the chain below " << root;
+    int file = openat(fd, name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    EXPECT_GE(file, 0) << name;
+    timespec ts[2] = {{Utc(2021, 3, 4), 0}, {Utc(2021, 3, 4), 0}};
+    futimens(file, ts);
+    close(file);
+    close(fd);
+    return os2;
+}

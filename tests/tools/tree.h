@@ -22,3 +22,8 @@ void WriteFile(const std::string& path, const std::string& content, time_t mtime
 // The DOS attributes in user.DOSATTRIB, in the text form ("0x22").
 void SetDosAttrib(const std::string& path, const char* text);
 bool Exists(const std::string& path);
+// A chain of `depth` directories named `part` below the drive root `root` (made through
+// descriptors, so it may go past PATH_MAX) with an empty file `name` at its bottom dated as
+// MakeFile dates; the chain's path as the tools show it ("C:\\part\\part...").
+std::string MakeDeepFile(const std::string& root, const std::string& part, int depth,
+                         const std::string& name);

@@ -309,21 +309,7 @@ TEST_F(TwindleTest, AwkwardNamesAndDeepTrees) {
     const std::string odd = "tab\there\nnew \xff";
     MakeFile(c / odd);
     // A chain of directories whose path is longer than PATH_MAX, with a copy at the bottom.
-    const std::string part(120, 'q');
-    int fd = open(c.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    std::string os2 = "C:";
-    for (int i = 0; i < 40; ++i) {
-        ASSERT_EQ(mkdirat(fd, part.c_str(), 0755), 0);
-        int next = openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        close(fd);
-        fd = next;
-        os2 += "\\" + part;
-    }
-    int file = openat(fd, odd.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    timespec ts[2] = {{Utc(2021, 3, 4), 0}, {Utc(2021, 3, 4), 0}};
-    futimens(file, ts);
-    close(file);
-    close(fd);
+    const std::string os2 = MakeDeepFile(c.Root(), std::string(120, 'q'), 40, odd);
     ToolResult r = Twindle({});
     EXPECT_EQ(r.out, kBanner + Twin("....", 0, os2 + "\\" + odd) + Twin("....", 0, "C:\\" + odd) +
                          "\n" + Count(2));
