@@ -238,4 +238,51 @@ TEST_F(CommandLine, WriteErrorsEndTheToolWithAMessage) {
     }
 }
 
+// The walking tools' start: a current directory outside every drive ends them with the
+// current disk's error (quibb's status is its code, twindle's 1); a pattern that holds a drive
+// or a directory would be matched in every directory, so it is refused with the rule and the
+// drive it walks instead.
+struct WalkingTool {
+    const char* name;
+    const char* upper;
+    int outsideStatus;
+};
+constexpr WalkingTool kWalkingTools[] = {{"quibb", "QUIBB", 15}, {"twindle", "TWINDLE", 1}};
+
+TEST_F(CommandLine, WalkingToolsOutsideEveryDrive) {
+    TempTree elsewhere;
+    for (const WalkingTool& tool : kWalkingTools) {
+        ToolCall call;
+        call.program = ToolPath(tool.name);
+        call.cwd = elsewhere.Root();
+        call.drives = "C=" + c.Root();
+        ToolResult r = RunTool(call);
+        const std::string upper = tool.upper;
+        EXPECT_EQ(r.out, upper + " 2.2, by Dremmox (?=help)\n\n" + upper +
+                             " error: get current disk (rc=15)\n");
+        EXPECT_EQ(r.exitCode, tool.outsideStatus) << tool.name;
+    }
+}
+
+TEST_F(CommandLine, WalkingToolsRefuseAPatternWithADriveOrADirectory) {
+    for (const WalkingTool& tool : kWalkingTools) {
+        for (const char* p : {"C:*.txt", "a\\*.txt", "a/twin.txt", ""}) {
+            SCOPED_TRACE(std::string(tool.name) + " " + p);
+            ToolResult r = Run(tool.name, {p}, "");
+            const std::string upper = tool.upper;
+            EXPECT_EQ(r.out, upper + " 2.2, by Dremmox (?=help)\n\n");
+            EXPECT_EQ(r.err, upper +
+                                 ": the pattern must be a file name, without drive or "
+                                 "directory: " +
+                                 p + "\n" + upper +
+                                 " takes a name pattern such as *.txt and walks the whole "
+                                 "current drive, C: (" +
+                                 c.Root() +
+                                 "); KORVANE_DRIVES maps drives to folders "
+                                 "(C=/home/me;D=/srv)\n");
+            EXPECT_EQ(r.exitCode, 2);
+        }
+    }
+}
+
 } // namespace

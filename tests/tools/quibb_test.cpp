@@ -414,38 +414,8 @@ TEST_F(QuibbTest, AwkwardNamesAndDeepTrees) {
     EXPECT_TRUE(Exists(c / "x/y.tmp"));
 }
 
-// The pattern is matched in every directory: a drive or directory in it would search elsewhere.
-TEST_F(QuibbTest, PatternWithDriveOrDirectoryIsRefused) {
-    MakeDatedDir(c / "sub");
-    MakeFile(c / "sub/a.txt");
-    for (const char* p : {"C:*.txt", "sub\\*.txt", "sub/a.txt", ""}) {
-        ToolResult r = Quibb({p});
-        EXPECT_EQ(r.out, kBanner);
-        EXPECT_EQ(r.err, std::string("QUIBB: the pattern must be a file name, without drive or "
-                                     "directory: ") +
-                             p +
-                             "\nQUIBB takes a name pattern such as *.txt and walks the whole "
-                             "current drive, C: (" +
-                             c.Root() +
-                             "); KORVANE_DRIVES maps drives to folders "
-                             "(C=/home/me;D=/srv)\n");
-        EXPECT_EQ(r.exitCode, 2);
-    }
-}
-
 TEST_F(QuibbTest, EmptyTree) {
     EXPECT_EQ(Quibb({}).out, kBanner + QuibbTotals(0, 0, 0));
-}
-
-TEST_F(QuibbTest, OutsideEveryDriveIsFatal) {
-    TempTree elsewhere;
-    ToolCall call;
-    call.program = ToolPath("quibb");
-    call.cwd = elsewhere.Root();
-    call.drives = "C=" + c.Root();
-    ToolResult r = RunTool(call);
-    EXPECT_EQ(r.out, kBanner + "QUIBB error: get current disk (rc=15)\n");
-    EXPECT_EQ(r.exitCode, 15);
 }
 
 // A directory this user may not enter is named on standard error; the walk goes on.

@@ -350,33 +350,4 @@ TEST_F(TwindleTest, DirectoryThatCannotBeEnteredIsLeftOutSilently) {
     EXPECT_EQ(r.exitCode, 0);
 }
 
-TEST_F(TwindleTest, PatternWithDriveOrDirectoryIsRefused) {
-    MakeDatedDir(c / "sub");
-    MakeFile(c / "sub/a.txt");
-    for (const char* p : {"C:*.txt", "sub\\*.txt", ""}) {
-        ToolResult r = Twindle({p});
-        EXPECT_EQ(r.out, kBanner);
-        EXPECT_EQ(r.err, std::string("TWINDLE: the pattern must be a file name, without drive or "
-                                     "directory: ") +
-                             p +
-                             "\nTWINDLE takes a name pattern such as *.txt and walks the whole "
-                             "current drive, C: (" +
-                             c.Root() +
-                             "); KORVANE_DRIVES maps drives to folders "
-                             "(C=/home/me;D=/srv)\n");
-        EXPECT_EQ(r.exitCode, 2);
-    }
-}
-
-TEST_F(TwindleTest, OutsideEveryDriveIsReported) {
-    TempTree elsewhere;
-    ToolCall call;
-    call.program = ToolPath("twindle");
-    call.cwd = elsewhere.Root();
-    call.drives = "C=" + c.Root();
-    ToolResult r = RunTool(call);
-    EXPECT_EQ(r.out, kBanner + "TWINDLE error: get current disk (rc=15)\n");
-    EXPECT_EQ(r.exitCode, 1);
-}
-
 } // namespace
