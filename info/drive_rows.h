@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/devparams.h"
 #include "platform/errors.h"
 #include "platform/fsinfo.h"
-#include "platform/devparams.h"
 
 constexpr uint16_t IDM_DRIVEINFO_SUMMARY = 5601;
 

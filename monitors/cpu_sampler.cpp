@@ -48,8 +48,7 @@ void SampleCpuIdle() {
     if (!ReadCpuTimes(times))
         return; // keep the last figure; try again next second
     if (g_havePrevious)
-        AppState.CpuIdleCount.store(IdleCountBetween(g_previous, times),
-                                    std::memory_order_relaxed);
+        AppState.CpuIdleCount.store(IdleCountBetween(g_previous, times), std::memory_order_relaxed);
     g_previous = times;
     g_previousAt = now;
     g_havePrevious = true;

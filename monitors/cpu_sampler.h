@@ -18,9 +18,9 @@ uint32_t IdleCountBetween(const CpuTimes& before, const CpuTimes& after);
 // Sets CpuCalibration and takes the first reading; CpuIdleCount starts as the idle share since
 // the system started, so that the first figure shown is a measured one.
 void StartCpuSampler();
-// CpuIdleCount for the time since the last reading; nothing before StartCpuSampler. A reading less than a quarter second after
-// the last one (a refresh of all monitors right after a tick) keeps the last figure: too few
-// clock ticks lie between them to say anything.
+// CpuIdleCount for the time since the last reading; nothing before StartCpuSampler. A reading less
+// than a quarter second after the last one (a refresh of all monitors right after a tick) keeps the
+// last figure: too few clock ticks lie between them to say anything.
 void SampleCpuIdle();
 // Stops the readings; CpuIdleCount keeps its last value.
 void StopCpuSampler();

@@ -246,7 +246,7 @@ std::string FormatScreenArgs(const char* cp437Format, const ScreenArg* args, siz
             continue;
         }
         std::string conversion = "%" + flags + (width ? std::to_string(width) : "") +
-                           (precision >= 0 ? "." + std::to_string(precision) : "");
+                                 (precision >= 0 ? "." + std::to_string(precision) : "");
         char buf[128];
         if (conv == 'c') {
             long long v = arg.kind == ScreenArg::Signed ? arg.s : (long long)arg.u;

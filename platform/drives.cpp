@@ -223,8 +223,9 @@ std::unique_ptr<DriveMap> BuildMap() {
     auto map = std::make_unique<DriveMap>();
     std::vector<MountEntry> mounts = host::ReadMountTable();
     const char* var = std::getenv("KORVANE_DRIVES");
-    std::vector<DriveInfo> drives = (var && !Trim(var).empty()) ? DrivesFromVariable(var, mounts)
-                                                                : AutomaticDrives(mounts, host::kSysfsRoot);
+    std::vector<DriveInfo> drives = (var && !Trim(var).empty())
+                                        ? DrivesFromVariable(var, mounts)
+                                        : AutomaticDrives(mounts, host::kSysfsRoot);
     for (DriveInfo& d : drives)
         map->drives[d.letter - 'A'] = std::move(d);
     return map;

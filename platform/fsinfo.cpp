@@ -65,8 +65,8 @@ std::string DiskLinkName(const char* dir, const std::string& device) {
     for (size_t i = 0; i < found.size(); ++i) {
         if (found[i] == '\\' && i + 3 < found.size() && found[i + 1] == 'x' &&
             host::HexDigit(found[i + 2]) >= 0 && host::HexDigit(found[i + 3]) >= 0) {
-            out.push_back(
-                static_cast<char>(host::HexDigit(found[i + 2]) * 16 + host::HexDigit(found[i + 3])));
+            out.push_back(static_cast<char>(host::HexDigit(found[i + 2]) * 16 +
+                                            host::HexDigit(found[i + 3])));
             i += 3;
         } else {
             out.push_back(found[i]);

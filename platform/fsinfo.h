@@ -35,7 +35,6 @@ struct FSINFO {
     char szVolLabel[12] = {}; // zero-terminated, at most 11 characters
 };
 
-
 // buffer must be a FSALLOCATE (level 1) or FSINFO (level 2); bufferSize its size.
 // ERROR_INVALID_DRIVE for an unmapped letter, ERROR_NOT_READY when the drive's root is gone,
 // ERROR_INVALID_LEVEL, ERROR_BUFFER_OVERFLOW for a buffer smaller than the record.

@@ -5,7 +5,7 @@
 
 #include "platform/errors.h"
 
-using PID = uint64_t;  // full width: a Linux pid never passes through 16 bits
+using PID = uint64_t; // full width: a Linux pid never passes through 16 bits
 using TID = uint64_t;
 
 constexpr uint32_t DKP_PROCESSTREE = 0;

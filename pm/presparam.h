@@ -13,8 +13,8 @@
 bool IsFontPresParam(const char* text);
 // The font of a font string. "System VIO" (and the other text-mode faces) is the system's
 // fixed-width face: its sizes name character cells rather than points, a cell size + 1
-// pixels high, from 10 (size 9 and below) to 19 (size 18 and above). Other faces are taken as named, in
-// points, with a fixed-width fallback when the system has no such face. An empty or
+// pixels high, from 10 (size 9 and below) to 19 (size 18 and above). Other faces are taken as
+// named, in points, with a fixed-width fallback when the system has no such face. An empty or
 // malformed string gives the application's font.
 QFont FontFromPresParam(const char* text);
 

@@ -5,10 +5,10 @@
 
 #include "core/appstate.h"
 #include "core/winutil.h"
+#include "platform/version.h"
 #include "pm/dialog.h"
 #include "pm/help.h"
 #include "pm/window.h"
-#include "platform/version.h"
 #include "shell/commandids.h"
 #include "shell/pictures.h"
 

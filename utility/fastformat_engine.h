@@ -3,9 +3,9 @@
 // writes a new volume label. The dialog (1700) calls FastFormat and shows what it reports.
 //
 // The erase is the platform's directory walker (openat/unlinkat on directory handles), never
-// on paths and never through the process's current directory: a symbolic link is removed as itself and never followed,
-// a directory that is a mount point of another file system is neither entered nor removed,
-// and nothing outside the drive's tree is touched.
+// on paths and never through the process's current directory: a symbolic link is removed as itself
+// and never followed, a directory that is a mount point of another file system is neither entered
+// nor removed, and nothing outside the drive's tree is touched.
 #pragma once
 #include <functional>
 
@@ -31,4 +31,3 @@ struct FastFormatReport {
 // Error, then the run completes); ERROR_INVALID_DRIVE for any other letter, or the volume
 // check's code, after "Drive error.".
 APIRET FastFormat(char drive, const char* label, const FastFormatReport& report);
-

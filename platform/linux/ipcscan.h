@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-
 namespace host {
 
 struct SysvSemSet {
@@ -14,7 +13,7 @@ struct SysvSemSet {
     int32_t semid = 0;
     uint32_t mode = 0;
     uint32_t nsems = 0;
-    uint64_t lastPid = 0;      // last to operate on semaphore 0; 0 when not readable
+    uint64_t lastPid = 0; // last to operate on semaphore 0; 0 when not readable
     uint32_t waiting = 0; // processes waiting for an increase or for zero, over the set
 };
 

@@ -502,12 +502,13 @@ bool LoadavgCountsAll() {
         return false; // a kernel too old to say: count the slow way
     {
         size_t eol = text.find('\n', ns + 1);
-        std::string_view line(text.data() + ns + 7, (eol == std::string::npos ? text.size() : eol) -
-                                                        (ns + 7));
+        std::string_view line(text.data() + ns + 7,
+                              (eol == std::string::npos ? text.size() : eol) - (ns + 7));
         // One pid means the first namespace; a nested one lists one pid per level.
         size_t first = line.find_first_not_of(" \t");
         size_t gap = line.find_first_of(" \t", first);
-        if (gap != std::string_view::npos && line.find_first_not_of(" \t", gap) != std::string_view::npos)
+        if (gap != std::string_view::npos &&
+            line.find_first_not_of(" \t", gap) != std::string_view::npos)
             return false;
     }
     if (!ReadWholeFile("/proc/self/mountinfo", text))
@@ -597,8 +598,7 @@ bool CountProcesses(uint32_t& processes, uint32_t& threads) {
     if (kernelCount) {
         if (!ReadLoadavg(kernelThreads, lastPid) || fstat(gCountProcFd, &before) != 0)
             return false;
-        if (gLinks.valid && gLinks.uses < CountsPerCalibration &&
-            before.st_nlink >= gLinks.fixed) {
+        if (gLinks.valid && gLinks.uses < CountsPerCalibration && before.st_nlink >= gLinks.fixed) {
             ++gLinks.uses;
             processes = static_cast<uint32_t>(before.st_nlink - gLinks.fixed);
             threads = kernelThreads;

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-
 namespace host {
 
 // What a mapped file is.

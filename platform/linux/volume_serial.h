@@ -8,8 +8,8 @@
 namespace host {
 
 // The 32-bit serial a volume's UUID text stands for: a FAT serial "ABCD-1234" is 0xABCD1234;
-// any other UUID gives its first eight hexadecimal digits. nullopt with fewer digits. DosQueryFSInfo
-// takes it from by-uuid; the drive information window from libblkid (blockdev.h).
+// any other UUID gives its first eight hexadecimal digits. nullopt with fewer digits.
+// DosQueryFSInfo takes it from by-uuid; the drive information window from libblkid (blockdev.h).
 std::optional<uint32_t> SerialFromVolumeUuid(const std::string& uuid);
 
 } // namespace host

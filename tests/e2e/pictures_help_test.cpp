@@ -6,8 +6,8 @@
 #include <QDirIterator>
 #include <QRegularExpression>
 #include <QTextBrowser>
-#include <gtest/gtest.h>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <set>
 
 #include "pm/help.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "find/find_record.h"
 #include "filetree.h"
+#include "find/find_record.h"
 #include "temptree.h"
 
 // Maps X: to `root` (and Y: to a directory that does not exist) for this process.

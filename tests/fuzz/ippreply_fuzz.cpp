@@ -15,7 +15,8 @@ namespace {
 
 size_t TextBytes(const host::QueueFacts& q) {
     return q.name.size() + q.comment.size() + q.printProcessor.size() + q.parameters.size() +
-           q.driver.size() + q.separatorFile.size() + q.remoteComputer.size() + q.remoteQueue.size();
+           q.driver.size() + q.separatorFile.size() + q.remoteComputer.size() +
+           q.remoteQueue.size();
 }
 
 } // namespace
@@ -31,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (a.name.empty() || a.values.empty())
             abort(); // every attribute has a name and a first value
         for (const host::IppValue& v : a.values)
-            if (v.bytes.data() < message.data() || v.bytes.data() + v.bytes.size() > message.data() + size)
+            if (v.bytes.data() < message.data() ||
+                v.bytes.data() + v.bytes.size() > message.data() + size)
                 abort(); // values are views into the message
         (void)host::Text(&a);
         return true;

@@ -9,10 +9,10 @@
 
 #include "core_support.h"
 #include "fat_image.h"
-#include "processes.h"
 #include "info/drive_rows.h"
 #include "platform/drives.h"
 #include "platform/linux/blockdev.h"
+#include "processes.h"
 
 namespace {
 

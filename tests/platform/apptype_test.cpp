@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/apptype.h"
 #include "core_support.h"
+#include "platform/apptype.h"
 
 namespace {
 

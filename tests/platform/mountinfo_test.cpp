@@ -48,12 +48,12 @@ TEST(MountInfo, LiveTableNamesTheRootsMount) {
 
 // /proc/modules is absent where the kernel has no modules, so its fields are read from a text.
 TEST(KernelModules, FieldsOfEachLine) {
-    const std::vector<host::KernelModule> m = host::ParseKernelModules(
-        "vfat 24576 1 - Live 0xffffffffc0a2d000\n"
-        "fat 90112 2 vfat,msdos, Live 0x0000000000000000\n"
-        "\n"
-        "short 4096\n"
-        "nosize\n");
+    const std::vector<host::KernelModule> m =
+        host::ParseKernelModules("vfat 24576 1 - Live 0xffffffffc0a2d000\n"
+                                 "fat 90112 2 vfat,msdos, Live 0x0000000000000000\n"
+                                 "\n"
+                                 "short 4096\n"
+                                 "nosize\n");
     ASSERT_EQ(m.size(), 3u);
     EXPECT_EQ(m[0].name, "vfat");
     EXPECT_EQ(m[0].sizeBytes, 24576u);

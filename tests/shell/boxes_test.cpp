@@ -12,12 +12,12 @@
 #include <string>
 #include <unistd.h>
 
-#include "qtwait.h"
 #include "core/appstate.h"
 #include "core/seam.h"
 #include "platform/drives.h"
 #include "platform/profile.h"
 #include "pm/frame.h"
+#include "qtwait.h"
 #include "shell/compose.h"
 #include "shell/resource.h"
 #include "shell/startpaths.h"

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <sys/stat.h>
 
-#include "core/appstate.h"
 #include "../shell/gui_fixture.h"
+#include "core/appstate.h"
 #include "monitors/seams.h"
 #include "platform/drives.h"
 #include "pm/dialog.h"
