@@ -10,7 +10,7 @@ PKGS=(
   xvfb xauth openbox wmctrl xdotool x11-utils x11-xserver-utils xterm imagemagick fonts-dejavu-core
   adwaita-icon-theme fonts-noto-color-emoji
   attr dosfstools e2fsprogs util-linux procps
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   desktop-file-utils man-db groff-base bsdextrautils mandoc binutils
   python3 locales mount dpkg-dev debhelper lintian bash-completion
   prometheus-node-exporter prometheus
