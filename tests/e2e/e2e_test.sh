@@ -13,13 +13,13 @@ korvane=$(realpath "$1")
 budget=130 # seconds for the whole run, below the test's own time-out
 
 if [ -z "${KORVANE_E2E_DISPLAY:-}" ]; then
-    xargs=(-a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset")
-    if ! command -v xvfb-run >/dev/null || ! timeout 30 xvfb-run "${xargs[@]}" true 2>/dev/null; then
+    x_session=("$(dirname "$0")/../support/x_session.sh" 1280x1024x24)
+    if ! timeout 30 "${x_session[@]}" true >/dev/null 2>&1; then
         echo "SKIP: Xvfb cannot start here"
         exit 77
     fi
     export KORVANE_E2E_DISPLAY=1
-    exec timeout -k 5 $((budget + 10)) xvfb-run "${xargs[@]}" "$0" "$korvane"
+    exec timeout -k 5 $((budget + 10)) "${x_session[@]}" "$0" "$korvane"
 fi
 
 # --- on the display ---------------------------------------------------------------------------
@@ -149,9 +149,9 @@ start_korvane() {
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
 pids+=("$wm")
-wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-    fail "openbox did not start"
-sleep 0.5 # it names itself a moment before it manages windows
+# It names itself (_NET_SUPPORTING_WM_CHECK) a moment before it manages windows, and a
+# window mapped in between stays unmapped; the work area comes after.
+wait_for 10 sh -c 'xprop -root _NET_WORKAREA | grep -q =' || fail "openbox did not start"
 
 # --- first start ------------------------------------------------------------------------------
 step "first start: the status line across the screen and the introduction"

@@ -33,15 +33,15 @@ life() {
     grep -q '^MainProf=' "$dir/korvane.ini" || fail "SIG$signal: incomplete profile"
 }
 
-# On the X display (the script runs itself under xvfb-run with --x11): a window manager's
+# On the X display (the script runs itself on an X server of its own with --x11): a window manager's
 # client list.
 x11_part() {
     unset QT_QPA_PLATFORM
     openbox --sm-disable >/dev/null 2>&1 &
     local wm=$!
     pids+=("$wm")
-    wait_for 10 sh -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window" || fail "no window manager"
-    sleep 0.5  # the manager names itself a moment before it manages windows
+    # openbox names itself a moment before it manages windows; the work area comes after.
+    wait_for 10 sh -c "xprop -root _NET_WORKAREA | grep -q =" || fail "no window manager"
     listed_x11() { wmctrl -l | grep -q "Korvane Status"; }
     local dir=$work/x11
     mkdir -p "$dir/run" && chmod 700 "$dir/run"
@@ -82,8 +82,8 @@ life "$work/offscreen-int" INT
 echo "offscreen: refused a second copy, ended in order on SIGTERM and SIGINT"
 
 # X display with a window manager.
-for tool in xvfb-run openbox xprop wmctrl xwininfo; do
+for tool in Xvfb openbox xprop wmctrl xwininfo; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
-xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" bash "$0" "$korvane" --x11 || exit 1
+"$(dirname "$0")/../support/x_session.sh" 1280x1024x24 bash "$0" "$korvane" --x11 || exit 1
 echo "passed"

@@ -60,6 +60,6 @@ fi
 
 export QT_QPA_PLATFORM=offscreen
 ten_times offscreen
-command -v xvfb-run >/dev/null || { echo "SKIP: xvfb-run is not installed"; exit 77; }
-xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash "$0" "$korvane" --x11 || exit 1
+command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
+"$(dirname "$0")/../support/x_session.sh" 1024x768x24 bash "$0" "$korvane" --x11 || exit 1
 echo passed

@@ -25,16 +25,16 @@ if [ "${3:-}" != --x11 ]; then
         [ -e "$work/start/korvane.ini" ] && fail "$env: settings written without a display"
         echo "$env: exit code 2, $(head -1 "$work/nox.log")"
     done
-    for tool in xvfb-run python3; do
+    for tool in Xvfb python3; do
         command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
     done
     export work
-    xvfb-run -a -s "-nolisten tcp -noreset" bash "$0" "$korvane" "$stuck_bus" --x11 || exit 1
+    "$(dirname "$0")/../support/x_session.sh" 1280x1024x24 bash "$0" "$korvane" "$stuck_bus" --x11 || exit 1
     echo passed
     exit 0
 fi
 
-# On the X server of xvfb-run.
+# On an X server of its own.
 pids=()
 trap 'for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done' EXIT
 start=$work/start
