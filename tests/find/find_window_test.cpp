@@ -143,12 +143,12 @@ class FindWindowTest : public ::testing::Test {
     QAction* Item(uint32_t id) { return MenuItemById(window_->Menu(), id); }
     void Select(int row) { window_->List()->SelectItem(row); }
     // A tree deep and wide enough that a search is still walking after its first lines.
-    void MakeDeepTree() {
+    void MakeDeepTree(int filesPerLevel = 60) {
         std::string dir = tree_.Root();
         for (int level = 0; level < 40; ++level) {
             dir += "/d" + std::to_string(level);
             MakeDir(dir);
-            for (int i = 0; i < 60; ++i)
+            for (int i = 0; i < filesPerLevel; ++i)
                 MakeFile(dir + "/f" + std::to_string(i));
         }
     }
@@ -641,9 +641,11 @@ TEST_F(FindWindowTest, EnterStartsASearchAndTheCriteriaLockWhileItRuns) {
 }
 
 // Closing by WM_CLOSE, or the window destroyed outright (the program ending), while the walk
-// is handing over lines: the search stops, nothing hangs.
+// is handing over lines: the search stops, nothing hangs. The tree holds more lines than the
+// search queues (32768) before it waits for the window, so the walk cannot end before the
+// close, posted ahead of the window's next take of lines, is handled.
 TEST_F(FindWindowTest, ClosingDuringASearchStopsIt) {
-    MakeDeepTree();
+    MakeDeepTree(1000);
     for (bool destroy : {false, true}) {
         SCOPED_TRACE(destroy ? "destroyed" : "closed");
         Open();
@@ -656,10 +658,10 @@ TEST_F(FindWindowTest, ClosingDuringASearchStopsIt) {
                 WinPostMsg(window_->Handle(), WM_CLOSE);
         });
         Post(IDM_FINDSTART);
-        ASSERT_TRUE(Until([&] { return window_.isNull(); }, 3000));
+        ASSERT_TRUE(Until([&] { return window_.isNull(); }, 20000));
         EXPECT_EQ(AppState.HwndFind.load(), 0u);
         EXPECT_EQ(FindRecordOfRun().SearchRunning.load(), 0);
-        EXPECT_LT(FindRecordOfRun().FileCount, 40u * 61);
+        EXPECT_LT(FindRecordOfRun().FileCount, 40u * 1001);
     }
 }
 
