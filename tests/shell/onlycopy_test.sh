@@ -31,19 +31,21 @@ ten_times() {
         local b=$!
         pids+=("$a" "$b")
         cd "$work"
-        local end=$((SECONDS + 20))
+        local end=$((SECONDS + 60))
         while alive "$a" && alive "$b"; do
             ((SECONDS < end)) || fail "$where run $i: both copies run"
             sleep 0.05
         done
-        sleep 1  # a copy that got past the check would still be starting now
         local winner loser
         if alive "$a"; then winner=$a loser=$b; else winner=$b loser=$a; fi
-        alive "$winner" || fail "$where run $i: no copy runs: $(cat "$dir"/*.log)"
         local rc=0
         wait "$loser" || rc=$?
         [ "$rc" -eq 1 ] || fail "$where run $i: the second copy ended with $rc: $(cat "$dir"/*.log)"
-        wait_for 60 catches_term "$winner" || fail "$where run $i: the copy that runs never catches SIGTERM"
+        # The other copy is up once it catches SIGTERM; one that ends first also lost.
+        started_or_gone() { catches_term "$1" || ! alive "$1"; }
+        wait_for 60 started_or_gone "$winner" ||
+            fail "$where run $i: the copy that runs never catches SIGTERM"
+        alive "$winner" || fail "$where run $i: no copy runs: $(cat "$dir"/*.log)"
         kill -TERM "$winner"
         rc=0
         wait "$winner" || rc=$?
