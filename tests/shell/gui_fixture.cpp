@@ -6,12 +6,16 @@
 
 #include "core/appstate.h"
 #include "shell/settings.h"
+#include "utility/programlist.h"
 
 void GuiTest::SetUp() {
     ShellTest::SetUp();
     AppState.ScreenCx = 800;
     AppState.ScreenCy = 800;
-    ResetSettings();
+    // The program opens its settings before anything resets or saves them; the tests start
+    // from no programs rather than the default list a new start folder gets.
+    LoadSettings();
+    ClearPrograms();
     boxes.clear();
     posts.clear();
 }
