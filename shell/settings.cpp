@@ -192,7 +192,9 @@ void WriteProgramFile() {
 void NoteProfileWrite(bool ok) {
     if (ok)
         return;
-    int err = Profile() ? PrfWriteError(Profile()) : ProfileOpenError;
+    // No profile and no error of opening one: none was opened (the settings were never
+    // loaded), which is no input/output error.
+    int err = Profile() ? PrfWriteError(Profile()) : ProfileOpenError ? ProfileOpenError : EBADF;
     std::string host = Profile() ? PrfHostPath(Profile()) : StartFolderPath(ProfileName);
     NoteFailure(ProfilePath(), host, err ? err : EIO);
 }
