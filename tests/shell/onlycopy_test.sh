@@ -47,6 +47,9 @@ ten_times() {
             fail "$where run $i: the copy that runs never catches SIGTERM"
         alive "$winner" || fail "$where run $i: no copy runs: $(cat "$dir"/*.log)"
         kill -TERM "$winner"
+        gone() { ! alive "$1"; }
+        wait_for 60 gone "$winner" ||
+            fail "$where run $i: the copy that runs did not end on SIGTERM: $(cat "$dir"/*.log)"
         rc=0
         wait "$winner" || rc=$?
         [ "$rc" -eq 0 ] || fail "$where run $i: the copy that ran ended with $rc"
