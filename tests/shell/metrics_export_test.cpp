@@ -378,7 +378,7 @@ TEST(MetricsExport, FolderFromTheProfileAndOffByDefault) {
     EXPECT_EQ(m.count("korvane_memory_free_bytes"), 1u) << first;
     EXPECT_EQ(monitors::Cpu.text[0], 0) << monitors::Cpu.text;
     EXPECT_EQ(monitors::Ram.text[0], 0) << monitors::Ram.text;
-    EXPECT_EQ(first.find("999"), std::string::npos) << first;
+    EXPECT_EQ(first.find("host=\"gone\""), std::string::npos) << first;
     // A normal end takes the file away; Prometheus then stops serving its figures.
     EndMetricsExport();
     struct stat st {};
