@@ -15,8 +15,9 @@ start_work nolayer
 mkdir -m 700 "$work/run" "$work/start"
 export XDG_RUNTIME_DIR=$work/run
 # The X server takes a display number nobody has (-displayfd), unlike xvfb-run -a, which
-# can pick one another test is taking at the same moment.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+# can pick one another test is taking at the same moment; -noreset, so that a client does not
+# meet the server resetting.
+Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 pids+=($!)
 wait_for 20 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=:$(head -1 "$work/display")
@@ -25,7 +26,8 @@ pids+=($!)
 wait_for 20 test -S "$work/run/wayland-k" || fail "weston did not start: $(cat "$work/weston.log")"
 openbox --sm-disable >/dev/null 2>&1 &
 pids+=($!)
-wait_for 10 sh -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window" || fail "no window manager"
+# openbox names itself a moment before it manages windows: its work area says it does.
+wait_for 20 sh -c "xprop -root _NET_WORKAREA | grep -q =" || fail "no window manager"
 
 (cd "$work/start" && unset QT_QPA_PLATFORM && exec env WAYLAND_DISPLAY=wayland-k \
     XDG_SESSION_TYPE=wayland KORVANE_DRIVES="C=$work/start" "$korvane") >"$work/korvane.log" 2>&1 &
