@@ -31,7 +31,7 @@ void ModalAnswerer::Respond() {
     for (QWidget* w : QApplication::topLevelWidgets())
         boxes += w->isVisible() && qobject_cast<QMessageBox*>(w) != nullptr;
     mostBoxes = std::max(mostBoxes, boxes);
-    if (!modal)
+    if (!modal || hold)
         return;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (modal != seen_) {

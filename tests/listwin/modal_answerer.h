@@ -30,6 +30,9 @@ class ModalAnswerer : public QObject {
     // message boxes seen up at once.
     int delayMs = 0;
     int mostBoxes = 0;
+    // While set, a box stays up unanswered: a test looks at the program with it up, then
+    // lets it be answered.
+    bool hold = false;
 
   private:
     void Respond();

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <semaphore.h>
 #include <set>
@@ -439,18 +440,28 @@ TEST_F(PStatWindowTest, OneBoxForAVanishedProcess) {
     ASSERT_TRUE(WaitFor([this] { return window_->TimerRunning(TID_PSTAT); }));
     const PID gone = PID(child_);
     StopChild(child_);
-    // The box stays up for a while; meanwhile timer ticks and Threads commands arrive.
-    answerer_.delayMs = 400;
+    // The box stays up until the window has had more timer ticks and Threads commands.
+    answerer_.hold = true;
     WinPostMsg(window_->Handle(), WM_TIMER, TID_PSTAT);
     for (int i = 0; i < 5; ++i) {
         WinPostMsg(window_->Handle(), WM_TIMER, TID_PSTAT);
         WinPostMsg(window_->Handle(), WM_COMMAND, IDM_THREADS);
     }
-    QTimer::singleShot(200, window_, [this] {
-        EXPECT_TRUE(window_->NoticeOpen());
+    // Posted after them, so it runs once the window has handled them all; posted again until
+    // the box is up (it runs in the box's loop then).
+    bool looked = false;
+    std::function<void()> look = [&] {
+        if (!window_->NoticeOpen()) {
+            QMetaObject::invokeMethod(window_, look, Qt::QueuedConnection);
+            return;
+        }
         EXPECT_EQ(window_->View(), IDM_PSTATLOAD);
         EXPECT_FALSE(window_->TimerRunning(TID_PSTAT));
-    });
+        looked = true;
+        answerer_.hold = false;
+    };
+    QMetaObject::invokeMethod(window_, look, Qt::QueuedConnection);
+    ASSERT_TRUE(WaitFor([&] { return looked; }));
     ASSERT_TRUE(WaitFor([this] { return !answerer_.texts.isEmpty() && !window_->NoticeOpen(); }));
     QTest::qWait(200);
     ASSERT_EQ(answerer_.texts.size(), 1);
