@@ -113,7 +113,9 @@ void MakeParents(const std::string& path) {
 bool CreateDefaultFile(const std::string& path) {
     MakeParents(path);
     std::string tmp = path + ".tmp." + std::to_string(getpid());
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A fresh file of our own: nothing left or planted under the name is written through.
+    unlink(tmp.c_str());
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
     const std::string text = DefaultAliasText();

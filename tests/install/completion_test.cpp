@@ -26,8 +26,8 @@ __load_completion "$cmd" || exit 4
 complete -p "$cmd" || exit 5
 COMP_WORDS=("$cmd" "$@"); COMP_CWORD=$#
 COMP_LINE="${COMP_WORDS[*]}"; COMP_POINT=${#COMP_LINE}
-spec=$(complete -p "$cmd")
-[[ $spec =~ -F\ ([^ ]+) ]] || exit 6
+registered=$(complete -p "$cmd")
+[[ $registered =~ -F\ ([^ ]+) ]] || exit 6
 COMPREPLY=()
 "${BASH_REMATCH[1]}" "$cmd" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
 printf '%s\n' "${COMPREPLY[@]}"

@@ -2,6 +2,7 @@
 // The alias table: its file, its candidates in order, names that are files, and text-mode
 // sessions in the terminal emulator it names.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/drives.h"
@@ -186,6 +187,18 @@ TEST_F(AliasTest, DefaultFileIsWrittenOnceAndThenTheUsersOwn) {
     ASSERT_EQ(table.size(), 1u);
     EXPECT_EQ(table[0].name, "Mine.EXE");
     EXPECT_EQ(ReadLines(file), std::vector<std::string>{"Mine.EXE = my-program"});
+}
+
+TEST_F(AliasTest, ALinkAtTheTemporaryNameIsNotWrittenThrough) {
+    std::string file = tmp / "cfg/aliases";
+    ScopedEnv where("KORVANE_ALIASES", file);
+    ASSERT_EQ(mkdir((tmp / "cfg").c_str(), 0755), 0);
+    WriteText(tmp / "victim", "kept\n");
+    ASSERT_EQ(
+        symlink((tmp / "victim").c_str(), (file + ".tmp." + std::to_string(getpid())).c_str()), 0);
+    EXPECT_FALSE(LoadAliasTable().empty());
+    EXPECT_EQ(ReadLines(tmp / "victim"), std::vector<std::string>{"kept"});
+    EXPECT_FALSE(FindAlias(LoadAliasTable(), "Cmd.EXE") == nullptr);
 }
 
 TEST_F(AliasTest, FileLivesUnderTheConfigHome) {
