@@ -11,6 +11,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "platform/linux/hexdigit.h"
+
 namespace {
 
 std::string Env(const char* name) {
@@ -18,22 +20,12 @@ std::string Env(const char* name) {
     return v ? v : "";
 }
 
-int Hex(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::string Unescape(const std::string& v) {
     std::string out;
     for (size_t i = 0; i < v.size(); ++i) {
         int hi, lo;
-        if (v[i] == '%' && i + 2 < v.size() && (hi = Hex(v[i + 1])) >= 0 &&
-            (lo = Hex(v[i + 2])) >= 0) {
+        if (v[i] == '%' && i + 2 < v.size() && (hi = host::HexDigit(v[i + 1])) >= 0 &&
+            (lo = host::HexDigit(v[i + 2])) >= 0) {
             out.push_back(char(hi * 16 + lo));
             i += 2;
         } else {
