@@ -8,8 +8,7 @@
 #include <sys/types.h>
 #include <vector>
 
-// GET path on 127.0.0.1:port; the body of a 200 reply, "" otherwise.
-std::string HttpGet(int port, const std::string& path);
+#include "loopback.h"
 
 class Peer {
   public:

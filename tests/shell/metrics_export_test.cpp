@@ -23,6 +23,7 @@
 #include "core/appstate.h"
 #include "cupsd_harness.h"
 #include "fixture.h"
+#include "loopback.h"
 #include "monitors/battery.h"
 #include "monitors/cpu.h"
 #include "monitors/drivemon.h"
@@ -44,43 +45,6 @@
 
 namespace {
 
-int FreePort() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-        close(s);
-        return 0;
-    }
-    close(s);
-    return ntohs(a.sin_port);
-}
-
-// GET /metrics; the body, "" while nothing answers.
-std::string Scrape(int port) {
-    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string reply;
-    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-        std::string request = "GET /metrics HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
-        if (write(s, request.data(), request.size()) == ssize_t(request.size())) {
-            char buf[8192];
-            ssize_t n;
-            while ((n = read(s, buf, sizeof buf)) > 0)
-                reply.append(buf, size_t(n));
-        }
-    }
-    close(s);
-    size_t body = reply.find("\r\n\r\n");
-    return body == std::string::npos ? "" : reply.substr(body + 4);
-}
-
 // node_exporter with its textfile collector alone, on a free port.
 struct NodeExporter {
     pid_t pid = -1;
@@ -100,7 +64,7 @@ struct NodeExporter {
                 _exit(127);
             }
             for (int i = 0; i < 100; ++i) {
-                if (!Scrape(port).empty())
+                if (!HttpGet(port, "/metrics").empty())
                     return true;
                 int status = 0;
                 if (waitpid(pid, &status, WNOHANG) == pid) {
@@ -256,7 +220,7 @@ TEST(MetricsExport, NodeExporterServesTheLinesFigures) {
 
     NodeExporter exporter;
     ASSERT_TRUE(exporter.Start(folder)) << "node_exporter did not come up";
-    const std::string body = Scrape(exporter.port);
+    const std::string body = HttpGet(exporter.port, "/metrics");
     auto m = Samples(body);
     SCOPED_TRACE(body);
     EXPECT_EQ(m["node_textfile_scrape_error"], 0);
@@ -314,7 +278,7 @@ TEST(MetricsExport, NodeExporterServesTheLinesFigures) {
     ASSERT_TRUE(cupsd.SubmitJobs("Beta", 1));
     UpdateSpoolMonitor();
     ComposeStatusLine(1);
-    EXPECT_EQ(Samples(Scrape(exporter.port))["korvane_print_jobs{queue=\"Beta\"}"], 1);
+    EXPECT_EQ(Samples(HttpGet(exporter.port, "/metrics"))["korvane_print_jobs{queue=\"Beta\"}"], 1);
 
     exporter.Stop();
     DosCloseDevice(AppState.ApmHandle);
