@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <optional>
 
 namespace host {
 
@@ -65,6 +66,25 @@ std::string IcccmName(::Display* d, Window w) {
     }
     XFree(prop.value);
     return name;
+}
+
+// The state the window manager keeps in WM_STATE (Normal, Iconic, Withdrawn); none when the
+// window has no readable WM_STATE.
+std::optional<long> WmState(::Display* d, Window w) {
+    Atom wmState = XInternAtom(d, "WM_STATE", False);
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    std::optional<long> state;
+    if (XGetWindowProperty(d, w, wmState, 0, 2, False, wmState, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+        if (format == 32 && count >= 1)
+            state = reinterpret_cast<long*>(data)[0];
+        XFree(data);
+    }
+    return state;
 }
 
 } // namespace
@@ -135,20 +155,8 @@ bool X11HasAtom(X11Batch& x, XWindowId w, const char* property, const char* atom
 bool X11Iconic(X11Batch& x, XWindowId w) {
     if (X11HasAtom(x, w, "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"))
         return true;
-    ::Display* d = x.Connection();
-    Atom wmState = XInternAtom(d, "WM_STATE", False);
-    Atom type;
-    int format;
-    unsigned long count = 0, after;
-    unsigned char* data = nullptr;
-    bool iconic = false;
-    if (XGetWindowProperty(d, w, wmState, 0, 2, False, wmState, &type, &format, &count, &after,
-                           &data) == Success &&
-        data) {
-        iconic = format == 32 && count >= 1 && reinterpret_cast<long*>(data)[0] == IconicState;
-        XFree(data);
-    }
-    return iconic;
+    std::optional<long> state = WmState(x.Connection(), w);
+    return state && *state == IconicState;
 }
 
 uint32_t X11WindowPid(X11Batch& x, XWindowId w) {
@@ -252,21 +260,8 @@ bool X11HasWindowManager(XDisplay* display) {
 }
 
 bool X11Withdrawn(XDisplay* display, XWindowId w) {
-    ::Display* d = display;
-    Atom wmState = XInternAtom(d, "WM_STATE", False);
-    Atom type;
-    int format;
-    unsigned long count = 0, after;
-    unsigned char* data = nullptr;
-    bool withdrawn = true;
-    if (XGetWindowProperty(d, w, wmState, 0, 2, False, wmState, &type, &format, &count, &after,
-                           &data) == Success &&
-        data) {
-        withdrawn =
-            !(format == 32 && count >= 1) || reinterpret_cast<long*>(data)[0] == WithdrawnState;
-        XFree(data);
-    }
-    return withdrawn;
+    std::optional<long> state = WmState(display, w);
+    return !state || *state == WithdrawnState;
 }
 
 void X11SetDockHints(XDisplay* display, XWindowId w, bool dock) {
