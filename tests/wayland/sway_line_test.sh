@@ -121,8 +121,9 @@ wait_for 10 menu_open || fail "no menu at the third click"
 click key 33 || fail "no key"  # F
 wait_for 20 window "Korvane Fast Find" || fail "Fast Find not opened by its letter"
 
-# A terminal is laid out below the line.
-as_user foot -o 'main.font=DejaVu Sans Mono:size=10' >"$work/foot.log" 2>&1 &
+# A terminal is laid out below the line. It runs a command of its own: the account's shell
+# may be nologin (nobody's is), which would end foot at once.
+as_user foot -o 'main.font=DejaVu Sans Mono:size=10' sleep 600 >"$work/foot.log" 2>&1 &
 footpid=$!
 pids+=("$footpid")
 foot_y() { as_user swaymsg -t get_tree | check window-y foot; }
