@@ -236,6 +236,7 @@ TEST_F(PStatWindowTest, RefreshesInPlaceAndModulesKeepTheirRows) {
     ASSERT_EQ(window_->SelectedPid(), PID(child_));
     QString first = Row(0);
     const int scroll = List()->verticalScrollBar()->value();
+    const int count = List()->ItemCount();
     // The timer starts by two posted messages, which may come after the first rows.
     EXPECT_TRUE(
         WaitFor([this] { return window_->AutoRefresh() && window_->TimerRunning(TID_PSTAT); }));
@@ -245,8 +246,10 @@ TEST_F(PStatWindowTest, RefreshesInPlaceAndModulesKeepTheirRows) {
     EXPECT_EQ(List()->Highlighted(), now);
     EXPECT_EQ(window_->SelectedPid(), PID(child_));
     // The view stays where it was; it moves only as far as keeping the highlight in sight
-    // needs when processes above it came or went meanwhile.
-    EXPECT_LE(std::abs(List()->verticalScrollBar()->value() - scroll), std::abs(now - row));
+    // needs when processes above it came or went meanwhile, or as far as a shorter list
+    // pulls a view that was scrolled to its end.
+    EXPECT_LE(std::abs(List()->verticalScrollBar()->value() - scroll),
+              std::abs(now - row) + std::abs(List()->ItemCount() - count));
 
     // A module view stops the timer and keeps its rows until it is taken again.
     ASSERT_TRUE(Refresh(IDM_MODULEDLLS));
