@@ -227,10 +227,13 @@ TEST(ProcStatus, ProcessCountIsProcs) {
         EXPECT_EQ(seen, before);
         EXPECT_EQ(QsHead(b)->processCount, seen.size());
         EXPECT_EQ(QsHead(b)->threadCount, threads);
-        // The counts alone say the same, unless a thread came or went in between.
+        // The counts alone say the same, unless a thread came or went in between: compare
+        // only when a second snapshot after the counts finds the same threads.
         uint32_t np = 0, nt = 0;
         ASSERT_EQ(QueryProcessCounts(&np, &nt), NO_ERROR);
-        if (ProcPids() != before)
+        ProcStatusBlock again;
+        ASSERT_EQ(DosQProcStatus(again, QS_PROCESS), NO_ERROR);
+        if (ProcPids() != before || QsHead(again)->threadCount != threads)
             continue;
         EXPECT_EQ(np, seen.size());
         EXPECT_NEAR(nt, threads, 2);
