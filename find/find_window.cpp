@@ -30,11 +30,11 @@
 #include "find/search_engine.h"
 #include "listwin/listservices.h"
 #include "listwin/resource.h"
-#include "monitors/drivemon.h"
 #include "platform/codepage.h"
 #include "pm/controls.h"
 #include "pm/dialog.h"
 #include "pm/menu.h"
+#include "services/drivelist.h"
 
 namespace {
 
@@ -205,7 +205,6 @@ FindWindow::FindWindow() : ListWindow(FindDef), record_(FindRecordOfRun()) {
     List()->viewport()->installEventFilter(this);
     List()->installEventFilter(this);
 
-    const HWND self = Handle();
     // A row keeps its columns as its text and the entry's path and host place as its key.
     record_.Lines = [this](const std::string& line, const std::string& path,
                            const FindHostEntry& host) {
@@ -217,9 +216,7 @@ FindWindow::FindWindow() : ListWindow(FindDef), record_(FindRecordOfRun()) {
     // Lines reach the list in batches: one layout and repaint a batch rather than a line.
     drainTimer_.setInterval(DrainIntervalMs);
     connect(&drainTimer_, &QTimer::timeout, this, [this] { DrainLines(); });
-    record_.Done = [self](int32_t result) {
-        WinPostMsg(self, UM_FINDDONE, MPARAM(uint32_t(result)));
-    };
+    record_.Done = {}; // the search's worker hands the result over
     record_.DirCount = record_.FileCount = 0;
     record_.EaBytes = record_.AllocBytes = record_.FileBytes = record_.SlackBytes = 0;
 
@@ -260,17 +257,9 @@ FindWindow::FindWindow() : ListWindow(FindDef), record_(FindRecordOfRun()) {
 
 FindWindow::~FindWindow() {
     Destroyed();
-    if (thread_.joinable()) {
-        // The search may be waiting for room in the queue: release it with a refusal, so it
-        // ends at once, then join it. Lines still queued go with the window, unread.
-        {
-            std::lock_guard<std::mutex> g(handover_);
-            dropLines_ = true;
-        }
-        drained_.notify_all();
-        record_.SearchRunning = 0;
-        thread_.join();
-    }
+    // Ends the search (see StartOrStop) and joins it. Lines still queued go with the window,
+    // unread.
+    search_.reset();
     record_.Lines = {};
     record_.Done = {};
 }
@@ -541,7 +530,7 @@ void FindWindow::StartOrStop() {
         stopping_ = true;
         return;
     }
-    if (thread_.joinable())
+    if (search_)
         return; // a stopped search that has not ended yet
     PrepareFindSearch(record_);
     MenuSetItemText(Menu(), IDM_FINDSTART, "~Stop");
@@ -558,14 +547,30 @@ void FindWindow::StartOrStop() {
         std::lock_guard<std::mutex> g(handover_);
         queued_ = LineBlock();
         firstLine_ = true;
+        dropLines_ = false;
     }
     drainTimer_.start();
-    thread_ = std::thread(FindThread, std::ref(record_));
+    // Ending the worker ends the search: told to stop, and released with a refusal if it
+    // waits for room in the queue.
+    search_ = std::make_unique<Worker>(Poster(), [this] {
+        record_.SearchRunning = 0;
+        {
+            std::lock_guard<std::mutex> g(handover_);
+            dropLines_ = true;
+        }
+        drained_.notify_all();
+    });
+    WorkRequest search;
+    search.work = [this](const WorkToken&) {
+        const int32_t result = RunFindSearch(record_);
+        return GuiContinuation(
+            [this, result] { WindowProc(UM_FINDDONE, MPARAM(uint32_t(result)), 0); });
+    };
+    search_->Submit(std::move(search));
 }
 
 void FindWindow::SearchDone(int32_t result) {
-    if (thread_.joinable())
-        thread_.join(); // its last act was the post
+    search_.reset(); // its last act was the post
     drainTimer_.stop();
     DrainLines(); // the last lines, so the list and the totals agree
     record_.SearchRunning = 0;
@@ -673,7 +678,7 @@ MRESULT FindWindow::WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) {
         LayoutFind();
         return 0;
     case WM_CLOSE:
-        if (thread_.joinable()) {
+        if (search_) {
             // The window goes once the search, told to stop, has ended.
             record_.SearchRunning = 0;
             stopping_ = true;
@@ -697,7 +702,7 @@ void FindWindow::CancelClose() {
 
 void FindWindow::keyPressEvent(QKeyEvent* e) {
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !record_.SearchRunning &&
-        !thread_.joinable()) {
+        !search_) {
         WinPostMsg(Handle(), WM_COMMAND, IDM_FINDSTART);
         return;
     }

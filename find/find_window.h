@@ -1,21 +1,23 @@
 // SPDX-License-Identifier: MIT
 // The Find window, "Korvane Fast Find": the search criteria over a header line, the list of
 // found entries and a status line, with its own menu bar and the list's pop-up menu. It lives
-// on the GUI thread beside the status window; each search runs on a thread of its own that
-// queues its lines for the GUI thread, which adds them in batches, and ends with UM_FINDDONE.
+// on the GUI thread beside the status window; each search runs on a worker of its own
+// (services/worker.h) that queues its lines for the GUI thread, which adds them in batches,
+// and ends with UM_FINDDONE.
 #pragma once
 #include <QHash>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
-#include <thread>
 
 #include "find/find_record.h"
 #include "listwin/lineblock.h"
 #include "listwin/listwindow.h"
 #include "pm/desktop.h"
+#include "services/worker.h"
 
 class QComboBox;
 
@@ -34,8 +36,8 @@ class FindWindow : public ListWindow {
     // Set once the window has been initialised, cleared when it is destroyed; notifications
     // from the criteria controls are ignored while it is clear.
     bool Ready() const { return ready_; }
-    // A search thread exists (running, or stopped and not yet ended).
-    bool Searching() const { return thread_.joinable(); }
+    // A search exists (running, or stopped and not yet ended).
+    bool Searching() const { return search_ != nullptr; }
     // A close asked for during a search, waiting for the search to end.
     bool ClosePending() const { return closePending_; }
     void CancelClose();
@@ -90,7 +92,7 @@ class FindWindow : public ListWindow {
     int32_t listView_ = 0;             // the FindView the lines in the list were made with
     std::vector<std::string> skipped_; // the last search's unreadable directories
     HSWITCH switchEntry_ = 0;
-    std::thread thread_;
+    std::unique_ptr<Worker> search_; // the search's worker, from its start to its end
 };
 
 // Opens the Find window, or brings the open one forward (restored, shown, active). Call on

@@ -216,6 +216,12 @@ int32_t SearchTree(SearchWalk& walk, const SearchDir& root) {
 }
 
 void FindThread(FindRecord& record) {
+    const int32_t result = RunFindSearch(record);
+    if (record.Done)
+        record.Done(result);
+}
+
+int32_t RunFindSearch(FindRecord& record) {
     int32_t result = 0;
     const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(record.Drive)));
     const DriveInfo* drive = (letter >= 'A' && letter <= 'Z') ? DriveOf(letter) : nullptr;
@@ -243,6 +249,5 @@ void FindThread(FindRecord& record) {
     }
     if (rootFd >= 0)
         close(rootFd);
-    if (record.Done)
-        record.Done(result);
+    return result;
 }

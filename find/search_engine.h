@@ -26,6 +26,8 @@ void PrepareFindSearch(FindRecord& record);
 // line, else the OS/2 error that ended the walk (ERROR_INVALID_DRIVE, ERROR_NOT_READY, ...).
 // With IdleTimeFinds the thread first lowers itself to the idle-time class.
 void FindThread(FindRecord& record);
+// The same walk, its result returned instead of handed to the done sink.
+int32_t RunFindSearch(FindRecord& record);
 
 // One directory of the walk: its open handle, its OS/2 path ("D:\" at the root, else
 // "D:\DIR\SUB").

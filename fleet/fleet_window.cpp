@@ -59,7 +59,7 @@ FleetWindow::FleetWindow(FleetSettings settings, PromBounds bounds)
     OpenListWindow();
     std::string error;
     server_ = ServerUrl(settings_.server, error);
-    client_ = std::make_unique<PromClient>(bounds);
+    client_ = std::make_unique<PromClient>(Poster(), bounds);
     SetRefresh(settings_.refreshSeconds);
     ShowTable();
     switchEntry_ = AddSwitchEntry(Handle(), Title);
@@ -130,16 +130,9 @@ void FleetWindow::Refresh() {
     if (asking_ || !server_.isValid() || !client_)
         return;
     asking_ = true;
-    QPointer<FleetWindow> self(this);
-    client_->Refresh(server_, [self](FleetResult result) {
-        // On the client's thread: the answer goes to the GUI thread's queue.
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, result = std::move(result)]() mutable {
-                if (self && !self->Ending())
-                    self->Apply(std::move(result));
-            },
-            Qt::QueuedConnection);
+    client_->Refresh(server_, [this](FleetResult result) {
+        if (!Ending())
+            Apply(std::move(result));
     });
 }
 

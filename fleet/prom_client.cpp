@@ -2,12 +2,13 @@
 #include "fleet/prom_client.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
-#include <deque>
+#include <memory>
 
 #include "fleet/prom_reply.h"
 #include "platform/codepage.h"
@@ -33,49 +34,37 @@ std::string ShownUrl(const QUrl& url) {
     return VisibleUtf8(url.toDisplayString(QUrl::RemoveUserInfo).toStdString());
 }
 
-// One refresh at a time, on the client's thread: the three queries one after the other under
-// one deadline.
+// One refresh, on the client's worker: the three queries one after the other under the
+// request's deadline, in an event loop of the worker's thread that ends with the refresh.
 class PromFetcher : public QObject {
   public:
-    explicit PromFetcher(PromBounds bounds) : bounds_(bounds) {}
+    PromFetcher(PromBounds bounds, const QUrl& server) : bounds_(bounds), server_(server) {}
 
-    void Start(const QUrl& server, std::function<void(FleetResult)> done) {
-        queue_.push_back({server, std::move(done)});
-        if (!busy_)
-            Next();
+    FleetResult Run(const WorkToken& token) {
+        manager_ = new QNetworkAccessManager(this);
+        manager_->setAutoDeleteReplies(true);
+        deadline_ = new QTimer(this);
+        deadline_->setSingleShot(true);
+        connect(deadline_, &QTimer::timeout, this, [this] {
+            Fail("Prometheus did not answer within " + std::to_string(bounds_.deadlineMs / 1000) +
+                 " s");
+        });
+        busy_ = true;
+        clock_.start();
+        deadline_->start(token.RemainingMs());
+        Ask(QueryFigures);
+        if (busy_)
+            loop_.exec();
+        return std::move(result_);
     }
+
+    // From the worker's own thread: the refresh ends now, unanswered.
+    void Abort() { Fail("the refresh was cancelled"); }
 
   private:
-    struct Job {
-        QUrl server;
-        std::function<void(FleetResult)> done;
-    };
-
-    void Next() {
-        if (queue_.empty())
-            return;
-        if (!manager_) {
-            manager_ = new QNetworkAccessManager(this);
-            manager_->setAutoDeleteReplies(true);
-            deadline_ = new QTimer(this);
-            deadline_->setSingleShot(true);
-            connect(deadline_, &QTimer::timeout, this, [this] {
-                Fail("Prometheus did not answer within " +
-                     std::to_string(bounds_.deadlineMs / 1000) + " s");
-            });
-        }
-        busy_ = true;
-        job_ = std::move(queue_.front());
-        queue_.pop_front();
-        result_ = {};
-        clock_.start();
-        deadline_->start(bounds_.deadlineMs);
-        Ask(QueryFigures);
-    }
-
     void Ask(int query) {
         query_ = query;
-        QUrl url = job_.server;
+        QUrl url = server_;
         QString path = url.path();
         while (path.endsWith('/'))
             path.chop(1);
@@ -126,8 +115,8 @@ class PromFetcher : public QObject {
                             ": not a Prometheus server");
             // Qt's text may name the address: never with its password.
             QString why = reply->errorString();
-            if (!job_.server.password().isEmpty())
-                why.replace(job_.server.password(), "***");
+            if (!server_.password().isEmpty())
+                why.replace(server_.password(), "***");
             return Fail("Prometheus cannot be reached: " + VisibleUtf8(why.toStdString()));
         }
         PromVector vector;
@@ -157,16 +146,14 @@ class PromFetcher : public QObject {
         deadline_->stop();
         result_.seconds = double(clock_.nsecsElapsed()) / 1e9;
         busy_ = false;
-        Job job = std::move(job_);
-        job.done(std::move(result_));
-        Next();
+        loop_.quit();
     }
 
     PromBounds bounds_;
+    QUrl server_;
+    QEventLoop loop_;
     QNetworkAccessManager* manager_ = nullptr;
     QTimer* deadline_ = nullptr;
-    std::deque<Job> queue_;
-    Job job_;
     bool busy_ = false;
     int query_ = 0;
     QPointer<QNetworkReply> reply_;
@@ -175,24 +162,34 @@ class PromFetcher : public QObject {
     QElapsedTimer clock_;
 };
 
-PromClient::PromClient(PromBounds bounds) {
-    fetcher_ = new PromFetcher(bounds);
-    fetcher_->moveToThread(&thread_);
-    QObject::connect(&thread_, &QThread::finished, fetcher_, &QObject::deleteLater);
-    thread_.setObjectName("fleet-client");
-    thread_.start();
-}
+PromClient::PromClient(GuiPoster post, PromBounds bounds)
+    : bounds_(bounds), worker_(std::move(post), [this] { Abort(); }) {}
 
-PromClient::~PromClient() {
-    thread_.quit();
-    thread_.wait();
+void PromClient::Abort() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (current_)
+        QMetaObject::invokeMethod(
+            current_, [f = current_] { f->Abort(); }, Qt::QueuedConnection);
 }
 
 void PromClient::Refresh(const QUrl& server, std::function<void(FleetResult)> done) {
-    QMetaObject::invokeMethod(
-        fetcher_,
-        [f = fetcher_, server, done = std::move(done)]() mutable {
-            f->Start(server, std::move(done));
-        },
-        Qt::QueuedConnection);
+    WorkRequest r;
+    r.deadline = std::chrono::milliseconds(bounds_.deadlineMs);
+    r.work = [this, server, done = std::move(done)](const WorkToken& token) {
+        PromFetcher fetcher(bounds_, server);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (token.Cancelled())
+                return GuiContinuation();
+            current_ = &fetcher;
+        }
+        auto result = std::make_shared<FleetResult>(fetcher.Run(token));
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            current_ = nullptr;
+        }
+        // The abort's call, if one came late, goes with the fetcher.
+        return GuiContinuation([done, result] { done(std::move(*result)); });
+    };
+    worker_.Submit(std::move(r));
 }

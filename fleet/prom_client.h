@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: MIT
-// The Fleet window's client of Prometheus's HTTP API, on a thread of its own so that the GUI
-// never waits: a refresh asks the three queries of FleetQueryText at the server's own time
-// (ages then do not depend on this machine's clock) and hands back the answer, or why there
-// is none. Bounded as the spooler client is: one deadline (5 s) for the whole refresh, a cap
-// on each reply's bytes, at most two redirects. Qt Core and Network only.
+// The Fleet window's client of Prometheus's HTTP API, on a worker of its own
+// (services/worker.h) so that the GUI never waits: a refresh asks the three queries of
+// FleetQueryText at the server's own time (ages then do not depend on this machine's clock)
+// and hands back the answer, or why there is none. Bounded as the spooler client is: one
+// deadline (5 s) for the whole refresh, a cap on each reply's bytes, at most two redirects.
+// Qt Core and Network only.
 #pragma once
-#include <QThread>
 #include <QUrl>
 #include <functional>
-#include <memory>
+#include <mutex>
 #include <string>
 
 #include "fleet/fleet_rows.h"
+#include "services/worker.h"
 
 struct FleetResult {
     bool ok = false;
@@ -36,17 +37,21 @@ class PromFetcher;
 
 class PromClient {
   public:
-    explicit PromClient(PromBounds bounds = {});
+    explicit PromClient(GuiPoster post, PromBounds bounds = {});
     // Returns when the thread has ended; a refresh under way is dropped unanswered.
-    ~PromClient();
+    ~PromClient() = default;
     PromClient(const PromClient&) = delete;
     PromClient& operator=(const PromClient&) = delete;
 
-    // Asks the server; done runs on the client's thread with the outcome. A refresh asked
-    // while another is under way waits for it.
+    // Asks the server; done runs on the GUI thread (through the poster) with the outcome. A
+    // refresh asked while another is under way waits for it.
     void Refresh(const QUrl& server, std::function<void(FleetResult)> done);
 
   private:
-    QThread thread_;
-    PromFetcher* fetcher_ = nullptr; // lives on thread_
+    void Abort();
+
+    PromBounds bounds_;
+    std::mutex mutex_;
+    PromFetcher* current_ = nullptr; // the refresh under way, on the worker's thread
+    Worker worker_;                  // last: ends before the rest goes
 };

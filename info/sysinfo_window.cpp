@@ -11,7 +11,7 @@
 #include "info/sysinfo_rows.h"
 #include "info/sysvalues.h"
 #include "listwin/resource.h"
-#include "monitors/spool_worker.h"
+#include "services/spool_worker.h"
 
 namespace {
 

@@ -18,12 +18,12 @@
 #include "core/messages.h"
 #include "listwin/listservices.h"
 #include "listwin/listwindow.h"
-#include "monitors/spool_worker.h"
 #include "platform/codepage.h"
 #include "platform/fileinfo.h"
 #include "platform/linux/safefile.h"
 #include "platform/paths.h"
 #include "platform/spooler.h"
+#include "services/spool_worker.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "monitors/spool.h"
 #include "platform/errors.h"
 #include "pm/pmdef.h"
+#include "services/spool_queues.h"
 
 // The system font dialog. True when it ended with OK; then the whole points of the chosen
 // size and its face name. extraStyle: FNTS_FIXEDWIDTHONLY offers fixed-width faces only.

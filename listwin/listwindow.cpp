@@ -193,6 +193,12 @@ void ListWindow::FillPrintMenu() {
     sub->menuAction()->setEnabled(!printEntries_.empty());
 }
 
+GuiPoster ListWindow::Poster() {
+    return [this](std::function<void()> fn) {
+        QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+    };
+}
+
 void ListWindow::EndListWindow() {
     if (ending_)
         return;

@@ -11,9 +11,10 @@
 
 #include "listwin/listplace.h"
 #include "listwin/listview.h"
-#include "monitors/spool.h"
 #include "pm/menu.h"
 #include "pm/window.h"
+#include "services/seams.h"
+#include "services/spool_queues.h"
 
 class QLabel;
 class QMenu;
@@ -56,6 +57,9 @@ class ListWindow : public PmWindow {
     // Ends the window for good: WM_DESTROY, then the widget goes.
     void EndListWindow();
     bool Ending() const { return ending_; }
+    // Hands a worker's answers to this window's thread (services/worker.h); an answer still
+    // queued when the window goes is dropped with it.
+    GuiPoster Poster();
 
     // The common commands (Save As, Copy, Append, Print, Change List Font, Help, Cancel),
     // UM_FONTCHANGED, UM_COLORSCHANGED and UM_LAYOUT; WM_CLOSE and WM_QUIT end the window.

@@ -4,8 +4,8 @@
 #include <ctime>
 
 #include "core/appstate.h"
-#include "monitors/seams.h"
 #include "platform/datetime.h"
+#include "services/seams.h"
 
 namespace {
 

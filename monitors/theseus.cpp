@@ -5,9 +5,9 @@
 
 #include "core/appstate.h"
 #include "monitors/configline.h"
-#include "monitors/seams.h"
 #include "monitors/theseus0/theseus0.h"
 #include "platform/modules.h"
+#include "services/seams.h"
 
 namespace {
 

@@ -103,14 +103,8 @@ PStatWindow::PStatWindow() : ListWindow(PStatDef) {
             [this] { HighlightMoved(); });
     connect(List()->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { HighlightMoved(); });
-    const HWND self = Handle();
-    worker_ = std::make_unique<SnapshotWorker>([this, self](PStatResult&& result) {
-        {
-            std::lock_guard<std::mutex> g(mailLock_);
-            mail_ = std::move(result);
-        }
-        WinPostMsg(self, UM_PSTATDATA);
-    });
+    worker_ = std::make_unique<SnapshotWorker>(
+        Poster(), [this](PStatResult&& result) { ApplyResult(result); });
 
     switchEntry_ = WinAddSwitchEntry(Handle(), "Korvane PStat");
 
@@ -232,16 +226,6 @@ MRESULT PStatWindow::WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) {
             WinPostMsg(Handle(), UM_PSTATRATE, 1);
         }
         return 0;
-    case UM_PSTATDATA: {
-        std::optional<PStatResult> result;
-        {
-            std::lock_guard<std::mutex> g(mailLock_);
-            result.swap(mail_);
-        }
-        if (result)
-            ApplyResult(*result);
-        return 0;
-    }
     case WM_QUIT:
         EndListWindow();
         return 0;

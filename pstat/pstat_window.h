@@ -2,7 +2,7 @@
 // The process status window: a list window showing one of six views of the system's
 // processes, refreshed from a timer, walking back through its views when closed, and ending
 // a process picked by its row. It lives on the GUI thread; its snapshots are taken by a
-// worker that posts the finished rows back (UM_PSTATDATA).
+// worker that posts the finished rows back.
 #pragma once
 #include <QMenu>
 #include <QPointer>
@@ -74,7 +74,5 @@ class PStatWindow : public ListWindow {
     std::unique_ptr<WaitPointer> busy_;     // from a Modules request to its rows
     std::unique_ptr<WaitPointer> killWait_; // while a killed process is given time to end
 
-    std::mutex mailLock_;
-    std::optional<PStatResult> mail_;
     std::unique_ptr<SnapshotWorker> worker_;
 };

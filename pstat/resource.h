@@ -31,6 +31,3 @@ constexpr uint32_t IDM_KILLPID = 5722;
 constexpr uint32_t IDM_PSTATHELP = 5740;
 
 constexpr uint32_t TID_PSTAT = 3; // the refresh timer
-
-// The worker's rows for the latest request are waiting in the window's mailbox.
-constexpr uint32_t UM_PSTATDATA = 0x1010;

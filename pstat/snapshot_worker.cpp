@@ -1,46 +1,29 @@
 // SPDX-License-Identifier: MIT
 #include "pstat/snapshot_worker.h"
 
+#include <memory>
 #include <utility>
 
 #include "platform/process.h"
 #include "pstat/resource.h"
 
-SnapshotWorker::SnapshotWorker(Deliver deliver)
-    : deliver_(std::move(deliver)), thread_([this] { Run(); }) {}
-
-SnapshotWorker::~SnapshotWorker() {
-    {
-        std::lock_guard<std::mutex> g(lock_);
-        stop_ = true;
-    }
-    wake_.notify_one();
-    thread_.join();
-}
+SnapshotWorker::SnapshotWorker(GuiPoster post, Deliver deliver)
+    : deliver_(std::move(deliver)), worker_(std::move(post)) {}
 
 void SnapshotWorker::Request(const PStatRequest& request) {
-    {
-        std::lock_guard<std::mutex> g(lock_);
-        pending_ = request;
-    }
-    wake_.notify_one();
-}
-
-void SnapshotWorker::Run() {
-    // The window's own priority: the regular class at its highest level.
-    DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 31, 0);
-    for (;;) {
-        PStatRequest request;
-        {
-            std::unique_lock<std::mutex> g(lock_);
-            wake_.wait(g, [this] { return stop_ || pending_.has_value(); });
-            if (stop_)
-                return;
-            request = *pending_;
-            pending_.reset();
+    WorkRequest r;
+    r.key = "snapshot"; // one still waiting is replaced
+    r.work = [this, request](const WorkToken&) {
+        if (!prioritySet_) {
+            // The window's own priority: the regular class at its highest level.
+            DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 31, 0);
+            prioritySet_ = true;
         }
-        deliver_(Take(request));
-    }
+        auto result = std::make_shared<PStatResult>(Take(request));
+        // The window's deliver, not this worker's: the answer may run after it has gone.
+        return GuiContinuation([deliver = deliver_, result] { deliver(std::move(*result)); });
+    };
+    worker_.Submit(std::move(r));
 }
 
 PStatResult SnapshotWorker::Take(const PStatRequest& request) {

@@ -1,19 +1,16 @@
 // SPDX-License-Identifier: MIT
-// The snapshot worker: takes the process status snapshots of the window's views on a thread
-// of its own and builds their rows there, so that the window never waits for /proc. It
-// keeps the two snapshot blocks of the Load view (the current one and the one of the last
-// Load refresh) and swaps them, never copying after the first Load refresh.
+// The snapshot worker: takes the process status snapshots of the window's views on a
+// worker (services/worker.h) and builds their rows there, so that the window never waits for
+// /proc. It keeps the two snapshot blocks of the Load view (the current one and the one of
+// the last Load refresh) and swaps them, never copying after the first Load refresh.
 #pragma once
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/procstatus.h"
 #include "pstat/views.h"
+#include "services/worker.h"
 
 struct PStatRequest {
     uint64_t seq = 0;
@@ -34,11 +31,11 @@ struct PStatResult {
 
 class SnapshotWorker {
   public:
-    // deliver runs on the worker's thread with each result.
+    // deliver runs on the GUI thread (through post) with each result.
     using Deliver = std::function<void(PStatResult&&)>;
-    explicit SnapshotWorker(Deliver deliver);
-    // Ends the thread after the snapshot in hand, if any.
-    ~SnapshotWorker();
+    SnapshotWorker(GuiPoster post, Deliver deliver);
+    // Ends the thread after the snapshot in hand, if any; its result is not delivered.
+    ~SnapshotWorker() = default;
     SnapshotWorker(const SnapshotWorker&) = delete;
     SnapshotWorker& operator=(const SnapshotWorker&) = delete;
 
@@ -46,16 +43,13 @@ class SnapshotWorker {
     void Request(const PStatRequest& request);
 
   private:
-    void Run();
     PStatResult Take(const PStatRequest& request);
 
     Deliver deliver_;
-    std::mutex lock_;
-    std::condition_variable wake_;
-    std::optional<PStatRequest> pending_;
-    bool stop_ = false;
+    // Only the worker's thread touches these.
     ProcStatusBlock current_;
     ProcStatusBlock previous_; // the Load view's previous snapshot
     bool havePrevious_ = false;
-    std::thread thread_;
+    bool prioritySet_ = false;
+    Worker worker_; // last: ends before the blocks go
 };

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "monitors/seams.h"
+#include "services/seams.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Where the monitors meet the window system and the clock: a message sink (the GUI shows the
-// boxes), an alarm sink (the GUI beeps) and a settable time source, so that the monitors run
-// and are tested without a display and at any fixed time.
+// Where the services and the monitors meet the window system and the clock: a message sink
+// (the GUI shows the boxes), an alarm sink (the GUI beeps), the wait pointer, the poster that
+// hands a worker's outcome to the GUI thread and a settable time source, so that they run and
+// are tested without a display and at any fixed time.
 #pragma once
 #include <cstdint>
 #include <ctime>
+#include <functional>
 
 #include "core/appstate.h"
 #include "platform/codepage.h"
@@ -49,3 +51,7 @@ unsigned NationalTimeGeneration();
 using BusySink = void (*)(bool busy);
 void SetBusySink(BusySink sink);
 void ShowBusy(bool busy);
+
+// Runs fn on the GUI thread, later (a queued call of the window system's event loop). Each
+// worker is given the one of its owner (services/worker.h).
+using GuiPoster = std::function<void(std::function<void()> fn)>;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "monitors/spool.h"
+#include "services/spool_queues.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,12 +7,11 @@
 #include <mutex>
 #include <strings.h>
 
-#include "monitors/figures.h"
-#include "monitors/seams.h"
-#include "monitors/spool_worker.h"
 #include "platform/codepage.h"
 #include "platform/spooler.h"
 #include "platform/spooler_sized.h"
+#include "services/seams.h"
+#include "services/spool_worker.h"
 
 namespace {
 
@@ -124,58 +123,6 @@ std::string WatchedSpoolComputer() {
     return configured;
 }
 
-void FormatSpoolText(char* out, size_t size, const uint16_t* jobs, size_t count, bool total) {
-    char all[512] = "Spl: ";
-    if (count == 0) {
-        AppendText(all, sizeof all, "?");
-    } else if (total) {
-        uint32_t sum = 0;
-        for (size_t i = 0; i < count; ++i)
-            sum += jobs[i];
-        AppendText(all, sizeof all, "%u", sum);
-    } else {
-        for (size_t i = 0; i < count; ++i)
-            AppendText(all, sizeof all, i ? "/%hu" : "%hu", jobs[i]);
-        // Too many queues for the text: keep whole counts and end in "/+" for the rest.
-        if (size >= 8 && std::strlen(all) > size - 1) {
-            size_t cut = size - 3;
-            while (cut > 5 && all[cut] != '/')
-                --cut;
-            all[cut + 1] = '+';
-            all[cut + 2] = 0;
-        }
-    }
-    CopyText(out, size, all);
-}
-
-void ShowSpoolSnapshot() {
-    if (!MonitorIsOn(MonSpool))
-        return;
-    std::shared_ptr<const SpoolSnapshot> s = LatestSpoolSnapshot();
-    const bool answered = s->taken && s->watched == WatchedSpoolComputer() && s->watchedRc == 0;
-    static const std::vector<uint16_t> none;
-    const std::vector<uint16_t>& jobs = answered ? s->jobs : none;
-    // The numbers behind the field, for the metrics export.
-    Figures.spool = answered;
-    Figures.printQueues.resize(answered ? jobs.size() : 0);
-    for (size_t i = 0; i < Figures.printQueues.size(); ++i) {
-        Figures.printQueues[i].name = i < s->jobQueues.size() ? s->jobQueues[i] : "";
-        Figures.printQueues[i].jobs = jobs[i];
-    }
-    FormatSpoolText(monitors::Spool.text, sizeof monitors::Spool.text, jobs.data(), jobs.size(),
-                    AppState.Settings.TotalAllQueues != 0);
-}
-
-void UpdateSpoolMonitor() {
-    const std::string watched = MonitorIsOn(MonSpool) ? WatchedSpoolComputer() : "";
-    if (SpoolWorkerRunning()) {
-        WatchSpool(watched, AppState.Settings.SpoolRefresh);
-    } else if (MonitorIsOn(MonSpool)) {
-        PublishSpoolSnapshot(TakeSpoolSnapshot(watched));
-    }
-    ShowSpoolSnapshot();
-}
-
 APIRET FillQueueMenu(uint32_t itemId, uint32_t firstId, std::vector<QueueMenuEntry>& entries) {
     entries.clear();
     if (!SpoolWorkerRunning()) // no worker to ask: the pass is taken here
@@ -231,12 +178,3 @@ APIRET ActOnQueue(GuiHandle window, const std::vector<QueueMenuEntry>& entries, 
     }
     return 0;
 }
-
-Monitor monitors::Spool{
-    .key = "spool",
-    .switches = {{MonSpool, "Spool Monitor", true}},
-    .logWidth = 16,
-    .refresh = MonitorRefresh::Period,
-    .period = [] { return AppState.Settings.SpoolRefresh; },
-    .update = UpdateSpoolMonitor,
-};

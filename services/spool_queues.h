@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The Spool Monitor and the data of the print-queue submenus (Purge, Release, Hold and the
-// list windows' Print submenu), free of any window so that the menus only show it.
+// The spool passes (what the spooler said, taken on the spool worker) and the data of the
+// print-queue submenus (Purge, Release, Hold and the list windows' Print submenu), free of
+// any window so that the menus only show it; the Spool Monitor's field reads the same passes
+// (monitors/spool.h).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "core/appstate.h"
-#include "monitors/monitor.h"
 #include "platform/errors.h"
 #include "platform/spooler.h"
 
@@ -54,16 +55,6 @@ void PublishSpoolSnapshot(SpoolSnapshot snapshot);
 // The spool field's computer by the settings: "" for the local one.
 std::string WatchedSpoolComputer();
 
-// The spool field from the latest pass, and the worker told what to watch. Without a spool
-// worker (tools, tests) it takes the pass itself first.
-void UpdateSpoolMonitor();
-// Spool.text from the latest pass: "Spl: ?" until one has answered for the watched computer.
-void ShowSpoolSnapshot();
-
-// Spool.text's form: "Spl: " then the counts joined by "/" (whole counts only, ending in "/+"
-// when more do not fit), or their sum with total; "?" when count is 0.
-void FormatSpoolText(char* out, size_t size, const uint16_t* jobs, size_t count, bool total);
-
 struct QueueMenuEntry {
     uint32_t id = 0;
     std::string label;     // "%s: %s": the port (or "LAN"), then the queue's description
@@ -83,8 +74,3 @@ APIRET FillQueueMenu(uint32_t itemId, uint32_t firstId, std::vector<QueueMenuEnt
 // code when no worker runs (the call is made at once), else 0 (the call is on its way).
 APIRET ActOnQueue(GuiHandle window, const std::vector<QueueMenuEntry>& entries, uint32_t id,
                   uint32_t action);
-
-// The Spool Monitor field.
-namespace monitors {
-extern Monitor Spool;
-} // namespace monitors

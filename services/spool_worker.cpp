@@ -1,93 +1,61 @@
 // SPDX-License-Identifier: MIT
-#include "monitors/spool_worker.h"
+#include "services/spool_worker.h"
 
-#include <chrono>
-#include <condition_variable>
-#include <deque>
+#include <memory>
 #include <mutex>
-#include <thread>
 
-#include "monitors/spool.h"
 #include "platform/spooler.h"
+#include "services/spool_queues.h"
+#include "services/worker.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-struct Job {
-    std::function<APIRET()> work;
-    std::function<void(APIRET)> done;
-};
-
-struct Worker {
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::thread thread;
-    GuiPoster post = nullptr;
-    bool running = false;
-    bool stop = false;
-    std::deque<Job> jobs;
+struct SpoolWorker {
+    std::mutex mutex; // guards the members below; never held while the worker is joined
+    std::function<void()> shown;
     std::string watched;
     int refresh = 4;
-    Clock::time_point next{}; // of the next pass; the epoch: at once
-
-    // A program that ends without its shutdown (exit from a library) still ends the thread.
-    ~Worker() {
-        if (!thread.joinable())
-            return;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            stop = true;
-        }
-        SplAbortWaits();
-        wake.notify_all();
-        thread.join();
-    }
+    int failed = 0; // passes in a row that reached no server
+    // Last, so that a program that ends without its shutdown (exit from a library) ends the
+    // thread while the rest is still there.
+    std::unique_ptr<Worker> worker;
 };
 
-Worker g_worker;
+SpoolWorker g_spool;
 
 bool NoServer(APIRET rc) {
     return rc == NERR_SpoolerNotLoaded || rc == NERR_InvalidComputer;
 }
 
-void Loop() {
-    Worker& w = g_worker;
-    int failed = 0;
-    std::unique_lock<std::mutex> lock(w.mutex);
-    while (!w.stop) {
-        if (!w.jobs.empty()) {
-            Job job = std::move(w.jobs.front());
-            w.jobs.pop_front();
-            lock.unlock();
-            APIRET rc = job.work();
-            lock.lock();
-            if (w.stop)
-                break;
-            w.post([done = std::move(job.done), rc] { done(rc); });
-            w.next = Clock::time_point{}; // show what the action changed
-            failed = 0;
-            continue;
+WorkRequest PassRequest(WorkClock::time_point start);
+
+// Call with g_spool.mutex held. A pass already waiting keeps the earlier of the two times.
+void SchedulePass(WorkClock::time_point start) {
+    if (g_spool.worker)
+        g_spool.worker->Submit(PassRequest(start));
+}
+
+WorkRequest PassRequest(WorkClock::time_point start) {
+    WorkRequest r;
+    r.key = "pass";
+    r.start = start;
+    r.work = [](const WorkToken&) -> GuiContinuation {
+        std::string watched;
+        {
+            std::lock_guard<std::mutex> lock(g_spool.mutex);
+            watched = g_spool.watched;
         }
-        if (Clock::now() >= w.next) {
-            const std::string watched = w.watched;
-            lock.unlock();
-            SpoolSnapshot s = TakeSpoolSnapshot(watched);
-            const bool down = NoServer(s.localRc) && (watched.empty() || NoServer(s.watchedRc));
-            PublishSpoolSnapshot(std::move(s));
-            lock.lock();
-            if (w.stop)
-                break;
-            w.post([] { ShowSpoolSnapshot(); });
-            failed = down ? failed + 1 : 0;
-            // A watch changed during the pass asks for the next one at once.
-            if (w.next != Clock::time_point{} || w.watched == watched)
-                w.next =
-                    Clock::now() + std::chrono::seconds(SpoolBackoffSeconds(w.refresh, failed));
-            continue;
-        }
-        w.wake.wait_until(lock, w.next);
-    }
+        SpoolSnapshot s = TakeSpoolSnapshot(watched);
+        const bool down = NoServer(s.localRc) && (watched.empty() || NoServer(s.watchedRc));
+        PublishSpoolSnapshot(std::move(s));
+        std::lock_guard<std::mutex> lock(g_spool.mutex);
+        g_spool.failed = down ? g_spool.failed + 1 : 0;
+        // A watch changed during the pass has asked for the next one at once already.
+        SchedulePass(WorkClock::now() +
+                     std::chrono::seconds(SpoolBackoffSeconds(g_spool.refresh, g_spool.failed)));
+        return g_spool.shown;
+    };
+    return r;
 }
 
 } // namespace
@@ -99,63 +67,63 @@ int SpoolBackoffSeconds(int refreshSeconds, int failedPasses) {
     return static_cast<int>(wait < 60 ? wait : 60);
 }
 
-void StartSpoolWorker(GuiPoster post) {
-    Worker& w = g_worker;
-    std::lock_guard<std::mutex> lock(w.mutex);
-    if (w.running)
+void StartSpoolWorker(GuiPoster post, std::function<void()> shown) {
+    std::lock_guard<std::mutex> lock(g_spool.mutex);
+    if (g_spool.worker)
         return;
-    w.post = post;
-    w.stop = false;
-    w.running = true;
-    w.next = Clock::time_point{};
-    w.thread = std::thread(Loop);
+    g_spool.shown = std::move(shown);
+    g_spool.failed = 0;
+    // A call waiting on a server ends when the worker is stopped.
+    g_spool.worker = std::make_unique<Worker>(std::move(post), [] { SplAbortWaits(); });
+    SchedulePass(WorkClock::time_point{});
 }
 
 void StopSpoolWorker() {
-    Worker& w = g_worker;
+    std::unique_ptr<Worker> worker;
     {
-        std::lock_guard<std::mutex> lock(w.mutex);
-        if (!w.running)
-            return;
-        w.stop = true;
+        std::lock_guard<std::mutex> lock(g_spool.mutex);
+        worker = std::move(g_spool.worker);
     }
-    SplAbortWaits(); // a call waiting on a server ends now
-    w.wake.notify_all();
-    w.thread.join();
-    std::lock_guard<std::mutex> lock(w.mutex);
-    w.running = false;
-    w.jobs.clear();
+    if (worker)
+        worker->Stop(); // unlocked: the pass in hand may still take the mutex
 }
 
 bool SpoolWorkerRunning() {
-    std::lock_guard<std::mutex> lock(g_worker.mutex);
-    return g_worker.running && !g_worker.stop;
+    std::lock_guard<std::mutex> lock(g_spool.mutex);
+    return g_spool.worker && !g_spool.worker->Stopped();
 }
 
 void WatchSpool(const std::string& computer, int refreshSeconds) {
-    Worker& w = g_worker;
-    std::lock_guard<std::mutex> lock(w.mutex);
-    if (computer != w.watched) {
-        w.watched = computer;
-        w.next = Clock::time_point{};
-        w.wake.notify_all();
+    std::lock_guard<std::mutex> lock(g_spool.mutex);
+    if (computer != g_spool.watched) {
+        g_spool.watched = computer;
+        SchedulePass(WorkClock::time_point{});
     }
-    if (refreshSeconds != w.refresh) {
+    if (refreshSeconds != g_spool.refresh) {
         // A shorter rate counts from now; a longer one from the pass it follows.
-        if (refreshSeconds < w.refresh)
-            w.next = std::min(w.next, Clock::now() + std::chrono::seconds(refreshSeconds));
-        w.refresh = refreshSeconds;
-        w.wake.notify_all();
+        if (refreshSeconds < g_spool.refresh)
+            SchedulePass(WorkClock::now() + std::chrono::seconds(refreshSeconds));
+        g_spool.refresh = refreshSeconds;
     }
 }
 
 void RunOnSpoolWorker(std::function<APIRET()> work, std::function<void(APIRET)> done) {
     {
-        Worker& w = g_worker;
-        std::lock_guard<std::mutex> lock(w.mutex);
-        if (w.running && !w.stop) {
-            w.jobs.push_back({std::move(work), std::move(done)});
-            w.wake.notify_all();
+        std::lock_guard<std::mutex> lock(g_spool.mutex);
+        if (g_spool.worker && !g_spool.worker->Stopped()) {
+            WorkRequest r;
+            r.start = WorkClock::time_point::min(); // before any pass
+            r.work = [work = std::move(work), done = std::move(done)](const WorkToken&) {
+                const APIRET rc = work();
+                {
+                    // Show what the action changed.
+                    std::lock_guard<std::mutex> lock(g_spool.mutex);
+                    g_spool.failed = 0;
+                    SchedulePass(WorkClock::time_point{});
+                }
+                return GuiContinuation([done, rc] { done(rc); });
+            };
+            g_spool.worker->Submit(std::move(r));
             return;
         }
     }

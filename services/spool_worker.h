@@ -2,17 +2,17 @@
 // The spooler's own thread in KORVANE. Every spooler call may wait up to its deadline on a
 // slow or dead server, so none is made on the GUI thread: the worker takes the spool pass at
 // the spool refresh rate (backing off while no server answers), runs the queue actions and the
-// print jobs, and hands each outcome to the GUI thread through the poster it was given.
+// print jobs, and hands each outcome to the GUI thread through the poster it was given. It is
+// a Worker (services/worker.h): the pass is its one keyed request, the actions go first.
 #pragma once
 #include <functional>
 #include <string>
 
 #include "platform/errors.h"
+#include "services/seams.h"
 
-// Runs fn on the GUI thread, later (a queued call of the window system's event loop).
-using GuiPoster = void (*)(std::function<void()> fn);
-
-void StartSpoolWorker(GuiPoster post);
+// shown runs on the GUI thread after each pass (the spool field shows it).
+void StartSpoolWorker(GuiPoster post, std::function<void()> shown);
 // Ends the spooler's waits and the thread: returns within a few milliseconds whatever the
 // server does. Later spooler calls of the process end at once.
 void StopSpoolWorker();

@@ -3,7 +3,7 @@
 
 #include <iterator>
 
-#include "monitors/spool.h"
+#include "services/spool_queues.h"
 #include "shell/commandids.h"
 #include "shell/resource.h"
 

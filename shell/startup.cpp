@@ -16,7 +16,7 @@
 #include "core/winutil.h"
 #include "monitors/configline.h"
 #include "monitors/cpu_sampler.h"
-#include "monitors/spool_worker.h"
+#include "monitors/spool.h"
 #include "monitors/theseus.h"
 #include "platform/devices.h"
 #include "platform/process.h"
@@ -24,6 +24,7 @@
 #include "pm/desktop.h"
 #include "pm/frame.h"
 #include "pm/help.h"
+#include "services/spool_worker.h"
 #include "shell/endsignals.h"
 #include "shell/linesurface.h"
 #include "shell/metrics.h"
@@ -113,7 +114,8 @@ int StartUp(QApplication& app) {
     DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 0, 0);
     InstallGuiSeam();
     InstallProgramStartHooks();
-    StartSpoolWorker(PostToGui); // before the window's first refresh reads its pass
+    StartSpoolWorker(PostToGui,
+                     ShowSpoolSnapshot); // before the window's first refresh reads its pass
     if (EndSignalled()) {
         EndAsked = true;
         return 0;

@@ -6,12 +6,12 @@
 
 #include "core/appstate.h"
 #include "core/winutil.h"
-#include "monitors/seams.h"
 #include "platform/codepage.h"
 #include "pm/controls.h"
 #include "pm/dialog.h"
 #include "pm/presparam.h"
 #include "pm/window.h"
+#include "services/seams.h"
 #include "utility/smalldialogs.h"
 
 namespace {

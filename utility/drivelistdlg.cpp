@@ -7,11 +7,11 @@
 #include "core/appstate.h"
 #include "core/winutil.h"
 #include "listwin/listservices.h"
-#include "monitors/drivemon.h"
 #include "pm/controls.h"
 #include "pm/dialog.h"
 #include "pm/pointers.h"
 #include "pm/window.h"
+#include "services/drivelist.h"
 #include "utility/smalldialogs.h"
 
 namespace {

@@ -24,7 +24,6 @@
 #include "core/messages.h"
 #include "core/winutil.h"
 #include "listwin/listservices.h"
-#include "monitors/seams.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "pm/controls.h"
@@ -33,6 +32,7 @@
 #include "pm/help.h"
 #include "pm/menu.h"
 #include "pm/window.h"
+#include "services/seams.h"
 #include "utility/program_start.h"
 #include "utility/programlist.h"
 

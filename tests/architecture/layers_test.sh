@@ -7,16 +7,17 @@
 # tests and benchmarks sit above everything and are not checked.
 #
 #   layers_test.sh ROOT        checks the tree at ROOT; every breach is one line, exit 1
-#   layers_test.sh --planted   checks that the check fails: a small tree with one bad include
-#                              and one bad link must give exactly those two breaches
+#   layers_test.sh --planted   checks that the check fails: a small tree with two bad includes
+#                              (a window's and a service's) and one bad link must give exactly
+#                              those three breaches
 #   layers_test.sh --picture ROOT   prints which folder includes which: the include lines
 #                              of each pair of folders
 set -uo pipefail
 
 # Layer of each folder, lowest first. Folders of one layer may not include one another.
 declare -A layer=(
-    [platform]=0 [pm]=1 [core]=2 [monitors]=3 [listwin]=4 [utility]=5
-    [pstat]=6 [info]=6 [find]=6 [fleet]=6 [shell]=7
+    [platform]=0 [pm]=1 [core]=2 [services]=3 [monitors]=4 [listwin]=5 [utility]=6
+    [pstat]=7 [info]=7 [find]=7 [fleet]=7 [shell]=8
 )
 # Folders beside the layers: they may include the platform (and themselves) only, and no one
 # includes them.
@@ -116,7 +117,7 @@ picture() { # a row a folder, a column a folder it includes; lower layers to the
     # platform/linux (the Linux primitives) has a row and a column of its own; "platform" means
     # the rest of platform/ (the service-named calls).
     local root=$1 from to n
-    local cols=(platform/linux platform pm core monitors listwin utility pstat info find fleet shell)
+    local cols=(platform/linux platform pm core services monitors listwin utility pstat info find fleet shell)
     printf '%-14s' 'from\to'
     for to in "${cols[@]}"; do printf ' %8s' "${to#platform/}"; done
     printf '\n'
@@ -144,11 +145,13 @@ planted() {
     planted_tree=$(mktemp -d) || exit 1
     trap 'rm -rf "$planted_tree"' EXIT
     local tmp=$planted_tree
-    mkdir -p "$tmp"/{platform,core,shell,find,tools/x}
+    mkdir -p "$tmp"/{platform,core,services,monitors,shell,find,tools/x}
     printf '#include "platform/a.h"\n' >"$tmp/core/b.h"                    # down: fine
     printf '#include "core/b.h"\n#include "find/f.h"\n' >"$tmp/shell/s.cpp" # down: fine
     printf '#include <cstdint>\n#include "shell/resource.h"\n' >"$tmp/find/f.h" # up: breach
     printf '#include "platform/a.h"\n' >"$tmp/tools/x/t.cpp"               # beside: fine
+    printf '#include "services/w.h"\n' >"$tmp/monitors/m.h"                # down: fine
+    printf '#include "core/b.h"\n#include "monitors/m.h"\n' >"$tmp/services/w.h" # up: breach
     printf '#pragma once\n' >"$tmp/platform/a.h"
     printf 'add_library(core STATIC b.cpp)\ntarget_link_libraries(core PUBLIC platform_x)\n' \
         >"$tmp/core/CMakeLists.txt"
@@ -160,9 +163,14 @@ planted() {
     out=$(check "$tmp")
     local rc=$?
     echo "$out"
-    local want1="find/f.h:2: find/ (layer 6) includes shell/resource.h (layer 7)"
-    local want2="find/CMakeLists.txt: find_window (find/) links shell_gui (shell/), a target of layer 7"
-    if [ $rc -eq 0 ] || [ "$out" != "$want1"$'\n'"$want2" ]; then
+    # The includes are reported folder by folder in the order bash keeps its table: compare
+    # them sorted.
+    local want
+    want=$(printf '%s\n' \
+        "find/f.h:2: find/ (layer 7) includes shell/resource.h (layer 8)" \
+        "services/w.h:2: services/ (layer 3) includes monitors/m.h (layer 4)" \
+        "find/CMakeLists.txt: find_window (find/) links shell_gui (shell/), a target of layer 8" | sort)
+    if [ $rc -eq 0 ] || [ "$(sort <<<"$out")" != "$want" ]; then
         echo "layers_test: the planted breaches were not reported as expected"
         return 1
     fi

@@ -28,11 +28,11 @@
 #include "listwin/listplace.h"
 #include "listwin/listwindow.h"
 #include "listwin/resource.h"
-#include "monitors/spool_worker.h"
 #include "pm/desktop.h"
 #include "pm/menu.h"
 #include "pm/presparam.h"
 #include "pm/window.h"
+#include "services/spool_worker.h"
 
 namespace {
 
@@ -263,7 +263,7 @@ class SysInfoQueuesTest : public InfoWindowTest {
         if (SpoolWorkerRunning())
             GTEST_SKIP() << "the spool worker already watches another server";
         setenv("CUPS_SERVER", server.c_str(), 1);
-        StartSpoolWorker(PostToGui);
+        StartSpoolWorker(PostToGui, {});
     }
 };
 

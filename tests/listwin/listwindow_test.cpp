@@ -40,11 +40,11 @@
 #include "listwin/listwindow.h"
 #include "listwin/resource.h"
 #include "modal_answerer.h"
-#include "monitors/spool_worker.h"
 #include "platform/drives.h"
 #include "platform/profile.h"
 #include "platform/spooler.h"
 #include "pm/presparam.h"
+#include "services/spool_worker.h"
 #include "shell/resource.h"
 #include "temptree.h"
 
@@ -636,9 +636,11 @@ TEST_F(ListWindowTest, PrintToAFifoNobodyReadsLeavesTheWindowFree) {
     ASSERT_TRUE(cupsd.AddQueue(Queue("pipe", "file:" + fifo, "Pipe"))) << cupsd.Error();
     cupsd.UseAsDefault();      // read by the worker's thread when it first asks
     SplSetTimeouts(500, 1500); // the call's deadline, short for the test
-    StartSpoolWorker([](std::function<void()> fn) {
-        QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
-    });
+    StartSpoolWorker(
+        [](std::function<void()> fn) {
+            QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
+        },
+        {});
     ASSERT_TRUE(WaitFor([] {
         auto s = LatestSpoolSnapshot();
         return s->taken && s->localRc == 0 && !s->local.empty();

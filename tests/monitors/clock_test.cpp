@@ -9,7 +9,7 @@
 #include "core/appstate.h"
 #include "fixture.h"
 #include "monitors/clock.h"
-#include "monitors/seams.h"
+#include "services/seams.h"
 
 namespace {
 

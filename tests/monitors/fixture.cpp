@@ -3,7 +3,7 @@
 
 #include "core/appstate.h"
 #include "monitors/monitor.h"
-#include "monitors/seams.h"
+#include "services/seams.h"
 
 void FreshState() {
     ResetAppState();

@@ -15,7 +15,7 @@
 #include "cupsd_harness.h"
 #include "fixture.h"
 #include "monitors/spool.h"
-#include "monitors/spool_worker.h"
+#include "services/spool_worker.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ TEST(SpoolWorker, AsksOffTheGuiThreadAndEndsAtOnce) {
     AppState.Settings.MonitorOn[MonSpool] = 1;
     AppState.Settings.SpoolRefresh = 3;
     CopyText(AppState.Settings.SpoolComputer, sizeof AppState.Settings.SpoolComputer, "Local");
-    StartSpoolWorker(Post);
+    StartSpoolWorker(Post, ShowSpoolSnapshot);
 
     // The field reads the latest pass: nothing yet, then the worker's.
     UpdateSpoolMonitor();

@@ -11,9 +11,9 @@
 
 #include "../shell/gui_fixture.h"
 #include "core/appstate.h"
-#include "monitors/seams.h"
 #include "platform/drives.h"
 #include "pm/dialog.h"
+#include "services/seams.h"
 #include "shell/resource.h"
 #include "utility/smalldialogs.h"
 #include "utility/systemclock.h"
