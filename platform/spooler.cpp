@@ -3,6 +3,7 @@
 // at any time.
 #include "platform/spooler.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -15,6 +16,34 @@
 namespace {
 
 using host::Connection;
+
+// The spooler's return code for a result of the CUPS client (platform/linux/spooler_ipp.h).
+APIRET SpoolerCode(int err) {
+    switch (err) {
+    case 0:
+        return NO_ERROR;
+    case ECONNREFUSED:
+        return NERR_SpoolerNotLoaded;
+    case EHOSTUNREACH:
+        return NERR_InvalidComputer;
+    case ENOENT:
+        return NERR_QNotFound;
+    case ENODEV:
+        return NERR_DestNotFound;
+    case EACCES:
+        return ERROR_ACCESS_DENIED;
+    case EINVAL:
+        return ERROR_INVALID_PARAMETER;
+    case EOPNOTSUPP:
+        return ERROR_NOT_SUPPORTED;
+    case EBUSY:
+        return ERROR_BUSY;
+    case ENOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+        return NERR_InternalError;
+    }
+}
 
 // Writes texts behind the records: each gets its own terminated copy.
 class TextArea {
@@ -48,12 +77,12 @@ PRQINFO6 Record(const host::QueueFacts& q, TextArea& texts) {
     r.uPriority = q.priority;
     r.uStartTime = 0; // CUPS queues keep no hours: always open
     r.uUntilTime = 0;
-    r.fsType = q.type;
+    r.fsType = q.raw ? PRQ3_TYPE_RAW : 0;
     r.pszSepFile = texts.Put(q.separatorFile);
     r.pszPrProc = texts.Put(q.printProcessor);
     r.pszParms = texts.Put(q.parameters);
     r.pszComment = texts.Put(q.comment);
-    r.fsStatus = q.status;
+    r.fsStatus = q.paused ? PRQ_PAUSED : PRQ_ACTIVE;
     r.cJobs = q.jobs;
     r.pszPrinters = r.pszName;
     r.pszDriverName = texts.Put(q.driver);
@@ -97,13 +126,13 @@ template <typename Action> APIRET OnQueue(const char* computer, const char* name
     if (!host::ValidQueueName(name)) // no queue can have it; never let it shape a URI
         return NERR_QNotFound;
     Connection connection;
-    APIRET rc = connection.Open(computer);
+    APIRET rc = SpoolerCode(connection.Open(computer));
     return rc != NO_ERROR ? rc : act(connection);
 }
 
 APIRET Simple(Connection& connection, ipp_op_t op, const char* name) {
     std::string reply;
-    return connection.Do(host::QueueRequest(op, name), reply);
+    return SpoolerCode(connection.Do(host::QueueRequest(op, name), reply));
 }
 
 // The two-call sizing asks the same question twice: the first call's answer (also a failure)
@@ -176,7 +205,7 @@ void ForgetPrinters() {
 // The server the name leads to now (the default one may change between calls), and the printer.
 std::string SizingKey(const char* computer, const char* printer = "") {
     host::Server server;
-    std::string where = host::ParseComputer(computer, server) == NO_ERROR
+    std::string where = host::ParseComputer(computer, server) == 0
                             ? server.host + ':' + std::to_string(server.port)
                             : std::string("?") + (computer ? computer : "");
     return where + '\n' + (printer ? printer : "");
@@ -197,9 +226,9 @@ APIRET SplEnumQueue(const char* computer, uint32_t level, void* buffer, uint32_t
         const std::string key = SizingKey(computer);
         if (!t_queueSizing.Take(key, cbBuf > 0, rc, queues)) {
             Connection connection;
-            rc = connection.Open(computer);
+            rc = SpoolerCode(connection.Open(computer));
             if (rc == NO_ERROR)
-                rc = host::FetchQueues(connection, queues);
+                rc = SpoolerCode(host::FetchQueues(connection, queues));
             if (rc == NO_ERROR)
                 t_printers.Keep(key, queues);
         }
@@ -233,7 +262,7 @@ APIRET SplQueryDevice(const char* computer, const char* printerName, uint32_t le
         const std::string key = SizingKey(computer, printerName);
         if (!t_deviceSizing.Take(key, cbBuf > 0, rc, d)) {
             Connection connection;
-            rc = connection.Open(computer);
+            rc = SpoolerCode(connection.Open(computer));
             // Only while the server still holds the connection the enumeration came by: one
             // that has gone since is asked, and its loss reported.
             const host::DeviceFacts* known = rc == NO_ERROR && host::ValidQueueName(printerName) &&
@@ -245,7 +274,7 @@ APIRET SplQueryDevice(const char* computer, const char* printerName, uint32_t le
                 host::CompleteDevice(connection, printerName, d);
             } else if (rc == NO_ERROR) {
                 rc = host::ValidQueueName(printerName)
-                         ? host::FetchDevice(connection, printerName, d)
+                         ? SpoolerCode(host::FetchDevice(connection, printerName, d))
                          : NERR_DestNotFound;
             }
         }
@@ -264,7 +293,7 @@ APIRET SplQueryDevice(const char* computer, const char* printerName, uint32_t le
             r.pszUserName = texts.Put(d.userName);
             r.pszLogAddr = texts.Put(d.port);
             r.uJobId = d.jobId;
-            r.fsStatus = d.fsStatus;
+            r.fsStatus = d.paused ? PRD_PAUSED : PRD_ACTIVE;
             r.pszStatus = texts.Put(d.status);
             r.pszComment = texts.Put(d.comment);
             r.pszDrivers = texts.Put(d.drivers);
@@ -295,7 +324,7 @@ APIRET SplPurgeQueue(const char* computer, const char* queueName) {
         ipp_t* request = host::QueueRequest(IPP_OP_PURGE_JOBS, queueName);
         ippAddBoolean(request, IPP_TAG_OPERATION, "purge-jobs", 0);
         std::string reply;
-        return c.Do(request, reply);
+        return SpoolerCode(c.Do(request, reply));
     });
 }
 
@@ -306,7 +335,7 @@ APIRET SplDeleteQueue(const char* computer, const char* queueName) {
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                      "printer-type");
         std::string reply;
-        APIRET rc = c.Do(request, reply);
+        APIRET rc = SpoolerCode(c.Do(request, reply));
         if (rc != NO_ERROR)
             return rc;
         bool isClass = false;
@@ -331,7 +360,7 @@ APIRET SplPrintText(const char* computer, const char* queueName, const char* job
         ippAddStrings(ask, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr,
                       asked);
         std::string state;
-        if (APIRET rc = c.Do(ask, state); rc != NO_ERROR)
+        if (APIRET rc = SpoolerCode(c.Do(ask, state)); rc != NO_ERROR)
             return rc;
         bool stopped = false, accepting = true;
         host::IppHead head;
@@ -355,6 +384,14 @@ APIRET SplPrintText(const char* computer, const char* queueName, const char* job
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
                      CUPS_FORMAT_TEXT);
         std::string reply;
-        return c.Do(request, reply, text);
+        return SpoolerCode(c.Do(request, reply, text));
     });
+}
+
+void SplSetTimeouts(int connectMs, int replyMs) {
+    host::SetTimeouts(connectMs, replyMs);
+}
+
+void SplAbortWaits() {
+    host::AbortWaits();
 }

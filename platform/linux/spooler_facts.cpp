@@ -121,7 +121,7 @@ DeviceFacts DeviceFrom(const Group& g, bool localServer) {
     device.drivers = Text(Find(g, "printer-make-and-model"));
     device.status = Text(Find(g, "printer-state-message"));
     int state = Integer(g, "printer-state", IPP_PSTATE_IDLE);
-    device.fsStatus = state == IPP_PSTATE_STOPPED ? PRD_PAUSED : PRD_ACTIVE;
+    device.paused = state == IPP_PSTATE_STOPPED;
     device.processing = state == IPP_PSTATE_PROCESSING;
     return device;
 }
@@ -139,12 +139,10 @@ QueueFacts QueueFrom(const Group& g, bool localServer) {
     // cupsd reports printer-commands only for a queue with a driver (a PPD).
     const bool raw = !isClass && !Find(g, "printer-commands");
     q.printProcessor = isClass ? "" : raw ? "raw" : "filter";
-    if (raw)
-        q.type |= PRQ3_TYPE_RAW;
+    q.raw = raw;
 
     // Stopped, by an operator or by an error, jobs wait until the queue is resumed: held.
-    if (Integer(g, "printer-state", IPP_PSTATE_IDLE) == IPP_PSTATE_STOPPED)
-        q.status = PRQ_PAUSED;
+    q.paused = Integer(g, "printer-state", IPP_PSTATE_IDLE) == IPP_PSTATE_STOPPED;
 
     for (const char* option : ParameterDefaults) {
         std::string value = Text(Find(g, (std::string(option) + "-default").c_str()));
@@ -168,7 +166,7 @@ void CurrentJob(Connection& connection, const char* printer, DeviceFacts& device
                                         "time-at-processing"};
     Request(request, names, std::size(names));
     std::string reply;
-    if (connection.Do(request, reply) != NO_ERROR)
+    if (connection.Do(request, reply) != 0)
         return;
     Groups(reply, IPP_TAG_JOB, names, [&](const Group& job) {
         device.jobId = Clamp16(Integer(job, "job-id", 0));
@@ -182,13 +180,12 @@ void CurrentJob(Connection& connection, const char* printer, DeviceFacts& device
 
 } // namespace
 
-APIRET QueuesFromReply(const std::string& reply, std::vector<QueueFacts>& queues,
-                       bool localServer) {
+int QueuesFromReply(const std::string& reply, std::vector<QueueFacts>& queues, bool localServer) {
     queues.clear();
-    APIRET rc = NO_ERROR;
+    int rc = 0;
     Groups(reply, IPP_TAG_PRINTER, QueueAttributes, [&](const Group& g) {
         if (queues.size() == MaxQueues) {
-            rc = ERROR_NOT_ENOUGH_MEMORY;
+            rc = ENOMEM;
             return false;
         }
         QueueFacts q = QueueFrom(g, localServer);
@@ -196,7 +193,7 @@ APIRET QueuesFromReply(const std::string& reply, std::vector<QueueFacts>& queues
             queues.push_back(std::move(q));
         return true;
     });
-    if (rc != NO_ERROR)
+    if (rc != 0)
         queues.clear();
     return rc;
 }
@@ -211,17 +208,17 @@ bool DeviceFromReply(const std::string& reply, bool localServer, DeviceFacts& de
     return found;
 }
 
-APIRET FetchQueues(Connection& connection, std::vector<QueueFacts>& queues) {
+int FetchQueues(Connection& connection, std::vector<QueueFacts>& queues) {
     queues.clear();
     ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
                  cupsUser());
     Request(request, QueueAttributes, std::size(QueueAttributes));
     std::string reply;
-    APIRET rc = connection.Do(request, reply);
-    if (rc == NERR_QNotFound) // cupsd answers "not found" when it has no queue at all
-        return NO_ERROR;
-    if (rc != NO_ERROR)
+    int rc = connection.Do(request, reply);
+    if (rc == ENOENT) // cupsd answers "not found" when it has no queue at all
+        return 0;
+    if (rc != 0)
         return rc;
     return QueuesFromReply(reply, queues, connection.Target().local);
 }
@@ -233,20 +230,20 @@ void CompleteDevice(Connection& connection, const char* printer, DeviceFacts& de
         CurrentJob(connection, printer, device);
 }
 
-APIRET FetchDevice(Connection& connection, const char* printer, DeviceFacts& device) {
+int FetchDevice(Connection& connection, const char* printer, DeviceFacts& device) {
     device = DeviceFacts{};
     ipp_t* request = QueueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer);
     Request(request, DeviceAttributes, std::size(DeviceAttributes));
     std::string reply;
-    APIRET rc = connection.Do(request, reply);
-    if (rc == NERR_QNotFound)
-        return NERR_DestNotFound;
-    if (rc != NO_ERROR)
+    int rc = connection.Do(request, reply);
+    if (rc == ENOENT)
+        return ENODEV;
+    if (rc != 0)
         return rc;
     if (!DeviceFromReply(reply, connection.Target().local, device))
-        return NERR_DestNotFound;
+        return ENODEV;
     CompleteDevice(connection, printer, device);
-    return NO_ERROR;
+    return 0;
 }
 
 } // namespace host

@@ -521,7 +521,7 @@ bool FollowLocation(const std::string& location, Server& server, std::string& re
     if (ParseComputer((target.find(':') != std::string::npos ? "[" + target + "]" : target)
                           .append(":" + std::to_string(port))
                           .c_str(),
-                      next) != NO_ERROR)
+                      next) != 0)
         return false;
     next.named = server.named;
     server = next;
@@ -530,27 +530,27 @@ bool FollowLocation(const std::string& location, Server& server, std::string& re
 }
 
 // What an HTTP status other than 200 means for the caller.
-APIRET FromHttp(int status, const Server& server) {
+int FromHttp(int status, const Server& server) {
     switch (status) {
     case 400:
     case 413:
     case 414:
-        return ERROR_INVALID_PARAMETER;
+        return EINVAL;
     case 401:
     case 402:
     case 403:
     case 407:
     case 426: // encryption required: this client sends in the clear only
-        return ERROR_ACCESS_DENIED;
+        return EACCES;
     case 501:
     case 505:
-        return ERROR_NOT_SUPPORTED;
+        return EOPNOTSUPP;
     case 503:
     case 504:
         return Unreachable(server);
     default:
         if (status >= 500)
-            return NERR_InternalError;
+            return EPROTO;
         return Unreachable(server); // 404 and the like: no print server there
     }
 }
@@ -582,8 +582,8 @@ bool KeptConnectionOpen(const Server& server) {
     return false;
 }
 
-APIRET PostIpp(Server& server, const std::string& firstResource, const std::string& message,
-               double deadline, std::string& body) {
+int PostIpp(Server& server, const std::string& firstResource, const std::string& message,
+            double deadline, std::string& body) {
     body.clear();
     std::string resource = firstResource;
     int redirects = 0;
@@ -617,7 +617,7 @@ APIRET PostIpp(Server& server, const std::string& firstResource, const std::stri
                 continue;
             }
             if (f == Failure::TooBig)
-                return ERROR_NOT_ENOUGH_MEMORY;
+                return ENOMEM;
             return Unreachable(server);
         }
         retried = false;
@@ -636,15 +636,15 @@ APIRET PostIpp(Server& server, const std::string& firstResource, const std::stri
         if (r.contentType.rfind("application/ipp", 0) != 0)
             return Unreachable(server); // a web page, not a print server
         body = std::move(r.body);
-        return NO_ERROR;
+        return 0;
+    }
+}
+
+void AbortWaits() {
+    uint64_t one = 1;
+    if (AbortFd() >= 0 && write(AbortFd(), &one, sizeof one) < 0) {
+        // the counter is full: it is set already
     }
 }
 
 } // namespace host
-
-void SplAbortWaits() {
-    uint64_t one = 1;
-    if (host::AbortFd() >= 0 && write(host::AbortFd(), &one, sizeof one) < 0) {
-        // the counter is full: it is set already
-    }
-}

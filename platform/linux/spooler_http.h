@@ -4,9 +4,8 @@
 // keeps it going for ever), so the exchange is driven here: one deadline for connect, send
 // and the whole reply, at most two redirects and a cap on the reply's bytes.
 #pragma once
+#include <cerrno>
 #include <string>
-
-#include "platform/spooler.h"
 
 namespace host {
 
@@ -20,11 +19,15 @@ double MonotonicSeconds();
 
 // Posts one IPP message to the server's resource and reads the whole reply body before
 // deadline. 0 with body set when the server answered 200 with an IPP message; otherwise the
-// spooler code of what went wrong (not reachable in time, not a print server, too large,
-// refused). The connection stays open for the calling thread's next exchange with the same
-// server while the server keeps it; a redirect changes server to where it led.
-APIRET PostIpp(Server& server, const std::string& resource, const std::string& message,
-               double deadline, std::string& body);
+// errno-style result (spooler_ipp.h) of what went wrong (not reachable in time, not a print server,
+// too large, refused). The connection stays open for the calling thread's next exchange with the
+// same server while the server keeps it; a redirect changes server to where it led.
+int PostIpp(Server& server, const std::string& resource, const std::string& message,
+            double deadline, std::string& body);
+
+// Ends every wait of the exchange in the process, now and for good: a call in progress ends
+// at once, later calls do not start (the program's end).
+void AbortWaits();
 
 // Closes the calling thread's kept connections (tests, and a thread that is done).
 void DropConnections();

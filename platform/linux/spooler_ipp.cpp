@@ -46,14 +46,14 @@ bool ParsePort(const std::string& text, int& port) {
 
 } // namespace
 
-APIRET ParseComputer(const char* computer, Server& server) {
+int ParseComputer(const char* computer, Server& server) {
     server = Server{};
     if (!computer || !*computer) {
         // The thread's default: CUPS_SERVER, then client.conf, then the local scheduler.
         server.host = cupsServer();
         server.port = ippPort();
         server.local = !server.host.empty() && IsLoopback(server.host);
-        return server.host.empty() ? NERR_SpoolerNotLoaded : NO_ERROR;
+        return server.host.empty() ? ECONNREFUSED : 0;
     }
     server.named = true;
     std::string name = computer;
@@ -61,55 +61,55 @@ APIRET ParseComputer(const char* computer, Server& server) {
     if (name.rfind("\\\\", 0) == 0)
         name.erase(0, 2);
     if (name.empty())
-        return NERR_InvalidComputer;
+        return EHOSTUNREACH;
     if (name[0] == '/') {
         server.host = name;
         server.local = true;
-        return NO_ERROR;
+        return 0;
     }
     std::string host = name, port;
     if (name[0] == '[') {
         size_t close = name.find(']');
         if (close == std::string::npos)
-            return NERR_InvalidComputer;
+            return EHOSTUNREACH;
         host = name.substr(1, close - 1);
         if (close + 1 < name.size()) {
             if (name[close + 1] != ':')
-                return NERR_InvalidComputer;
+                return EHOSTUNREACH;
             port = name.substr(close + 2);
         }
         for (char c : host)
             if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.')
-                return NERR_InvalidComputer;
+                return EHOSTUNREACH;
     } else if (std::count(name.begin(), name.end(), ':') == 1) {
         size_t colon = name.find(':');
         host = name.substr(0, colon);
         port = name.substr(colon + 1);
         for (char c : host)
             if (!HostChar(c))
-                return NERR_InvalidComputer;
+                return EHOSTUNREACH;
     } else {
         for (char c : host)
             if (!HostChar(c) && c != ':') // a bare IPv6 address
-                return NERR_InvalidComputer;
+                return EHOSTUNREACH;
     }
     if (host.empty())
-        return NERR_InvalidComputer;
+        return EHOSTUNREACH;
     server.host = host;
     server.port = 631; // the IPP port
     if (!port.empty() && !ParsePort(port, server.port))
-        return NERR_InvalidComputer;
+        return EHOSTUNREACH;
     server.local = IsLoopback(host);
-    return NO_ERROR;
+    return 0;
 }
 
-APIRET FromIpp(int code, const Server& server) {
+int FromIpp(int code, const Server& server) {
     if (code < 0x0100) // the successful-ok range
-        return NO_ERROR;
+        return 0;
     switch (static_cast<ipp_status_t>(code)) {
     case IPP_STATUS_ERROR_NOT_FOUND:
     case IPP_STATUS_ERROR_GONE:
-        return NERR_QNotFound;
+        return ENOENT;
     case IPP_STATUS_ERROR_FORBIDDEN:
     case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
     case IPP_STATUS_ERROR_NOT_AUTHORIZED:
@@ -120,7 +120,7 @@ APIRET FromIpp(int code, const Server& server) {
     case IPP_STATUS_ERROR_ACCOUNT_CLOSED:
     case IPP_STATUS_ERROR_ACCOUNT_LIMIT_REACHED:
     case IPP_STATUS_ERROR_ACCOUNT_AUTHORIZATION_FAILED:
-        return ERROR_ACCESS_DENIED;
+        return EACCES;
     case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
     case IPP_STATUS_ERROR_TIMEOUT:
         return Unreachable(server);
@@ -130,17 +130,17 @@ APIRET FromIpp(int code, const Server& server) {
     case IPP_STATUS_ERROR_URI_SCHEME:
     case IPP_STATUS_ERROR_CHARSET:
     case IPP_STATUS_ERROR_CONFLICTING:
-        return ERROR_INVALID_PARAMETER;
+        return EINVAL;
     case IPP_STATUS_ERROR_NOT_POSSIBLE:
     case IPP_STATUS_ERROR_OPERATION_NOT_SUPPORTED:
     case IPP_STATUS_ERROR_VERSION_NOT_SUPPORTED:
-        return ERROR_NOT_SUPPORTED;
+        return EOPNOTSUPP;
     case IPP_STATUS_ERROR_BUSY:
     case IPP_STATUS_ERROR_PRINTER_IS_DEACTIVATED:
     case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS: // cupsreject: it takes no job now
-        return ERROR_BUSY;
+        return EBUSY;
     default:
-        return NERR_InternalError;
+        return EPROTO;
     }
 }
 
@@ -158,16 +158,23 @@ bool ValidQueueName(const char* name) {
     return true;
 }
 
+void SetTimeouts(int connectMs, int replyMs) {
+    if (connectMs > 0)
+        g_connectMs = connectMs;
+    if (replyMs > 0)
+        g_replyMs = replyMs;
+}
+
 int ConnectWaitMs() {
     return g_connectMs.load();
 }
 
-APIRET Connection::Open(const char* computer) {
+int Connection::Open(const char* computer) {
     deadline_ = MonotonicSeconds() + g_replyMs.load() / 1000.0;
     return ParseComputer(computer, server_);
 }
 
-APIRET Connection::Do(ipp_t* request, std::string& reply, const std::string& document) {
+int Connection::Do(ipp_t* request, std::string& reply, const std::string& document) {
     reply.clear();
     ipp_op_t op = ippGetOperation(request);
     // Queue administration goes where the CUPS tools send it, so that its policy applies.
@@ -181,11 +188,11 @@ APIRET Connection::Do(ipp_t* request, std::string& reply, const std::string& doc
     ipp_state_t written = ippWriteIO(&message, AppendTo, 1, nullptr, request);
     ippDelete(request);
     if (written != IPP_STATE_DATA)
-        return ERROR_INVALID_PARAMETER;
+        return EINVAL;
     message += document;
     Server target = server_;
-    APIRET rc = PostIpp(target, resource, message, deadline_, reply);
-    if (rc != NO_ERROR)
+    int rc = PostIpp(target, resource, message, deadline_, reply);
+    if (rc != 0)
         return rc;
     IppHead head;
     // A reply that is not a whole IPP message did not come from a print server.
@@ -196,7 +203,7 @@ APIRET Connection::Do(ipp_t* request, std::string& reply, const std::string& doc
     }
     server_.local = target.local; // where the reply came from, after any redirect
     rc = FromIpp(head.code, server_);
-    if (rc != NO_ERROR)
+    if (rc != 0)
         reply.clear();
     return rc;
 }
@@ -213,10 +220,3 @@ ipp_t* QueueRequest(ipp_op_t op, const char* name) {
 }
 
 } // namespace host
-
-void SplSetTimeouts(int connectMs, int replyMs) {
-    if (connectMs > 0)
-        host::g_connectMs = connectMs;
-    if (replyMs > 0)
-        host::g_replyMs = replyMs;
-}

@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         abort(); // each value costs at least five bytes of the message
 
     std::vector<host::QueueFacts> queues;
-    APIRET rc = host::QueuesFromReply(message, queues);
-    if (rc != NO_ERROR && !queues.empty())
+    const int rc = host::QueuesFromReply(message, queues);
+    if (rc != 0 && !queues.empty())
         abort();
     if (queues.size() > host::MaxQueues || queues.size() * 19 > size + 19)
         abort();
