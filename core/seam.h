@@ -24,6 +24,11 @@ struct ShellSeam {
     uint32_t (*GetLastError)() = nullptr;              // severity << 16 | code
     // Runs fn on the GUI thread once the current event has been handled.
     void (*Defer)(void (*fn)()) = nullptr;
+    // A monitor's or a service's error box: return code (0 = none, only the text) and the
+    // text (UTF-8, composed for the screen); without it the message goes to stderr.
+    void (*ErrorBox)(HWND owner, uint32_t rc, const char* text) = nullptr;
+    void (*Alarm)() = nullptr;         // the quarter-hour chime; without it, none
+    void (*Busy)(bool busy) = nullptr; // the wait pointer around a slow call (true: shown)
 };
 
 extern ShellSeam Seam;

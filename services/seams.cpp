@@ -8,7 +8,7 @@
 
 namespace {
 
-void StderrSink(GuiHandle, APIRET rc, const char* text) {
+void StderrSink(HWND, uint32_t rc, const char* text) {
     if (rc != 0)
         std::fprintf(stderr, "korvane: error %u: %s\n", static_cast<unsigned>(rc),
                      Utf8ToLocale(text).c_str());
@@ -26,8 +26,6 @@ uint64_t SystemBootClock() {
     return ms;
 }
 
-MessageSink g_messageSink = StderrSink;
-AlarmSink g_alarmSink = nullptr;
 WallClock g_wallClock = SystemWallClock;
 BootClock g_bootClock = SystemBootClock;
 NationalTimeSource g_nationalTime = QueryNationalTimeFormat;
@@ -35,23 +33,15 @@ unsigned g_nationalGeneration = 0;
 
 } // namespace
 
-void SetMessageSink(MessageSink sink) {
-    g_messageSink = sink ? sink : StderrSink;
-}
-
 void MonitorShowErrorText(GuiHandle owner, APIRET rc, const ScreenText& text) {
     std::string cut = text.utf8;
     CutScreenText(cut, 511);
-    g_messageSink(owner, rc, cut.c_str());
-}
-
-void SetAlarmSink(AlarmSink sink) {
-    g_alarmSink = sink;
+    (Seam.ErrorBox ? Seam.ErrorBox : StderrSink)(owner, rc, cut.c_str());
 }
 
 void SoundAlarm() {
-    if (g_alarmSink)
-        g_alarmSink();
+    if (Seam.Alarm)
+        Seam.Alarm();
 }
 
 void SetWallClock(WallClock clock) {
@@ -78,15 +68,7 @@ unsigned NationalTimeGeneration() {
     return g_nationalGeneration;
 }
 
-namespace {
-BusySink g_busySink = nullptr;
-} // namespace
-
-void SetBusySink(BusySink sink) {
-    g_busySink = sink;
-}
-
 void ShowBusy(bool busy) {
-    if (g_busySink)
-        g_busySink(busy);
+    if (Seam.Busy)
+        Seam.Busy(busy);
 }

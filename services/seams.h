@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Where the services and the monitors meet the window system and the clock: a message sink
-// (the GUI shows the boxes), an alarm sink (the GUI beeps), the wait pointer, the poster that
+// Where the services and the monitors meet the window system and the clock: their boxes, the
+// chime and the wait pointer through the one seam to the GUI (core/seam.h), the poster that
 // hands a worker's outcome to the GUI thread and a settable time source, so that they run and
 // are tested without a display and at any fixed time.
 #pragma once
@@ -9,26 +9,23 @@
 #include <functional>
 
 #include "core/appstate.h"
+#include "core/seam.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/nls.h"
 
-// An error box: owner window (0 = desktop), return code (0 = none, only the text) and the text
-// (UTF-8, composed for the screen).
-using MessageSink = void (*)(GuiHandle owner, APIRET rc, const char* text);
-// Replaces the sink; nullptr restores the default, which writes the message to stderr.
-void SetMessageSink(MessageSink sink);
+// A monitor's or a service's error box through the seam's ErrorBox (core/seam.h), the text
+// cut to 511 bytes; without one it goes to stderr.
 void MonitorShowErrorText(GuiHandle owner, APIRET rc, const ScreenText& text);
-// Formats the caller's text (FormatScreenText: arguments say their kind) for the sink.
+// Formats the caller's text (FormatScreenText: arguments say their kind) for the box.
 template <class... A>
 void MonitorShowError(GuiHandle owner, APIRET rc, const char* format, const A&... args) {
     MonitorShowErrorText(owner, rc, FormatScreenText(format, args...));
 }
 
-// The quarter-hour chime; nullptr (the default) sounds nothing.
-using AlarmSink = void (*)();
-void SetAlarmSink(AlarmSink sink);
+// The seam's Alarm and Busy, where the GUI installed them.
 void SoundAlarm();
+void ShowBusy(bool busy);
 
 // The wall clock and the time since boot; nullptr restores the system's own.
 using WallClock = time_t (*)();
@@ -45,12 +42,6 @@ void SetNationalTimeSource(NationalTimeSource source);
 NationalTimeFormat ReadNationalTimeFormat();
 // Counts SetNationalTimeSource calls, so that a monitor knows when to read the format again.
 unsigned NationalTimeGeneration();
-
-// The wait pointer around a slow call: true shows it, false puts the previous pointer back.
-// nullptr (the default) shows nothing.
-using BusySink = void (*)(bool busy);
-void SetBusySink(BusySink sink);
-void ShowBusy(bool busy);
 
 // Runs fn on the GUI thread, later (a queued call of the window system's event loop). Each
 // worker is given the one of its owner (services/worker.h).

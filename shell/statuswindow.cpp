@@ -682,7 +682,7 @@ bool GuiPost(HWND window, uint32_t msg, MPARAM mp1, MPARAM mp2) {
     return WinPostMsg(window, msg, mp1, mp2);
 }
 
-void MonitorError(GuiHandle owner, APIRET rc, const char* text) {
+void MonitorError(HWND owner, uint32_t rc, const char* text) {
     ShowError(owner ? owner : HWND_DESKTOP, rc, "%s", ScreenText{text});
 }
 
@@ -706,7 +706,7 @@ void InstallGuiSeam() {
     Seam.QuerySysColor = WinQuerySysColor;
     Seam.GetLastError = WinGetLastError;
     Seam.Defer = [](void (*fn)()) { QMetaObject::invokeMethod(qApp, fn, Qt::QueuedConnection); };
-    SetMessageSink(MonitorError);
-    SetBusySink(Busy);
-    SetAlarmSink(Alarm);
+    Seam.ErrorBox = MonitorError;
+    Seam.Busy = Busy;
+    Seam.Alarm = Alarm;
 }

@@ -50,13 +50,13 @@ class ClockMonitors : public ::testing::Test {
         g_alarms = 0;
         SetWallClock(FixedNow);
         SetBootClock(FixedBoot);
-        SetAlarmSink(CountAlarm);
+        Seam.Alarm = CountAlarm;
         Format(0, ':');
     }
     void TearDown() override {
         SetWallClock(nullptr);
         SetBootClock(nullptr);
-        SetAlarmSink(nullptr);
+        Seam.Alarm = nullptr;
         SetNationalTimeSource(nullptr);
     }
     static void Format(int32_t iTime, char separator) {

@@ -19,10 +19,10 @@ void Capture(GuiHandle, APIRET rc, const char* text) {
 
 MessageCapture::MessageCapture() {
     g_messages.clear();
-    SetMessageSink(Capture);
+    Seam.ErrorBox = Capture;
 }
 MessageCapture::~MessageCapture() {
-    SetMessageSink(nullptr);
+    Seam.ErrorBox = nullptr;
 }
 const std::vector<CapturedMessage>& MessageCapture::messages() const {
     return g_messages;

@@ -85,10 +85,10 @@ class PmaintTest : public GuiTest {
         ClearPrograms();
         InstallProgramStartHooks();
         Alarms = 0;
-        SetAlarmSink([] { ++Alarms; });
+        Seam.Alarm = [] { ++Alarms; };
     }
     void TearDown() override {
-        SetAlarmSink(nullptr);
+        Seam.Alarm = nullptr;
         StartSeam = ProgramStartSeam{};
         SetSessionActivateHook(nullptr);
         SetSessionStartHook(nullptr);

@@ -55,7 +55,7 @@ TEST_P(ColorStepTest, StaysWithinTheByteAndStoresOnOk) {
     AppState.ColorDlgBg = RgbRef{&s.StatusBg};
     AppState.ColorDlgPresParam = PP_FOREGROUNDCOLOR;
     Alarms = 0;
-    SetAlarmSink([] { ++Alarms; });
+    Seam.Alarm = [] { ++Alarms; };
     QString shown;
     int sliderAt = -1;
     uint32_t result = 0;
@@ -68,7 +68,7 @@ TEST_P(ColorStepTest, StaysWithinTheByteAndStoresOnOk) {
                   Click(d, DID_OK);
               }},
               [&] { result = ColorDialog(0); });
-    SetAlarmSink(nullptr);
+    Seam.Alarm = nullptr;
     EXPECT_EQ(result, DID_OK);
     EXPECT_EQ(shown, QString::number(c.expected));
     EXPECT_EQ(sliderAt, c.expected);
