@@ -66,7 +66,7 @@ void Worker::Stop() {
     if (abort_)
         abort_();
     wake_.notify_all();
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+    if (thread_.joinable())
         thread_.join();
 }
 

@@ -52,7 +52,8 @@ class Worker {
     // abort (may be empty) runs on the cancelling thread and ends a wait of the work in hand.
     // The thread starts with the first request.
     explicit Worker(GuiPoster post, std::function<void()> abort = {});
-    // Cancel, then the thread ends; returns once it has.
+    // Cancel, then the thread ends; returns once it has. Neither this nor Stop is called
+    // from the worker's own work (it would wait for itself).
     ~Worker();
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
