@@ -145,10 +145,13 @@ int32_t LoadRgb(RgbRef ref);
 void StoreRgb(RgbRef ref, int32_t rgb);
 
 // The fields that start at zero (or the few stated values) and can be copied whole.
+// The status line's cells: its text is padded with blanks to this many characters.
+constexpr size_t LineCells = 256;
+
 struct AppStateFields {
     SettingsRecord Settings{};
 
-    char StatusLine[257]{};
+    char StatusLine[LineCells + 1]{};
     char LogLine[260]{};
 
     char StartDir[184]{};

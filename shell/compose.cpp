@@ -82,7 +82,7 @@ namespace {
 size_t JoinRows(bool withLog) {
     char* line = AppState.StatusLine;
     char* log = AppState.LogLine;
-    const size_t lineMax = sizeof AppState.StatusLine; // 256 characters and the terminator
+    const size_t lineMax = sizeof AppState.StatusLine; // LineCells and the terminator
     line[0] = 0;
     if (withLog)
         log[0] = 0;
@@ -103,8 +103,8 @@ size_t JoinRows(bool withLog) {
 
 void PadAndPaint(HWND window, size_t lineLen) {
     char* line = AppState.StatusLine;
-    memset(line + lineLen, ' ', 256 - lineLen);
-    line[256] = 0;
+    memset(line + lineLen, ' ', LineCells - lineLen);
+    line[LineCells] = 0;
     SeamPaint(window);
 }
 
@@ -153,7 +153,7 @@ void RecomposeStatusLine(HWND window) {
 }
 
 bool CutStatusLine(char* line, const double advance[256], double width) {
-    size_t n = strnlen(line, 256);
+    size_t n = strnlen(line, LineCells);
     while (n > 0 && line[n - 1] == ' ')
         --n;
     double total = 0;
@@ -173,8 +173,8 @@ bool CutStatusLine(char* line, const double advance[256], double width) {
     if (field > 0)
         cut = field;
     line[cut] = LineCutMark;
-    memset(line + cut + 1, ' ', 256 - cut - 1);
-    line[256] = 0;
+    memset(line + cut + 1, ' ', LineCells - cut - 1);
+    line[LineCells] = 0;
     return true;
 }
 

@@ -18,7 +18,7 @@ void RecomposeStatusLine(HWND window);
 // The mark a line ends with when fields were left out because the line is wider than its
 // monitor even in the smallest legible size of its font ("»" in code page 437).
 constexpr char LineCutMark = '\xAF';
-// Cuts a composed line (256 characters and the terminator) that is wider than `width` in
+// Cuts a composed line (LineCells characters and the terminator) that is wider than `width` in
 // the font whose character advances are given: after the last whole field that fits with
 // the mark behind it, within a first field that does not fit alone, and pads it with blanks
 // again. false (the line untouched) when it fits whole.
