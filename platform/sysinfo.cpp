@@ -335,8 +335,10 @@ bool ParseCpuTimes(const char* statText, CpuTimes& out) {
     return true;
 }
 
-bool ReadCpuTimes(CpuTimes& out) {
+bool ReadCpuTimes(CpuTimes& out, int procRoot) {
     // The first line is all that is needed; the kernel writes the whole file anyway.
     char buf[512];
-    return host::ReadStatHead(buf, sizeof buf) > 0 && ParseCpuTimes(buf, out);
+    const long n = procRoot < 0 ? host::ReadStatHead(buf, sizeof buf)
+                                : host::ReadStatHeadAt(procRoot, buf, sizeof buf);
+    return n > 0 && ParseCpuTimes(buf, out);
 }

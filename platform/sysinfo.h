@@ -87,6 +87,6 @@ struct CpuTimes {
 };
 // Parses the "cpu " line of a /proc/stat text; false when it is missing or malformed.
 bool ParseCpuTimes(const char* statText, CpuTimes& out);
-// /proc/stat now, through a descriptor kept open for the run (one pread a call); false when
-// it cannot be read or parsed.
-bool ReadCpuTimes(CpuTimes& out);
+// /proc/stat now, through a descriptor kept open for the run (one pread a call), or the stat
+// file of the /proc whose folder descriptor procRoot is; false when it cannot be read or parsed.
+bool ReadCpuTimes(CpuTimes& out, int procRoot = -1);

@@ -1,4 +1,0 @@
-// SPDX-License-Identifier: MIT
-#include "monitors/figures.h"
-
-MonitorFigures Figures;
