@@ -140,6 +140,11 @@ struct Machine {
     }
 };
 
+// The CPU Monitor row's routine (its state is the row's own).
+void UpdateCpu() {
+    monitors::Cpu.update();
+}
+
 void EveryMonitorOnce() {
     UpdateClockMonitor();
     UpdateUptimeMonitor();
@@ -151,12 +156,12 @@ void EveryMonitorOnce() {
     UpdateSwapMonitor();
     UpdateRamMonitor();
     UpdateBatteryMonitor();
-    UpdateCpuMonitor();
+    UpdateCpu();
 }
 
 void SecondTick() {
     UpdateKeyboardMonitor();
-    UpdateCpuMonitor();
+    UpdateCpu();
 }
 
 template <void (*Routine)()> void Run(benchmark::State& state) {
@@ -179,7 +184,7 @@ BENCHMARK(Run<UpdateClockMonitor>)->Name("clock")->Unit(benchmark::kMicrosecond)
 BENCHMARK(Run<UpdateUptimeMonitor>)->Name("up-time")->Unit(benchmark::kMicrosecond);
 BENCHMARK(Run<UpdateKeyboardMonitor>)->Name("keyboard")->Unit(benchmark::kMicrosecond);
 BENCHMARK(Run<UpdateBatteryMonitor>)->Name("battery")->Unit(benchmark::kMicrosecond);
-BENCHMARK(Run<UpdateCpuMonitor>)->Name("CPU")->Unit(benchmark::kMicrosecond);
+BENCHMARK(Run<UpdateCpu>)->Name("CPU")->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -191,9 +196,10 @@ int main(int argc, char** argv) {
     std::printf("processes: %d, status line texts after one pass:\n", CountProcesses());
     EveryMonitorOnce();
     for (const char* text :
-         {monitors::Time.text, monitors::UpTime.text, monitors::Spool.text,
-          monitors::Processes.text, monitors::Queues.text, monitors::DrivesOnline.text,
-          monitors::Drives.text, monitors::Swap.text, monitors::Battery.text})
+         {monitors::Time.reading.text, monitors::UpTime.reading.text, monitors::Spool.reading.text,
+          monitors::Processes.reading.text, monitors::Queues.reading.text,
+          monitors::DrivesOnline.reading.text, monitors::Drives.reading.text,
+          monitors::Swap.reading.text, monitors::Battery.reading.text})
         std::printf("  [%s]\n", text);
     // The sampler's own cost: the process does nothing else for five seconds.
     timespec before{}, after{};

@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
 
     std::printf("%d queues, %d rounds\n", queues, rounds);
     Measure("spool monitor refresh", rounds, server, [] { UpdateSpoolMonitor(); });
-    std::printf("  text: %.40s\n", monitors::Spool.text);
+    std::printf("  text: %.40s\n", monitors::Spool.reading.text);
     Measure("two-call enumeration", rounds, server, [] {
         SpoolBuffer buffer;
         uint32_t returned = 0;

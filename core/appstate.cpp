@@ -60,7 +60,6 @@ AppStateRecord AppState;
 
 void ResetAppState() {
     static_cast<AppStateFields&>(AppState) = AppStateFields{};
-    AppState.CpuIdleCount = 0;
     AppState.HwndPStat = 0;
     AppState.HwndFind = 0;
 }

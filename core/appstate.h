@@ -177,8 +177,6 @@ struct AppStateFields {
     uint16_t ProgramCount = 0;
     ProgramEntry* SpareEntries = nullptr;
 
-    uint32_t CpuCalibration = 0;
-
     int32_t TheseusAvailable = 0;
     int32_t Suspended = 0;
     int32_t ControlsHidden = 0;
@@ -209,11 +207,10 @@ struct AppStateFields {
 
 // The words that cross threads are atomic: each has a single writer and is read whole.
 struct AppStateRecord : AppStateFields {
-    std::atomic<uint32_t> CpuIdleCount{0}; // written by the CPU sampler
-    std::atomic<GuiHandle> HwndPStat{0};   // written by the process status thread
-    std::atomic<GuiHandle> HwndFind{0};    // written by the Fast Find thread
-    std::mutex HmtxPrograms;               // guards the program list
-    std::mutex HmtxStart;                  // serialises program starts
+    std::atomic<GuiHandle> HwndPStat{0}; // written by the process status thread
+    std::atomic<GuiHandle> HwndFind{0};  // written by the Fast Find thread
+    std::mutex HmtxPrograms;             // guards the program list
+    std::mutex HmtxStart;                // serialises program starts
 };
 
 extern AppStateRecord AppState;

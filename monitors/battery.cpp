@@ -2,7 +2,6 @@
 #include "monitors/battery.h"
 
 #include "core/appstate.h"
-#include "monitors/figures.h"
 #include "platform/devices.h"
 #include "platform/power.h"
 
@@ -28,22 +27,23 @@ void UpdateBatteryMonitor() {
     uint32_t dataLen = sizeof result;
     APIRET rc = DosDevIOCtl(AppState.ApmHandle, IOCTL_POWER, POWER_GETPOWERSTATUS, &status,
                             sizeof status, &parmLen, &result, sizeof result, &dataLen);
-    Figures.battery = false;
+    Reading& out = monitors::Battery.reading;
+    out.figures.clear();
     if (rc != 0 || result != 0) {
         DosCloseDevice(AppState.ApmHandle);
         AppState.ApmHandle = 0;
-        monitors::Battery.text[0] = 0;
+        out.text[0] = 0;
         return;
     }
-    char* text = monitors::Battery.text;
+    char* text = out.text;
     if (status.usPowerFlags == 0)
         FormatText(text, SlotSize, "Bat: Off");
     else if (status.bBatteryLife == BATTERY_LIFE_UNKNOWN)
         FormatText(text, SlotSize, "Bat: ?");
     else {
-        Figures.battery = true;
-        Figures.batteryPercent = BatteryPercent(status.bBatteryLife, AppState.Settings.BatteryZero);
-        FormatText(text, SlotSize, "Bat: %hu%%", Figures.batteryPercent);
+        const uint16_t percent = BatteryPercent(status.bBatteryLife, AppState.Settings.BatteryZero);
+        out.figures.push_back({.kind = FigureKind::BatteryPercent, .value = percent});
+        FormatText(text, SlotSize, "Bat: %hu%%", percent);
     }
 }
 
@@ -55,4 +55,5 @@ Monitor monitors::Battery{
     .refresh = MonitorRefresh::Minute,
     .update = UpdateBatteryMonitor,
     .available = [] { return AppState.ApmHandle != 0; },
+    .figures = true,
 };

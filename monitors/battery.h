@@ -5,8 +5,8 @@
 
 #include "monitors/monitor.h"
 
-// Writes Battery.text while the monitor is on and ApmHandle is open; a device that stops
-// answering is closed for the rest of the run (ApmHandle 0, Battery.text empty).
+// Writes Battery.reading.text while the monitor is on and ApmHandle is open; a device that stops
+// answering is closed for the rest of the run (ApmHandle 0, Battery.reading.text empty).
 void UpdateBatteryMonitor();
 
 // The percentage shown for a battery life (0..100) when `zero` percent counts as empty.

@@ -45,7 +45,7 @@ void UpdateClockMonitor() {
 
     const NationalTimeFormat& national = g_clockNational.Get();
     const tm& t = g_localTime;
-    char* text = monitors::Time.text;
+    char* text = monitors::Time.reading.text;
     FormatText(text, SlotSize, "%s %s %u  ", WeekdayNames[t.tm_wday % 7], MonthNames[t.tm_mon % 12],
                static_cast<unsigned>(t.tm_mday));
     const auto hour = static_cast<unsigned>(t.tm_hour);
@@ -70,10 +70,11 @@ void UpdateUptimeMonitor() {
     const auto hours = static_cast<unsigned>(seconds % 86400u / 3600u);
     const auto minutes = static_cast<unsigned>(seconds % 3600u / 60u);
     if (days > 0)
-        FormatText(monitors::UpTime.text, SlotSize, "%llu %u%s%02u", days, hours, national.sTime,
-                   minutes);
+        FormatText(monitors::UpTime.reading.text, SlotSize, "%llu %u%s%02u", days, hours,
+                   national.sTime, minutes);
     else
-        FormatText(monitors::UpTime.text, SlotSize, "%u%s%02u", hours, national.sTime, minutes);
+        FormatText(monitors::UpTime.reading.text, SlotSize, "%u%s%02u", hours, national.sTime,
+                   minutes);
 }
 
 Monitor monitors::Time{

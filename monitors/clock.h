@@ -4,9 +4,9 @@
 #include "monitors/monitor.h"
 
 // Reads the local time into LocalTime and DayNumber (always), then, when Current Time is on,
-// writes Time.text in the national time format and sounds the quarter-hour alarm when due.
+// writes Time.reading.text in the national time format and sounds the quarter-hour alarm when due.
 void UpdateClockMonitor();
-// Time since the system started, from the 64-bit millisecond count, into UpTime.text.
+// Time since the system started, from the 64-bit millisecond count, into UpTime.reading.text.
 void UpdateUptimeMonitor();
 
 // The Current Time and System Up-Time fields.

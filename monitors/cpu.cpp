@@ -4,18 +4,17 @@
 #include <cmath>
 
 #include "core/appstate.h"
-#include "monitors/cpu_sampler.h"
-#include "monitors/figures.h"
 
-uint16_t CpuHistory[CpuHistoryLength];
-uint16_t CpuHistoryNext;
-uint16_t CpuHistorySum;
+namespace {
+CpuState RowState; // the CPU Monitor row's own; touched by the main thread only
+} // namespace
 
-void ResetCpuHistory() {
-    for (uint16_t& slot : CpuHistory)
-        slot = 0;
-    CpuHistoryNext = 0;
-    CpuHistorySum = 0;
+uint16_t CpuHistory::Add(uint16_t sample) {
+    sum = static_cast<uint16_t>(sum - samples[next]);
+    samples[next] = sample;
+    sum = static_cast<uint16_t>(sum + sample);
+    next = static_cast<uint16_t>((next + 1) % CpuHistoryLength);
+    return static_cast<uint16_t>(sum / CpuHistoryLength);
 }
 
 void BuildBarGraph(char* buffer, double value) {
@@ -39,36 +38,30 @@ double CpuRoundedLoad(double raw) {
     return raw + (raw - std::trunc(raw) >= 0.5 ? 1.0 : 0.0);
 }
 
-void UpdateCpuMonitor() {
-    if (!MonitorIsOn(MonCpu))
-        return;
-    SampleCpuIdle();
-    const double calibration = AppState.CpuCalibration;
-    const double idle = AppState.CpuIdleCount.load(std::memory_order_relaxed);
-    // No calibration means nothing was measured: read as full load, like a counter that
-    // never ran.
-    const double raw = calibration > 0.0 ? 100.0 * (calibration - idle) / calibration : 100.0;
-
-    const double value = CpuRoundedLoad(raw);
+void ReadCpu(const MonitorContext& context, CpuState& state, bool graph, Reading& out) {
+    state.sampler.Sample(context);
+    const std::optional<double> busy = state.sampler.Busy();
+    const double value = CpuRoundedLoad(busy ? 100.0 * *busy : 100.0);
     const auto sample = static_cast<uint16_t>(value);
-
-    CpuHistorySum = static_cast<uint16_t>(CpuHistorySum - CpuHistory[CpuHistoryNext]);
-    CpuHistory[CpuHistoryNext] = sample;
-    CpuHistorySum = static_cast<uint16_t>(CpuHistorySum + sample);
-    CpuHistoryNext = static_cast<uint16_t>((CpuHistoryNext + 1) % CpuHistoryLength);
-    const auto mean = static_cast<uint16_t>(CpuHistorySum / CpuHistoryLength);
+    const uint16_t mean = state.history.Add(sample);
 
     char bar[BarGraphSize] = "";
     const char* label = "CPU: ";
-    if (AppState.Settings.CpuGraph) {
+    if (graph) {
         label = "";
         BuildBarGraph(bar, value);
     }
-    FormatText(monitors::Cpu.text, sizeof monitors::Cpu.text, "%s%s%2hu%% %2hu%%", label, bar,
-               sample, mean);
-    Figures.cpu = true;
-    Figures.cpuBusyPercent = sample;
-    Figures.cpuBusyMinutePercent = mean;
+    FormatText(out.text, sizeof out.text, "%s%s%2hu%% %2hu%%", label, bar, sample, mean);
+    out.figures = {{.kind = FigureKind::CpuBusyPercent, .value = sample},
+                   {.kind = FigureKind::CpuBusyMinutePercent, .value = mean}};
+}
+
+void StartCpuSampler() {
+    RowState.sampler.Start(LiveMonitorContext());
+}
+
+void StopCpuSampler() {
+    RowState.sampler.Stop();
 }
 
 Monitor monitors::Cpu{
@@ -76,5 +69,12 @@ Monitor monitors::Cpu{
     .switches = {{MonCpu, "CPU Monitor", true}},
     .logWidth = 28,
     .refresh = MonitorRefresh::Second,
-    .update = UpdateCpuMonitor,
+    .update =
+        [] {
+            if (MonitorIsOn(MonCpu))
+                ReadCpu(LiveMonitorContext(), RowState, AppState.Settings.CpuGraph != 0,
+                        monitors::Cpu.reading);
+        },
+    .reset = [] { RowState = CpuState{}; },
+    .figures = true,
 };

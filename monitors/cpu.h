@@ -3,17 +3,28 @@
 #pragma once
 #include <cstdint>
 
+#include "monitors/cpu_sampler.h"
 #include "monitors/monitor.h"
+#include "monitors/reading.h"
 
 constexpr int CpuHistoryLength = 60;
 constexpr unsigned BarGraphSize = 13; // 11 cells, a blank and the terminator
 
 // Whole percentages of the last 60 samples, the slot to replace next and their running sum.
-// Touched by the main thread only; zero at start.
-extern uint16_t CpuHistory[CpuHistoryLength];
-extern uint16_t CpuHistoryNext;
-extern uint16_t CpuHistorySum;
-void ResetCpuHistory();
+struct CpuHistory {
+    uint16_t samples[CpuHistoryLength]{};
+    uint16_t next = 0;
+    uint16_t sum = 0;
+    // Puts a sample in place of the oldest; returns the mean of the 60 slots (those not yet
+    // filled count as 0, so the mean climbs over the first minute).
+    uint16_t Add(uint16_t sample);
+};
+
+// What the CPU Monitor keeps between its readings.
+struct CpuState {
+    CpuSampler sampler;
+    CpuHistory history;
+};
 
 // 11 cells of 0xB1, the first trunc(value / 10) + 1 of them 0xDB when value is above 0,
 // then a blank. value is a percentage, 0 to 100.
@@ -23,9 +34,14 @@ void BuildBarGraph(char* buffer, double value);
 // fraction is kept: the bar graph is drawn from it).
 double CpuRoundedLoad(double raw);
 
-// Reads the processors' idle time (SampleCpuIdle), then one sample from CpuCalibration and
-// CpuIdleCount into the history and Cpu.text.
-void UpdateCpuMonitor();
+// Samples the processors' busy share from the context, adds it to the history and answers
+// the text ("CPU: 7%  3%", or the bar graph in place of the label) and both percentages. No
+// share measured yet reads as full load, like a counter that never ran.
+void ReadCpu(const MonitorContext& context, CpuState& state, bool graph, Reading& out);
+
+// The CPU Monitor row's sampler: its first reading at the start, none after the end.
+void StartCpuSampler();
+void StopCpuSampler();
 
 // The CPU Monitor field.
 namespace monitors {

@@ -2,21 +2,21 @@
 #include "monitors/drivemon.h"
 
 #include "core/appstate.h"
-#include "monitors/figures.h"
 #include "platform/drives.h"
 #include "platform/fsinfo.h"
 #include "services/drivelist.h"
 
-void FormatDriveFree(char letter, char* out, size_t size, int count, DriveFigure* figure) {
+void FormatDriveFree(char letter, char* out, size_t size, int count, std::vector<Figure>* figures,
+                     uint8_t field) {
     FSALLOCATE alloc;
     const char* separator = count <= 1 ? ": " : ":";
     const APIRET rc =
         DosQueryFSInfo(static_cast<uint32_t>(letter - 64), FSIL_ALLOC, &alloc, sizeof alloc);
-    if (figure) {
-        figure->letter = letter;
-        figure->valid = rc == 0;
-        figure->freeBytes = rc == 0 ? FsAvailableBytes(alloc) : 0;
-    }
+    if (figures && rc == 0)
+        figures->push_back({.kind = FigureKind::DriveFreeBytes,
+                            .value = FsAvailableBytes(alloc),
+                            .field = field,
+                            .name = std::string(1, letter)});
     if (rc != 0) {
         FormatText(out, size, "%c%s?", letter, separator);
         return;
@@ -35,7 +35,8 @@ void FormatFreeBytes(char letter, char* out, size_t size, int count, uint64_t fr
 }
 
 void UpdateDrivesOnline() {
-    ListDrives(monitors::DrivesOnline.text, SlotSize, AppState.Settings.DisplayFloppies != 0);
+    ListDrives(monitors::DrivesOnline.reading.text, SlotSize,
+               AppState.Settings.DisplayFloppies != 0);
 }
 
 void UpdateDriveMonitors() {
@@ -51,17 +52,19 @@ void UpdateDriveFree() {
     if (count == 0)
         return;
     char text[SlotSize] = "";
+    std::vector<Figure> figures;
     for (int i = 0; i < 3; ++i) {
         if (!MonitorIsOn(monitors[i]))
             continue;
         if (i > 0)
             AppendText(text, sizeof text, " ");
         char one[SlotSize];
-        FormatDriveFree(AppState.Settings.MonitorDrives[i], one, sizeof one, count,
-                        &Figures.drives[i]);
+        FormatDriveFree(AppState.Settings.MonitorDrives[i], one, sizeof one, count, &figures,
+                        uint8_t(i));
         AppendText(text, sizeof text, "%s", one);
     }
-    CopyText(monitors::Drives.text, SlotSize, text);
+    CopyText(monitors::Drives.reading.text, SlotSize, text);
+    monitors::Drives.reading.figures = std::move(figures);
 }
 
 Monitor monitors::DrivesOnline{
@@ -82,4 +85,5 @@ Monitor monitors::Drives{
     .refresh = MonitorRefresh::Period,
     .period = [] { return AppState.Settings.DrivesRefresh; },
     .update = UpdateDriveFree,
+    .figures = true,
 };

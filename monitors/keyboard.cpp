@@ -2,7 +2,6 @@
 #include "monitors/keyboard.h"
 
 #include "core/appstate.h"
-#include "monitors/figures.h"
 #include "platform/devices.h"
 #include "platform/keyboard.h"
 
@@ -11,11 +10,12 @@ void UpdateKeyboardMonitor() {
         return;
     // No source at the start (natively on Wayland, no keyboard LEDs readable): the field
     // says the keys are unknown, and follows a keyboard whose LEDs appear later.
+    Reading& out = monitors::Keyboard.reading;
+    out.figures.clear();
     if (AppState.KeyboardHandle == 0) {
         HDEVICE h = 0;
         if (DosOpenDevice("KBD$", &h) != NO_ERROR) {
-            Figures.keys = false;
-            CopyText(monitors::Keyboard.text, SlotSize, "???");
+            CopyText(out.text, SlotSize, "???");
             return;
         }
         AppState.KeyboardHandle = h;
@@ -24,17 +24,20 @@ void UpdateKeyboardMonitor() {
     uint32_t dataLen = sizeof data;
     APIRET rc = DosDevIOCtl(AppState.KeyboardHandle, IOCTL_KEYBOARD, KBD_GETSHIFTSTATE, nullptr, 0,
                             nullptr, data, sizeof data, &dataLen);
-    char* text = monitors::Keyboard.text;
-    Figures.keys = rc == 0;
+    char* text = out.text;
     if (rc != 0) {
         // Unknown is not "all off": say so rather than show three underscores.
         CopyText(text, SlotSize, "???");
         return;
     }
     const uint16_t state = data[0];
-    Figures.capsLock = state & KBDSTF_CAPSLOCK_ON;
-    Figures.numLock = state & KBDSTF_NUMLOCK_ON;
-    Figures.scrollLock = state & KBDSTF_SCROLLLOCK_ON;
+    out.figures = {
+        {.kind = FigureKind::LockKey, .value = (state & KBDSTF_CAPSLOCK_ON) != 0, .name = "caps"},
+        {.kind = FigureKind::LockKey, .value = (state & KBDSTF_NUMLOCK_ON) != 0, .name = "num"},
+        {.kind = FigureKind::LockKey,
+         .value = (state & KBDSTF_SCROLLLOCK_ON) != 0,
+         .name = "scroll"},
+    };
     text[0] = state & KBDSTF_CAPSLOCK_ON ? '\x8C' : '_';
     text[1] = state & KBDSTF_NUMLOCK_ON ? '#' : '_';
     text[2] = state & KBDSTF_SCROLLLOCK_ON ? '\x12' : '_';
@@ -47,4 +50,5 @@ Monitor monitors::Keyboard{
     .logWidth = 3,
     .refresh = MonitorRefresh::Second,
     .update = UpdateKeyboardMonitor,
+    .figures = true,
 };

@@ -3,7 +3,8 @@
 #pragma once
 #include "monitors/monitor.h"
 
-// Writes Keyboard.text (three characters) while the monitor is on and KeyboardHandle is open.
+// Writes Keyboard.reading.text (three characters) while the monitor is on and KeyboardHandle is
+// open.
 void UpdateKeyboardMonitor();
 
 // The Keyboard Status field.

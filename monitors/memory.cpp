@@ -3,7 +3,6 @@
 
 #include "core/appstate.h"
 #include "monitors/cpu.h"
-#include "monitors/figures.h"
 #include "monitors/theseus.h"
 #include "platform/sysinfo.h"
 
@@ -58,10 +57,9 @@ void UpdateRamMonitor() {
         QuerySysInfo64(QSV_TOTAVAILMEM, available);
         free = static_cast<int64_t>(available);
     }
-    FormatRamText(monitors::Ram.text, SlotSize, free, physical, AppState.Settings.RamGraph != 0,
-                  fromTheseus);
-    Figures.memory = true;
-    Figures.memoryFreeBytes = free > 0 ? uint64_t(free) : 0;
+    Reading& out = monitors::Ram.reading;
+    FormatRamText(out.text, SlotSize, free, physical, AppState.Settings.RamGraph != 0, fromTheseus);
+    out.figures = {{.kind = FigureKind::MemoryFreeBytes, .value = free > 0 ? uint64_t(free) : 0}};
 }
 
 Monitor monitors::Ram{
@@ -71,4 +69,5 @@ Monitor monitors::Ram{
     .refresh = MonitorRefresh::Period,
     .period = [] { return AppState.Settings.RamRefresh; },
     .update = UpdateRamMonitor,
+    .figures = true,
 };

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "core/appstate.h"
+#include "monitors/reading.h"
 
 // An entry of the options dialog's list: a stored switch of SettingsRecord::MonitorOn. A field
 // may have several (the two queues, the three drives): it shows while any of them is on.
@@ -29,11 +30,13 @@ struct Monitor {
     MonitorRefresh refresh = MonitorRefresh::Second;
     int32_t (*period)() = nullptr;        // MonitorRefresh::Period: seconds between runs
     bool periodKeptOnFullRefresh = false; // a full refresh leaves the count of seconds
-    void (*update)() = nullptr;           // writes text
+    void (*update)() = nullptr;           // writes reading
     bool (*available)() = nullptr;        // besides a switch: its device answered (nullptr: always)
+    void (*reset)() = nullptr;            // its own state back to the process start's
+    bool figures = false;                 // its reading has numbers (the metrics export runs it)
 
     // At run time.
-    TextSlot text{};
+    Reading reading{};
     // Its routine ran while shown and left the text empty (the system has no such thing), so
     // the composition does not call it again every second; its own refresh does.
     bool answeredEmpty = false;
@@ -51,5 +54,5 @@ void RunMonitor(Monitor& m);
 // fresh set of settings.
 const char* MonitorSwitchName(int id);
 bool MonitorSwitchOnByDefault(int id);
-// Every row's text, count and answer back to their process-start values.
+// Every row's reading, count, answer and own state back to their process-start values.
 void ResetMonitors();

@@ -2,7 +2,6 @@
 #include "monitors/processes.h"
 
 #include "core/appstate.h"
-#include "monitors/figures.h"
 #include "platform/procstatus.h"
 
 void UpdateProcessSummary() {
@@ -11,15 +10,16 @@ void UpdateProcessSummary() {
     // The counts alone: the same processes and threads a snapshot would list, without
     // building one (a refresh-all pass stays cheap on a busy machine).
     uint32_t processes = 0, threads = 0;
-    Figures.processes = QueryProcessCounts(&processes, &threads) == 0;
-    if (!Figures.processes) {
-        monitors::Processes.text[0] = 0;
+    Reading& out = monitors::Processes.reading;
+    if (QueryProcessCounts(&processes, &threads) != 0) {
+        out.text[0] = 0;
+        out.figures.clear();
         return;
     }
-    Figures.processCount = processes;
-    Figures.threadCount = threads;
-    FormatText(monitors::Processes.text, SlotSize, "%lup %lut",
-               static_cast<unsigned long>(processes), static_cast<unsigned long>(threads));
+    out.figures = {{.kind = FigureKind::Processes, .value = processes},
+                   {.kind = FigureKind::Threads, .value = threads}};
+    FormatText(out.text, SlotSize, "%lup %lut", static_cast<unsigned long>(processes),
+               static_cast<unsigned long>(threads));
 }
 
 Monitor monitors::Processes{
@@ -29,4 +29,5 @@ Monitor monitors::Processes{
     .refresh = MonitorRefresh::Period,
     .period = [] { return AppState.Settings.ProcessRefresh; },
     .update = UpdateProcessSummary,
+    .figures = true,
 };

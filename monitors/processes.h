@@ -3,7 +3,8 @@
 #pragma once
 #include "monitors/monitor.h"
 
-// Writes Processes.text ("42p 187t"); a failed count empties it until a later call succeeds.
+// Writes Processes.reading.text ("42p 187t"); a failed count empties it until a later call
+// succeeds.
 void UpdateProcessSummary();
 
 // The Process Summary field.

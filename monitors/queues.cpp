@@ -2,7 +2,6 @@
 #include "monitors/queues.h"
 
 #include "core/appstate.h"
-#include "monitors/figures.h"
 #include "platform/queues.h"
 
 namespace {
@@ -35,12 +34,13 @@ APIRET CountQueue(const std::string& name, bool unchanged, AbsentQueue& absent, 
 }
 
 void AppendQueue(char* text, const char* tag, const std::string& name, const char* lead,
-                 const char* trail, bool unchanged, AbsentQueue& absent, IpcQueueFigure& figure) {
+                 const char* trail, bool unchanged, AbsentQueue& absent, uint8_t field,
+                 std::vector<Figure>& figures) {
     uint32_t count = 0;
     const APIRET rc = CountQueue(name, unchanged, absent, count);
-    figure.valid = rc == 0;
-    figure.name = name;
-    figure.messages = count;
+    if (rc == 0)
+        figures.push_back(
+            {.kind = FigureKind::IpcMessages, .value = count, .field = field, .name = name});
     if (rc == 0)
         AppendText(text, SlotSize, "%s:%s%u%s", tag, lead, count, trail);
     else
@@ -53,15 +53,17 @@ void UpdateQueueMonitors() {
     const bool one = MonitorIsOn(MonQueue1);
     const bool two = MonitorIsOn(MonQueue2);
     char text[SlotSize] = "";
+    std::vector<Figure> figures;
     // One look at the watch for both queues; without a watch it always says changed.
     const bool unchanged = (one || two) && !g_watch.Changed();
     if (one)
         AppendQueue(text, "q1", SettingText(AppState.Settings.Queue1Name), two ? "" : " ",
-                    two ? " " : "", unchanged, g_absent[0], Figures.ipc[0]);
+                    two ? " " : "", unchanged, g_absent[0], 0, figures);
     if (two)
         AppendQueue(text, "q2", SettingText(AppState.Settings.Queue2Name), one ? "" : " ", "",
-                    unchanged, g_absent[1], Figures.ipc[1]);
-    CopyText(monitors::Queues.text, SlotSize, text);
+                    unchanged, g_absent[1], 1, figures);
+    CopyText(monitors::Queues.reading.text, SlotSize, text);
+    monitors::Queues.reading.figures = std::move(figures);
 }
 
 Monitor monitors::Queues{
@@ -72,4 +74,5 @@ Monitor monitors::Queues{
     .period = [] { return AppState.Settings.QueueRefresh; },
     .periodKeptOnFullRefresh = true,
     .update = UpdateQueueMonitors,
+    .figures = true,
 };

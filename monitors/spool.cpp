@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "monitors/figures.h"
 #include "services/spool_worker.h"
 
 void FormatSpoolText(char* out, size_t size, const uint16_t* jobs, size_t count, bool total) {
@@ -38,14 +37,13 @@ void ShowSpoolSnapshot() {
     const bool answered = s->taken && s->watched == WatchedSpoolComputer() && s->watchedRc == 0;
     static const std::vector<uint16_t> none;
     const std::vector<uint16_t>& jobs = answered ? s->jobs : none;
-    // The numbers behind the field, for the metrics export.
-    Figures.spool = answered;
-    Figures.printQueues.resize(answered ? jobs.size() : 0);
-    for (size_t i = 0; i < Figures.printQueues.size(); ++i) {
-        Figures.printQueues[i].name = i < s->jobQueues.size() ? s->jobQueues[i] : "";
-        Figures.printQueues[i].jobs = jobs[i];
-    }
-    FormatSpoolText(monitors::Spool.text, sizeof monitors::Spool.text, jobs.data(), jobs.size(),
+    Reading& out = monitors::Spool.reading;
+    out.figures.clear();
+    for (size_t i = 0; i < jobs.size(); ++i)
+        out.figures.push_back({.kind = FigureKind::PrintJobs,
+                               .value = jobs[i],
+                               .name = i < s->jobQueues.size() ? s->jobQueues[i] : ""});
+    FormatSpoolText(out.text, sizeof out.text, jobs.data(), jobs.size(),
                     AppState.Settings.TotalAllQueues != 0);
 }
 
@@ -66,4 +64,5 @@ Monitor monitors::Spool{
     .refresh = MonitorRefresh::Period,
     .period = [] { return AppState.Settings.SpoolRefresh; },
     .update = UpdateSpoolMonitor,
+    .figures = true,
 };

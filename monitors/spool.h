@@ -10,11 +10,12 @@
 // The spool field from the latest pass, and the worker told what to watch. Without a spool
 // worker (tools, tests) it takes the pass itself first.
 void UpdateSpoolMonitor();
-// Spool.text from the latest pass: "Spl: ?" until one has answered for the watched computer.
+// Spool.reading.text from the latest pass: "Spl: ?" until one has answered for the watched
+// computer.
 void ShowSpoolSnapshot();
 
-// Spool.text's form: "Spl: " then the counts joined by "/" (whole counts only, ending in "/+"
-// when more do not fit), or their sum with total; "?" when count is 0.
+// Spool.reading.text's form: "Spl: " then the counts joined by "/" (whole counts only, ending in
+// "/+" when more do not fit), or their sum with total; "?" when count is 0.
 void FormatSpoolText(char* out, size_t size, const uint16_t* jobs, size_t count, bool total);
 
 // The Spool Monitor field.

@@ -2,7 +2,6 @@
 #include "monitors/swap.h"
 
 #include "core/appstate.h"
-#include "monitors/figures.h"
 #include "monitors/theseus.h"
 #include "platform/configsys.h"
 #include "platform/fileinfo.h"
@@ -10,15 +9,16 @@
 void UpdateSwapMonitor() {
     if (!MonitorIsOn(MonSwap))
         return;
-    char* text = monitors::Swap.text;
+    Reading& out = monitors::Swap.reading;
+    char* text = out.text;
     const bool theseus = AppState.Settings.TheseusSwap != 0;
     FormatText(text, SlotSize, "%s", theseus ? "T" : "");
     FileStatus status;
-    Figures.swap = QuerySwapFileInfo(AppState.SwapFilePath, FIL_STANDARD, status) == 0;
-    if (Figures.swap) {
+    out.figures.clear();
+    if (QuerySwapFileInfo(AppState.SwapFilePath, FIL_STANDARD, status) == 0) {
         AppendText(text, SlotSize, "Swp: %llum",
                    static_cast<unsigned long long>(status.cbFile / 1048576u));
-        Figures.swapUsedBytes = status.cbFile;
+        out.figures.push_back({.kind = FigureKind::SwapUsedBytes, .value = status.cbFile});
     }
     if (theseus) {
         uint32_t first = 0, second = 0;
@@ -34,4 +34,5 @@ Monitor monitors::Swap{
     .refresh = MonitorRefresh::Period,
     .period = [] { return AppState.Settings.SwapRefresh; },
     .update = UpdateSwapMonitor,
+    .figures = true,
 };

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include <array>
-#include <cstring>
 
 #include "monitors/battery.h"
 #include "monitors/clock.h"
@@ -33,6 +32,10 @@ const MonitorSwitch* FindSwitch(int id) {
 
 } // namespace
 
+MonitorContext LiveMonitorContext() {
+    return MonitorContext{.now = std::chrono::steady_clock::now()};
+}
+
 std::span<Monitor* const> MonitorLine() {
     return Line;
 }
@@ -46,7 +49,7 @@ bool MonitorShown(const Monitor& m) {
 
 void RunMonitor(Monitor& m) {
     m.update();
-    m.answeredEmpty = MonitorShown(m) && m.text[0] == 0;
+    m.answeredEmpty = MonitorShown(m) && m.reading.text[0] == 0;
 }
 
 const char* MonitorSwitchName(int id) {
@@ -61,7 +64,9 @@ bool MonitorSwitchOnByDefault(int id) {
 
 void ResetMonitors() {
     for (Monitor* m : Line) {
-        std::memset(m->text, 0, sizeof m->text);
+        m->reading = Reading{};
+        if (m->reset)
+            m->reset();
         m->answeredEmpty = false;
         m->ticks = 0;
     }

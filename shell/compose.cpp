@@ -92,9 +92,10 @@ size_t JoinRows(bool withLog) {
         Monitor& m = *rows[r];
         if (!MonitorShown(m))
             continue;
-        if (m.text[0] == 0 && !m.answeredEmpty)
+        if (m.reading.text[0] == 0 && !m.answeredEmpty)
             RunMonitor(m);
-        lineLen = AppendText(line, lineMax, "%s%s", m.text, r + 1 < rows.size() ? Separator : "");
+        lineLen =
+            AppendText(line, lineMax, "%s%s", m.reading.text, r + 1 < rows.size() ? Separator : "");
         if (withLog && AppState.LogHandle != 0)
             AppendLogColumn(log, LogColumnsMax + 1, m);
     }

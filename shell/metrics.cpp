@@ -15,7 +15,6 @@
 #include "monitors/battery.h"
 #include "monitors/cpu.h"
 #include "monitors/drivemon.h"
-#include "monitors/figures.h"
 #include "monitors/keyboard.h"
 #include "monitors/memory.h"
 #include "monitors/monitor.h"
@@ -135,60 +134,57 @@ std::string ResolveFolder(const std::string& configured) {
     return ResolveOs2Path(configured, host) == NO_ERROR ? host : "";
 }
 
-// The rows whose routines keep figures for the export; the clock and the drive letters have none.
-bool HasFigures(const Monitor& m) {
-    return &m == &monitors::Cpu || &m == &monitors::Ram || &m == &monitors::Swap ||
-           &m == &monitors::Battery || &m == &monitors::Processes || &m == &monitors::Drives ||
-           &m == &monitors::Queues || &m == &monitors::Spool || &m == &monitors::Keyboard;
-}
-
 // A row of several fields (the drives, the two IPC queues) that ran for its hidden ones
-// keeps the figures its shown fields had: the export then says what the line says, not a
+// keeps the numbers its shown fields had: the export then says what the line says, not a
 // reading taken a moment later.
-void KeepShownSlots(const Monitor& m, const uint8_t* on, const MonitorFigures& shown) {
-    for (size_t i = 0; i < std::size(m.switches); ++i) {
-        const MonitorSwitch& sw = m.switches[i];
-        if (sw.id < 0 || sw.id >= MonitorCount || !on[sw.id])
-            continue;
-        if (&m == &monitors::Drives && i < std::size(Figures.drives))
-            Figures.drives[i] = shown.drives[i];
-        else if (&m == &monitors::Queues && i < std::size(Figures.ipc))
-            Figures.ipc[i] = shown.ipc[i];
-    }
+std::vector<Figure> KeepShownFields(const Monitor& m, const uint8_t* on, const Reading& shown,
+                                    const Reading& fresh) {
+    auto isShown = [&](uint8_t field) {
+        const int id = field < std::size(m.switches) ? m.switches[field].id : -1;
+        return id >= 0 && id < MonitorCount && on[id];
+    };
+    std::vector<Figure> out;
+    for (uint8_t field = 0; field < std::size(m.switches); ++field)
+        for (const Figure& f : isShown(field) ? shown.figures : fresh.figures)
+            if (f.field == field)
+                out.push_back(f);
+    return out;
 }
 
 // Every monitor that can answer is exported, not only the fields on the line: a row with a
 // switch off runs here, at the export's pace, with its switches on for the length of its
-// routine. The text it writes is put back, so the line shows what it showed.
-void RefreshHiddenMonitors() {
+// routine. The row's reading is put back, so the line shows what it showed; the export takes
+// the numbers of that run.
+std::vector<std::vector<Figure>> ReadAllMonitors() {
     SettingsRecord& s = AppState.Settings;
+    std::vector<std::vector<Figure>> out;
     for (Monitor* m : MonitorLine()) {
-        if (!HasFigures(*m) || (m->available && !m->available()))
+        if (!m->figures || (m->available && !m->available()))
             continue;
         bool allOn = true;
         for (const MonitorSwitch& sw : m->switches)
             if (sw.id >= 0 && sw.id < MonitorCount)
                 allOn = allOn && MonitorIsOn(MonitorId(sw.id));
-        if (allOn)
-            continue; // the line's own refresh keeps it
+        if (allOn) { // the line's own refresh keeps it
+            out.push_back(m->reading.figures);
+            continue;
+        }
         uint8_t saved[sizeof s.MonitorOn];
         memcpy(saved, s.MonitorOn, sizeof saved);
-        TextSlot text;
-        memcpy(text, m->text, sizeof text);
-        const MonitorFigures shown = Figures;
+        const Reading shown = m->reading;
         for (const MonitorSwitch& sw : m->switches)
             if (sw.id >= 0 && sw.id < MonitorCount)
                 s.MonitorOn[sw.id] = 1;
         m->update();
         memcpy(s.MonitorOn, saved, sizeof saved);
-        memcpy(m->text, text, sizeof text);
-        KeepShownSlots(*m, saved, shown);
+        out.push_back(KeepShownFields(*m, saved, shown, m->reading));
+        m->reading = shown;
     }
+    return out;
 }
 
 void Write() {
-    RefreshHiddenMonitors();
-    std::string text = MetricsText();
+    std::string text = MetricsText(ReadAllMonitors());
     // Until the folder first opens (made after the start), it is looked for at each write.
     int err = Held.Held() ? 0 : Held.Open(Folder);
     if (!err)
@@ -255,8 +251,19 @@ void EndMetricsExport() {
     Written = false;
 }
 
-std::string MetricsText() {
-    const MonitorFigures& f = Figures;
+std::string MetricsText(const std::vector<std::vector<Figure>>& readings) {
+    // Each family's figures in the rows' order.
+    auto each = [&readings](FigureKind kind, auto&& put) {
+        for (const std::vector<Figure>& figures : readings)
+            for (const Figure& f : figures)
+                if (f.kind == kind)
+                    put(f);
+    };
+    auto has = [&each](FigureKind kind) {
+        bool found = false;
+        each(kind, [&found](const Figure&) { found = true; });
+        return found;
+    };
     const std::string host = HostLabel();
     std::string out;
     Family{out, host, "korvane_build_info", "Korvane's release; always 1."}.Sample(
@@ -272,60 +279,61 @@ std::string MetricsText() {
            "Seconds between two writes of these figures."}
         .Sample("",
                 unsigned(AppState.Settings.LogFrequency < 1 ? 1 : AppState.Settings.LogFrequency));
-    if (f.spool) {
+    {
         Family jobs{out, host, "korvane_print_jobs",
                     "Print jobs waiting in a queue of the spooler."};
-        for (const PrintQueueFigure& q : f.printQueues)
-            jobs.Sample(Label("queue", q.name), q.jobs);
+        each(FigureKind::PrintJobs,
+             [&](const Figure& f) { jobs.Sample(Label("queue", f.name), f.value); });
     }
     {
         Family ipc{out, host, "korvane_ipc_queue_messages",
                    "Messages waiting in a watched IPC (POSIX message) queue."};
-        for (int i = 0; i < 2; ++i)
-            if (f.ipc[i].valid)
-                ipc.Sample(Label("name", f.ipc[i].name), f.ipc[i].messages);
+        each(FigureKind::IpcMessages,
+             [&](const Figure& f) { ipc.Sample(Label("name", f.name), f.value); });
     }
-    if (f.processes) {
-        Family{out, host, "korvane_processes", "Processes running."}.Sample("", f.processCount);
-        Family{out, host, "korvane_threads", "Threads of all processes."}.Sample("", f.threadCount);
-    }
+    each(FigureKind::Processes, [&](const Figure& f) {
+        Family{out, host, "korvane_processes", "Processes running."}.Sample("", f.value);
+    });
+    each(FigureKind::Threads, [&](const Figure& f) {
+        Family{out, host, "korvane_threads", "Threads of all processes."}.Sample("", f.value);
+    });
     {
         Family drives{out, host, "korvane_drive_free_bytes",
                       "Free space of a watched drive, as an unprivileged user may use it."};
-        for (const DriveFigure& d : f.drives) {
-            if (!d.valid)
-                continue;
-            const DriveInfo* info = DriveOf(d.letter);
-            drives.Sample(Label("drive", std::string(1, d.letter)) + "," +
-                              Label("root", info ? info->root : ""),
-                          d.freeBytes);
-        }
+        each(FigureKind::DriveFreeBytes, [&](const Figure& f) {
+            const DriveInfo* info = f.name.empty() ? nullptr : DriveOf(f.name[0]);
+            drives.Sample(Label("drive", f.name) + "," + Label("root", info ? info->root : ""),
+                          f.value);
+        });
     }
-    if (f.swap)
-        Family{out, host, "korvane_swap_used_bytes", "Swap space in use."}.Sample("",
-                                                                                  f.swapUsedBytes);
-    if (f.memory) {
+    each(FigureKind::SwapUsedBytes, [&](const Figure& f) {
+        Family{out, host, "korvane_swap_used_bytes", "Swap space in use."}.Sample("", f.value);
+    });
+    each(FigureKind::MemoryFreeBytes, [&](const Figure& f) {
         Family{out, host, "korvane_memory_free_bytes",
                "Memory that can still be allocated without swapping."}
-            .Sample("", f.memoryFreeBytes);
+            .Sample("", f.value);
         Family{out, host, "korvane_memory_total_bytes", "Physical memory."}.Sample(
             "", PhysicalMemory());
-    }
-    if (f.battery && AppState.ApmHandle != 0) // its device still open
+    });
+    each(FigureKind::BatteryPercent, [&](const Figure& f) {
         Family{out, host, "korvane_battery_ratio", "Charge of the batteries, 0 to 1."}.Ratio(
-            "", f.batteryPercent / 100.0);
-    if (f.cpu) {
+            "", f.value / 100.0);
+    });
+    each(FigureKind::CpuBusyPercent, [&](const Figure& f) {
         Family{out, host, "korvane_cpu_busy_ratio", "Processor load over the last second, 0 to 1."}
-            .Ratio("", f.cpuBusyPercent / 100.0);
+            .Ratio("", f.value / 100.0);
+    });
+    each(FigureKind::CpuBusyMinutePercent, [&](const Figure& f) {
         Family{out, host, "korvane_cpu_busy_minute_ratio",
                "Processor load, mean of the last minute's seconds, 0 to 1."}
-            .Ratio("", f.cpuBusyMinutePercent / 100.0);
-    }
-    if (AppState.KeyboardHandle != 0 && f.keys) {
+            .Ratio("", f.value / 100.0);
+    });
+    // The keys' state is known while their device is open.
+    if (AppState.KeyboardHandle != 0 && has(FigureKind::LockKey)) {
         Family keys{out, host, "korvane_lock_key_on", "1 while a lock key is on."};
-        keys.Sample(Label("key", "caps"), f.capsLock);
-        keys.Sample(Label("key", "num"), f.numLock);
-        keys.Sample(Label("key", "scroll"), f.scrollLock);
+        each(FigureKind::LockKey,
+             [&](const Figure& f) { keys.Sample(Label("key", f.name), f.value); });
     }
     return out;
 }

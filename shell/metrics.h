@@ -9,13 +9,16 @@
 // carries the machine's name as its `host` label.
 #pragma once
 #include <string>
+#include <vector>
+
+#include "monitors/reading.h"
 
 // Reads where the export goes (again); the folder, "" when the export is off.
 std::string ConfigureMetricsExport();
 // After each composition: writes at the first one (replacing what an earlier run left), then
 // at each log tick, or every LogFrequency compositions while nothing is logged.
 void MetricsComposed(bool logTick);
-// The exposition text for every monitor that answered.
-std::string MetricsText();
+// The exposition text of the numbers of the monitors' readings (one list a row).
+std::string MetricsText(const std::vector<std::vector<Figure>>& readings);
 // At a normal end: removes the file this run wrote, so that Prometheus stops serving it.
 void EndMetricsExport();

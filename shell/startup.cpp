@@ -15,7 +15,7 @@
 #include "core/messages.h"
 #include "core/winutil.h"
 #include "monitors/configline.h"
-#include "monitors/cpu_sampler.h"
+#include "monitors/cpu.h"
 #include "monitors/spool.h"
 #include "monitors/theseus.h"
 #include "platform/devices.h"

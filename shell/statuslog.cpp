@@ -172,5 +172,5 @@ APIRET WriteLog(HFILE handle, const char* bytes, uint32_t count) {
 }
 
 void AppendLogColumn(char* line, size_t size, const Monitor& m) {
-    AppendText(line, size, "%c%-*s", Separator[0], m.logWidth, m.text);
+    AppendText(line, size, "%c%-*s", Separator[0], m.logWidth, m.reading.text);
 }

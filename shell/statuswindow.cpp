@@ -54,9 +54,9 @@ uint32_t MsToNextMinute() {
 // A lock key changed (an X event between ticks): the keyboard field shows it at once.
 void LockKeysChanged() {
     char was[SlotSize];
-    CopyText(was, sizeof was, monitors::Keyboard.text);
+    CopyText(was, sizeof was, monitors::Keyboard.reading.text);
     UpdateKeyboardMonitor();
-    if (AppState.HwndStatus && strcmp(was, monitors::Keyboard.text) != 0)
+    if (AppState.HwndStatus && strcmp(was, monitors::Keyboard.reading.text) != 0)
         RecomposeStatusLine(AppState.HwndStatus);
 }
 

@@ -82,7 +82,7 @@ TEST_F(ClockMonitors, TimeTextInTheNationalFormat) {
         Format(c.iTime, c.separator);
         g_now = Utc(2021, 12, 21, c.hour, c.minute);
         UpdateClockMonitor();
-        EXPECT_STREQ(monitors::Time.text, c.text);
+        EXPECT_STREQ(monitors::Time.reading.text, c.text);
     }
 }
 
@@ -101,7 +101,7 @@ TEST_F(ClockMonitors, DayNumberKeptEvenWhileOff) {
     }
     ASSERT_NE(AppState.LocalTime, nullptr);
     EXPECT_EQ(AppState.LocalTime->tm_mon, 2);
-    EXPECT_STREQ(monitors::Time.text, ""); // Current Time is off
+    EXPECT_STREQ(monitors::Time.reading.text, ""); // Current Time is off
 }
 
 TEST_F(ClockMonitors, QuarterHourAlarm) {
@@ -138,7 +138,7 @@ TEST_F(ClockMonitors, UpTime) {
         Format(1, c.separator);
         g_bootMs = c.ms;
         UpdateUptimeMonitor();
-        EXPECT_STREQ(monitors::UpTime.text, c.text);
+        EXPECT_STREQ(monitors::UpTime.reading.text, c.text);
     }
 }
 

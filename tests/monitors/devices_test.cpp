@@ -50,12 +50,12 @@ TEST_F(DeviceMonitors, BatteryCharge) {
            {{"type", "Battery"}, {"present", "1"}, {"capacity", "60"}, {"status", "Charging"}});
     ASSERT_TRUE(OpenApm());
     UpdateBatteryMonitor();
-    EXPECT_STREQ(monitors::Battery.text, "Bat: 50%");
+    EXPECT_STREQ(monitors::Battery.reading.text, "Bat: 50%");
 
     Supply("BAT0", {{"capacity", "15"}, {"status", "Discharging"}});
     Supply("AC", {{"online", "0"}});
     UpdateBatteryMonitor();
-    EXPECT_STREQ(monitors::Battery.text, "Bat: 0%");
+    EXPECT_STREQ(monitors::Battery.reading.text, "Bat: 0%");
 }
 
 TEST_F(DeviceMonitors, BatteryWithoutReading) {
@@ -63,7 +63,7 @@ TEST_F(DeviceMonitors, BatteryWithoutReading) {
     Supply("BAT0", {{"type", "Battery"}, {"present", "1"}});
     ASSERT_TRUE(OpenApm());
     UpdateBatteryMonitor();
-    EXPECT_STREQ(monitors::Battery.text, "Bat: ?");
+    EXPECT_STREQ(monitors::Battery.reading.text, "Bat: ?");
 }
 
 TEST_F(DeviceMonitors, NoBatteryNoField) {
@@ -73,7 +73,7 @@ TEST_F(DeviceMonitors, NoBatteryNoField) {
     EXPECT_FALSE(OpenApm());
     EXPECT_EQ(AppState.ApmHandle, 0u);
     UpdateBatteryMonitor();
-    EXPECT_STREQ(monitors::Battery.text, "");
+    EXPECT_STREQ(monitors::Battery.reading.text, "");
 }
 
 TEST_F(DeviceMonitors, BatteryGoneSwitchesTheFieldOff) {
@@ -81,11 +81,11 @@ TEST_F(DeviceMonitors, BatteryGoneSwitchesTheFieldOff) {
     Supply("BAT0", {{"type", "Battery"}, {"present", "1"}, {"capacity", "70"}});
     ASSERT_TRUE(OpenApm());
     UpdateBatteryMonitor();
-    EXPECT_STREQ(monitors::Battery.text, "Bat: 70%");
+    EXPECT_STREQ(monitors::Battery.reading.text, "Bat: 70%");
     sysfs.Remove("class/power_supply/BAT0");
     UpdateBatteryMonitor();
     EXPECT_EQ(AppState.ApmHandle, 0u);
-    EXPECT_STREQ(monitors::Battery.text, "");
+    EXPECT_STREQ(monitors::Battery.reading.text, "");
 }
 
 TEST_F(DeviceMonitors, LockKeys) {
@@ -106,12 +106,12 @@ TEST_F(DeviceMonitors, LockKeys) {
         Led("numlock", c.num);
         Led("scrolllock", c.scroll);
         UpdateKeyboardMonitor();
-        EXPECT_STREQ(monitors::Keyboard.text, c.text);
+        EXPECT_STREQ(monitors::Keyboard.reading.text, c.text);
     }
     // A source that stops answering is not shown as three keys off.
     sysfs.Remove("class/leds");
     UpdateKeyboardMonitor();
-    EXPECT_STREQ(monitors::Keyboard.text, "???");
+    EXPECT_STREQ(monitors::Keyboard.reading.text, "???");
 }
 
 // No source when the program started (natively on Wayland without readable LEDs): the field
@@ -120,12 +120,12 @@ TEST_F(DeviceMonitors, LockKeysWithoutASourceAtTheStart) {
     AppState.Settings.MonitorOn[MonKeyboard] = 1;
     ASSERT_NE(DosOpenDevice("KBD$", &AppState.KeyboardHandle), 0u);
     UpdateKeyboardMonitor();
-    EXPECT_STREQ(monitors::Keyboard.text, "???");
+    EXPECT_STREQ(monitors::Keyboard.reading.text, "???");
     Led("capslock", 1);
     Led("numlock", 0);
     Led("scrolllock", 0);
     UpdateKeyboardMonitor();
-    EXPECT_STREQ(monitors::Keyboard.text, "\x8C__");
+    EXPECT_STREQ(monitors::Keyboard.reading.text, "\x8C__");
     EXPECT_NE(AppState.KeyboardHandle, 0u);
 }
 

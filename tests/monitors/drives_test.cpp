@@ -69,15 +69,15 @@ TEST_F(DriveMonitors, DriveTextFromTheMonitorsOn) {
     AppState.Settings.MonitorDrives[2] = 'Q';
     AppState.Settings.DisplayFloppies = 1;
 
-    CopyText(monitors::Drives.text, SlotSize, "kept");
+    CopyText(monitors::Drives.reading.text, SlotSize, "kept");
     UpdateDriveMonitors(); // no drive monitor on: the drive text stays
-    EXPECT_STREQ(monitors::DrivesOnline.text, "ACD");
-    EXPECT_STREQ(monitors::Drives.text, "kept");
+    EXPECT_STREQ(monitors::DrivesOnline.reading.text, "ACD");
+    EXPECT_STREQ(monitors::Drives.reading.text, "kept");
 
     AppState.Settings.MonitorOn[MonDrive2] = 1;
     AppState.Settings.MonitorOn[MonDrive3] = 1;
     UpdateDriveMonitors();
-    const std::string text = monitors::Drives.text;
+    const std::string text = monitors::Drives.reading.text;
     EXPECT_EQ(text.rfind(" D:", 0), 0u) << text; // Drive1 off: a leading blank
     EXPECT_EQ(text.substr(text.size() - 4), " Q:?") << text;
 
@@ -86,8 +86,9 @@ TEST_F(DriveMonitors, DriveTextFromTheMonitorsOn) {
     AppState.Settings.MonitorOn[MonDrive1] = 1;
     AppState.Settings.DisplayFloppies = 0;
     UpdateDriveMonitors();
-    EXPECT_STREQ(monitors::DrivesOnline.text, "CD");
-    EXPECT_EQ(std::string(monitors::Drives.text).rfind("C: ", 0), 0u) << monitors::Drives.text;
+    EXPECT_STREQ(monitors::DrivesOnline.reading.text, "CD");
+    EXPECT_EQ(std::string(monitors::Drives.reading.text).rfind("C: ", 0), 0u)
+        << monitors::Drives.reading.text;
 }
 
 TEST_F(DriveMonitors, DriveList) {

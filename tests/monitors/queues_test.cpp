@@ -82,9 +82,9 @@ TEST(QueueMonitors, TextsWithEitherOrBothQueues) {
                  c.name1.c_str());
         CopyText(AppState.Settings.Queue2Name, sizeof AppState.Settings.Queue2Name,
                  c.name2.c_str());
-        CopyText(monitors::Queues.text, SlotSize, "stale");
+        CopyText(monitors::Queues.reading.text, SlotSize, "stale");
         UpdateQueueMonitors();
-        EXPECT_STREQ(monitors::Queues.text, c.text) << c.name1 << " " << c.name2;
+        EXPECT_STREQ(monitors::Queues.reading.text, c.text) << c.name1 << " " << c.name2;
     }
     // Watching never takes an element.
     EXPECT_EQ(three.Waiting(), 3);
@@ -165,23 +165,23 @@ TEST(QueueMonitors, AbsentQueueShownOnceCreatedWhereTheFileSystemIsWatched) {
              "\\QUEUES\\korvane-watch-a");
     CopyText(AppState.Settings.Queue2Name, sizeof AppState.Settings.Queue2Name, "\\queues\\?");
     UpdateQueueMonitors();
-    EXPECT_STREQ(monitors::Queues.text, "q1:? q2:?");
+    EXPECT_STREQ(monitors::Queues.reading.text, "q1:? q2:?");
     UpdateQueueMonitors();
-    EXPECT_STREQ(monitors::Queues.text, "q1:? q2:?");
+    EXPECT_STREQ(monitors::Queues.reading.text, "q1:? q2:?");
     {
         MessageQueue a("korvane-watch-a", 2);
         ASSERT_TRUE(a.ok());
         UpdateQueueMonitors();
-        EXPECT_STREQ(monitors::Queues.text, "q1:2 q2:?");
+        EXPECT_STREQ(monitors::Queues.reading.text, "q1:2 q2:?");
     }
     UpdateQueueMonitors();
-    EXPECT_STREQ(monitors::Queues.text, "q1:? q2:?");
+    EXPECT_STREQ(monitors::Queues.reading.text, "q1:? q2:?");
     {
         MessageQueue upper("KORVANE-WATCH-A", 4);
         MessageQueue mark("?", 1);
         ASSERT_TRUE(upper.ok() && mark.ok());
         UpdateQueueMonitors();
-        EXPECT_STREQ(monitors::Queues.text, "q1:4 q2:1");
+        EXPECT_STREQ(monitors::Queues.reading.text, "q1:4 q2:1");
     }
 }
 

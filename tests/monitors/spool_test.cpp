@@ -81,7 +81,7 @@ TEST_F(SpoolMonitor, JobsPerQueueAndInTotal) {
                  computer.c_str());
         AppState.Settings.TotalAllQueues = c.total;
         UpdateSpoolMonitor();
-        EXPECT_STREQ(monitors::Spool.text, c.text) << computer;
+        EXPECT_STREQ(monitors::Spool.reading.text, c.text) << computer;
     }
 }
 
@@ -148,10 +148,10 @@ TEST_F(SpoolMonitor, ManyQueues) {
     AddQueues(queues);
     AppState.Settings.TotalAllQueues = 1;
     UpdateSpoolMonitor();
-    EXPECT_STREQ(monitors::Spool.text, "Spl: 13");
+    EXPECT_STREQ(monitors::Spool.reading.text, "Spl: 13");
     AppState.Settings.TotalAllQueues = 0;
     UpdateSpoolMonitor();
-    EXPECT_STREQ(monitors::Spool.text, "Spl: 2/0/11/0/0/0/0/0/0/0/0/0/0/0/+");
+    EXPECT_STREQ(monitors::Spool.reading.text, "Spl: 2/0/11/0/0/0/0/0/0/0/0/0/0/0/+");
     for (const QueueSpec& q : queues)
         DeleteQueue(q.name);
 }

@@ -102,9 +102,10 @@ TEST(ProcessSummary, CountsEqualPs) {
             GTEST_SKIP() << "no ps";
         UpdateProcessSummary();
         char tail = 0;
-        ASSERT_EQ(
-            std::sscanf(monitors::Processes.text, "%lup %lu%c", &r.processes, &r.threads, &tail), 3)
-            << monitors::Processes.text;
+        ASSERT_EQ(std::sscanf(monitors::Processes.reading.text, "%lup %lu%c", &r.processes,
+                              &r.threads, &tail),
+                  3)
+            << monitors::Processes.reading.text;
         EXPECT_EQ(tail, 't');
         ASSERT_TRUE(PsCounts(r.after, r.afterThreads));
         r.created = LastPid() - first - 2;
@@ -127,7 +128,7 @@ TEST(ProcessSummary, CountsEqualPs) {
 
 void CountNow(unsigned long& processes, unsigned long& threads) {
     UpdateProcessSummary();
-    ASSERT_EQ(std::sscanf(monitors::Processes.text, "%lup %lut", &processes, &threads), 2);
+    ASSERT_EQ(std::sscanf(monitors::Processes.reading.text, "%lup %lut", &processes, &threads), 2);
 }
 
 // A count repeated while nothing changed may keep the last listing's figure; a process started
@@ -168,12 +169,12 @@ TEST(FreeRam, ShowsMemoryAvailable) {
     UpdateRamMonitor();
     double megabytes = 0;
     unsigned percent = 0;
-    ASSERT_EQ(std::sscanf(monitors::Ram.text, "Ram: %lfm %u%%", &megabytes, &percent), 2)
-        << monitors::Ram.text;
+    ASSERT_EQ(std::sscanf(monitors::Ram.reading.text, "Ram: %lfm %u%%", &megabytes, &percent), 2)
+        << monitors::Ram.reading.text;
     const double available = MeminfoBytes("MemAvailable:") / 1048576.0;
     const double total = MeminfoBytes("MemTotal:") / 1048576.0;
-    EXPECT_NEAR(megabytes, available, available * 0.05) << monitors::Ram.text;
-    EXPECT_NEAR(percent, available / total * 100, 3.0) << monitors::Ram.text;
+    EXPECT_NEAR(megabytes, available, available * 0.05) << monitors::Ram.reading.text;
+    EXPECT_NEAR(percent, available / total * 100, 3.0) << monitors::Ram.reading.text;
 }
 
 class SwapMonitor : public ::testing::Test {
@@ -197,11 +198,11 @@ TEST_F(SwapMonitor, SizeOfTheSwapFile) {
     tmp.Sparse("c/paging/swapper.dat", 3 * 1048576ull + 5);
     CopyText(AppState.SwapFilePath, sizeof AppState.SwapFilePath, "C:\\PAGING\\SWAPPER.DAT");
     UpdateSwapMonitor();
-    EXPECT_STREQ(monitors::Swap.text, "Swp: 3m");
+    EXPECT_STREQ(monitors::Swap.reading.text, "Swp: 3m");
 
     tmp.Remove("c/paging/swapper.dat");
     UpdateSwapMonitor();
-    EXPECT_STREQ(monitors::Swap.text, ""); // the named swap file is missing: no part
+    EXPECT_STREQ(monitors::Swap.reading.text, ""); // the named swap file is missing: no part
 }
 
 // No swap space is none in use: a true figure, not an empty field the line refills.
@@ -212,7 +213,7 @@ TEST_F(SwapMonitor, NoSwapSpaceReadsZero) {
         GTEST_SKIP() << "the system has swap space";
     CopyText(AppState.SwapFilePath, sizeof AppState.SwapFilePath, DefaultSwapFilePath);
     UpdateSwapMonitor();
-    EXPECT_STREQ(monitors::Swap.text, "Swp: 0m");
+    EXPECT_STREQ(monitors::Swap.reading.text, "Swp: 0m");
 }
 
 } // namespace

@@ -119,10 +119,11 @@ TEST_F(TheseusLink, FiguresFromTheModule) {
     UpdateRamMonitor();
     char expected[SlotSize];
     FormatRamText(expected, sizeof expected, 8000000ll * 1024, PhysicalMemory(), false, true);
-    EXPECT_STREQ(monitors::Ram.text, expected);
-    EXPECT_EQ(std::string(monitors::Ram.text).rfind("TRam: 7812.5m", 0), 0u) << monitors::Ram.text;
+    EXPECT_STREQ(monitors::Ram.reading.text, expected);
+    EXPECT_EQ(std::string(monitors::Ram.reading.text).rfind("TRam: 7812.5m", 0), 0u)
+        << monitors::Ram.reading.text;
     UpdateSwapMonitor();
-    EXPECT_STREQ(monitors::Swap.text, "T 2097152kf"); // no swap file: only the free room
+    EXPECT_STREQ(monitors::Swap.reading.text, "T 2097152kf"); // no swap file: only the free room
     EXPECT_TRUE(messages.messages().empty());
 }
 
@@ -144,7 +145,8 @@ TEST_F(TheseusLink, ErrorCallbackDropsTheLink) {
     EXPECT_EQ(AppState.TheseusAvailable, 0);
     EXPECT_EQ(+AppState.Settings.TheseusRam, 0);
     EXPECT_EQ(+AppState.Settings.TheseusSwap, 0);
-    EXPECT_EQ(std::string(monitors::Ram.text).rfind("Ram: ", 0), 0u) << monitors::Ram.text;
+    EXPECT_EQ(std::string(monitors::Ram.reading.text).rfind("Ram: ", 0), 0u)
+        << monitors::Ram.reading.text;
 }
 
 TEST_F(TheseusLink, BrokenModuleMessages) {

@@ -79,8 +79,9 @@ TEST(SpoolWorker, AsksOffTheGuiThreadAndEndsAtOnce) {
 
     // The field reads the latest pass: nothing yet, then the worker's.
     UpdateSpoolMonitor();
-    EXPECT_TRUE(RunPostedUntil([] { return std::string(monitors::Spool.text) == "Spl: 2/0"; }))
-        << monitors::Spool.text;
+    EXPECT_TRUE(RunPostedUntil([] {
+        return std::string(monitors::Spool.reading.text) == "Spl: 2/0";
+    })) << monitors::Spool.reading.text;
     std::vector<QueueMenuEntry> hold;
     ASSERT_EQ(FillQueueMenu(IDM_HOLDQUEUE, IDM_HOLDQUEUE_FIRST, hold), 0u);
     ASSERT_EQ(hold.size(), 2u);
@@ -98,8 +99,9 @@ TEST(SpoolWorker, AsksOffTheGuiThreadAndEndsAtOnce) {
     ASSERT_TRUE(RunPostedUntil([&] { return !messages.messages().empty(); }));
     EXPECT_EQ(messages.messages()[0].text, "Releasing Queue: BQueue");
     // ... and the pass after it shows the queue gone.
-    EXPECT_TRUE(RunPostedUntil([] { return std::string(monitors::Spool.text) == "Spl: 2"; }))
-        << monitors::Spool.text;
+    EXPECT_TRUE(RunPostedUntil([] {
+        return std::string(monitors::Spool.reading.text) == "Spl: 2";
+    })) << monitors::Spool.reading.text;
 
     // A watched computer that drips its reply: the worker waits, the GUI thread does not.
     HostileServer drip;
@@ -108,7 +110,7 @@ TEST(SpoolWorker, AsksOffTheGuiThreadAndEndsAtOnce) {
              drip.Computer().c_str());
     auto start = Clock::now();
     UpdateSpoolMonitor();
-    EXPECT_STREQ(monitors::Spool.text, "Spl: ?"); // no pass has answered for it yet
+    EXPECT_STREQ(monitors::Spool.reading.text, "Spl: ?"); // no pass has answered for it yet
     EXPECT_EQ(FillQueueMenu(IDM_HOLDQUEUE, IDM_HOLDQUEUE_FIRST, hold), 0u);
     EXPECT_LT(Seconds(start), 0.1);
     std::this_thread::sleep_for(std::chrono::milliseconds(500)); // well inside the drip

@@ -55,12 +55,13 @@ class ComposeTest : public ShellTest {
         ShellTest::TearDown();
     }
     static std::vector<SlotText> Slots() {
-        return {{monitors::Time.text, "TIME"},        {monitors::UpTime.text, "UP"},
-                {monitors::Keyboard.text, "KB"},      {monitors::Spool.text, "SPOOL"},
-                {monitors::Processes.text, "PROC"},   {monitors::Queues.text, "QUEUE"},
-                {monitors::DrivesOnline.text, "CDE"}, {monitors::Drives.text, "DRIVE"},
-                {monitors::Swap.text, "SWAP"},        {monitors::Battery.text, "BATT"},
-                {monitors::Ram.text, "RAM"},          {monitors::Cpu.text, "CPU"}};
+        return {
+            {monitors::Time.reading.text, "TIME"},        {monitors::UpTime.reading.text, "UP"},
+            {monitors::Keyboard.reading.text, "KB"},      {monitors::Spool.reading.text, "SPOOL"},
+            {monitors::Processes.reading.text, "PROC"},   {monitors::Queues.reading.text, "QUEUE"},
+            {monitors::DrivesOnline.reading.text, "CDE"}, {monitors::Drives.reading.text, "DRIVE"},
+            {monitors::Swap.reading.text, "SWAP"},        {monitors::Battery.reading.text, "BATT"},
+            {monitors::Ram.reading.text, "RAM"},          {monitors::Cpu.reading.text, "CPU"}};
     }
     void Turn(std::initializer_list<MonitorId> ids) {
         for (MonitorId id : ids)
@@ -144,19 +145,17 @@ TEST_F(ComposeTest, FullSlotsAreCutAtTheLineNotBeyondIt) {
 
 TEST_F(ComposeTest, EmptySlotIsFilledByItsMonitorBeforeUse) {
     Turn({MonCpu});
-    monitors::Cpu.text[0] = 0;
-    AppState.CpuCalibration = 1000;
-    AppState.CpuIdleCount = 1000;
+    monitors::Cpu.reading.text[0] = 0;
     AppState.Settings.CpuGraph = 0;
     Compose();
-    EXPECT_EQ(Line().substr(0, 12), "CPU:  0%  0%");
+    EXPECT_EQ(Line().substr(0, 13), "CPU: 100%  1%"); // no sampler started: full load
 }
 
 // A monitor that answers with an empty text (the system has no such thing) is asked again at
 // its own refresh, not at every composition.
 TEST_F(ComposeTest, SlotAnsweredEmptyWaitsForItsOwnRefresh) {
     Turn({MonSwap});
-    monitors::Swap.text[0] = 0;
+    monitors::Swap.reading.text[0] = 0;
     CopyText(AppState.SwapFilePath, sizeof AppState.SwapFilePath, "C:\\PAGING.DAT");
     Compose(); // no such file: the monitor leaves its text empty
     EXPECT_EQ(Line().substr(0, 2), "\xB3 ");
@@ -168,7 +167,7 @@ TEST_F(ComposeTest, SlotAnsweredEmptyWaitsForItsOwnRefresh) {
     Compose();
     EXPECT_EQ(Line().substr(0, 8), "Swp: 0m\xB3");
     // A text emptied by someone else asks for a new call at once.
-    monitors::Swap.text[0] = 0;
+    monitors::Swap.reading.text[0] = 0;
     Compose();
     EXPECT_EQ(Line().substr(0, 8), "Swp: 0m\xB3");
 }
@@ -189,7 +188,7 @@ TEST_F(ComposeTest, LogLinesAreColumnsWrittenEveryLogFrequencyCompositions) {
 
 TEST_F(ComposeTest, LongTextPushesLaterColumnsRight) {
     Turn({MonKeyboard, MonSwap});
-    CopyText(monitors::Keyboard.text, SlotSize, "CAPS"); // wider than its 3 columns
+    CopyText(monitors::Keyboard.reading.text, SlotSize, "CAPS"); // wider than its 3 columns
     AppState.Settings.LogFrequency = 1;
     StartStatusLog();
     Compose();
@@ -235,11 +234,11 @@ TEST_F(ComposeTest, NeverEndingLogRestartsAtTheFirstWriteOfANewDay) {
         now_.tm_wday = 2;
         StartStatusLog();
         posts.clear();
-        CopyText(monitors::Time.text, SlotSize, "23:59");
+        CopyText(monitors::Time.reading.text, SlotSize, "23:59");
         Compose(2);
         EXPECT_TRUE(posts.empty());
         now_.tm_wday = 3; // midnight has passed
-        CopyText(monitors::Time.text, SlotSize, "00:00");
+        CopyText(monitors::Time.reading.text, SlotSize, "00:00");
         Compose();
         const std::string oldDay = Column("23:59", 18) + "\r\n" + Column("23:59", 18) + "\r\n" +
                                    Column("00:00", 18) + "\r\n";
@@ -324,10 +323,8 @@ TEST_F(ComposeTest, SuspendedLeavesTheLineAndLogButMonitorsStillRefresh) {
     StartStatusLog();
     CopyText(AppState.StatusLine, sizeof AppState.StatusLine, "as it was");
     AppState.Suspended = 1;
-    AppState.CpuCalibration = 1000;
-    AppState.CpuIdleCount = 0;
     RefreshMonitors(1);
-    EXPECT_STRNE(monitors::Cpu.text, "CPU"); // the CPU monitor ran
+    EXPECT_STRNE(monitors::Cpu.reading.text, "CPU"); // the CPU monitor ran
     Compose(3);
     EXPECT_STREQ(AppState.StatusLine, "as it was");
     EXPECT_EQ(paints, 0);
@@ -342,10 +339,10 @@ TEST_F(ComposeTest, UpTimeTurnsOnItsOwnMinute) {
     SetBootClock([] { return BootMs; });
     BootMs = 12 * 60000 + 59500;
     RefreshMonitors(1);
-    const std::string before = monitors::UpTime.text;
+    const std::string before = monitors::UpTime.reading.text;
     BootMs += 1000;
     RefreshMonitors(1);
-    const std::string after = monitors::UpTime.text;
+    const std::string after = monitors::UpTime.reading.text;
     SetBootClock(nullptr);
     EXPECT_NE(before.find("12"), std::string::npos) << before;
     EXPECT_NE(after.find("13"), std::string::npos) << after;

@@ -53,7 +53,7 @@ class FilesTest : public ShellTest {
         for (int i = 0; i < MonitorCount; ++i)
             AppState.Settings.MonitorOn[i] = 0;
         AppState.Settings.MonitorOn[MonCpu] = 1;
-        CopyText(monitors::Cpu.text, SlotSize, "CPU 12%");
+        CopyText(monitors::Cpu.reading.text, SlotSize, "CPU 12%");
         AppState.Settings.LogFrequency = 1;
         ComposeStatusLine(1);
     }

@@ -101,18 +101,18 @@ TEST(LockKeys, KeyPressReachesTheFieldAsAnEvent) {
     ASSERT_TRUE(WatchLockKeys(KeyboardFieldChanged));
     ASSERT_EQ(DosOpenDevice("KBD$", &AppState.KeyboardHandle), NO_ERROR);
     UpdateKeyboardMonitor();
-    EXPECT_STREQ(monitors::Keyboard.text, "___");
+    EXPECT_STREQ(monitors::Keyboard.reading.text, "___");
 
     ASSERT_EQ(Xdotool("Caps_Lock"), 0);
     ASSERT_TRUE(ChangesReach(1)) << Changes;
-    EXPECT_STREQ(monitors::Keyboard.text, "\x8C__");
+    EXPECT_STREQ(monitors::Keyboard.reading.text, "\x8C__");
     ASSERT_EQ(Xdotool("Num_Lock"), 0);
     ASSERT_TRUE(ChangesReach(2)) << Changes;
-    EXPECT_STREQ(monitors::Keyboard.text, "\x8C#_");
+    EXPECT_STREQ(monitors::Keyboard.reading.text, "\x8C#_");
     ASSERT_EQ(Xdotool("Caps_Lock"), 0);
     ASSERT_EQ(Xdotool("Num_Lock"), 0);
     ASSERT_TRUE(ChangesReach(4)) << Changes;
-    EXPECT_STREQ(monitors::Keyboard.text, "___");
+    EXPECT_STREQ(monitors::Keyboard.reading.text, "___");
     DosCloseDevice(AppState.KeyboardHandle);
 }
 

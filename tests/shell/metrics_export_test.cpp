@@ -27,7 +27,6 @@
 #include "monitors/battery.h"
 #include "monitors/cpu.h"
 #include "monitors/drivemon.h"
-#include "monitors/figures.h"
 #include "monitors/keyboard.h"
 #include "monitors/memory.h"
 #include "monitors/processes.h"
@@ -228,14 +227,14 @@ TEST(MetricsExport, NodeExporterServesTheLinesFigures) {
     // Print jobs per queue, in the spooler's order, as the line counts them.
     EXPECT_EQ(m["korvane_print_jobs{queue=\"Alpha\"}"], 2);
     EXPECT_EQ(m["korvane_print_jobs{queue=\"Beta\"}"], 0);
-    EXPECT_EQ(Numbers(monitors::Spool.text), (std::vector<unsigned long>{2, 0}));
+    EXPECT_EQ(Numbers(monitors::Spool.reading.text), (std::vector<unsigned long>{2, 0}));
     // The queue's name as configured, its backslashes escaped.
     const std::string ipc =
         "korvane_ipc_queue_messages{name=\"\\\\QUEUES\\\\" + mqName.substr(1) + "\"}";
     EXPECT_EQ(m[ipc], 3);
-    EXPECT_EQ(Numbers(monitors::Queues.text).back(), 3u);
+    EXPECT_EQ(Numbers(monitors::Queues.reading.text).back(), 3u);
     // Processes and threads: "%lup %lut".
-    auto counts = Numbers(monitors::Processes.text);
+    auto counts = Numbers(monitors::Processes.reading.text);
     ASSERT_EQ(counts.size(), 2u);
     EXPECT_EQ(m["korvane_processes"], counts[0]);
     EXPECT_EQ(m["korvane_threads"], counts[1]);
@@ -243,23 +242,23 @@ TEST(MetricsExport, NodeExporterServesTheLinesFigures) {
     const std::string drive =
         "korvane_drive_free_bytes{drive=\"C\",root=\"" + dir.Root() + "/a \\\"drive\\\" root\"}";
     ASSERT_EQ(m.count(drive), 1u);
-    EXPECT_NE(std::string(monitors::Drives.text).find(Fixed1(m[drive])), std::string::npos)
-        << monitors::Drives.text;
+    EXPECT_NE(std::string(monitors::Drives.reading.text).find(Fixed1(m[drive])), std::string::npos)
+        << monitors::Drives.reading.text;
     // Free memory and swap: the same megabytes as the line.
     ASSERT_EQ(m.count("korvane_memory_free_bytes"), 1u);
-    EXPECT_NE(std::string(monitors::Ram.text).find(Fixed1(m["korvane_memory_free_bytes"])),
+    EXPECT_NE(std::string(monitors::Ram.reading.text).find(Fixed1(m["korvane_memory_free_bytes"])),
               std::string::npos)
-        << monitors::Ram.text;
-    if (strstr(monitors::Swap.text, "Swp:")) {
+        << monitors::Ram.reading.text;
+    if (strstr(monitors::Swap.reading.text, "Swp:")) {
         EXPECT_EQ(uint64_t(m["korvane_swap_used_bytes"]) / 1048576u,
-                  Numbers(monitors::Swap.text)[0]);
+                  Numbers(monitors::Swap.reading.text)[0]);
     } else {
         EXPECT_EQ(m.count("korvane_swap_used_bytes"), 0u);
     }
     EXPECT_DOUBLE_EQ(m["korvane_battery_ratio"], 0.57);
-    EXPECT_STREQ(monitors::Battery.text, "Bat: 57%");
+    EXPECT_STREQ(monitors::Battery.reading.text, "Bat: 57%");
     // The processor: the second's load and the minute's mean, the line's last two numbers.
-    auto cpu = Numbers(monitors::Cpu.text);
+    auto cpu = Numbers(monitors::Cpu.reading.text);
     ASSERT_GE(cpu.size(), 2u);
     EXPECT_DOUBLE_EQ(m["korvane_cpu_busy_ratio"], cpu[cpu.size() - 2] / 100.0);
     EXPECT_DOUBLE_EQ(m["korvane_cpu_busy_minute_ratio"], cpu.back() / 100.0);
@@ -267,7 +266,7 @@ TEST(MetricsExport, NodeExporterServesTheLinesFigures) {
     EXPECT_NEAR(m["korvane_last_update_timestamp_seconds"], double(time(nullptr)), 30);
     EXPECT_EQ(m["korvane_update_interval_seconds"], 1);
     EXPECT_GE(m["korvane_memory_total_bytes"], m["korvane_memory_free_bytes"]);
-    EXPECT_STREQ(monitors::Keyboard.text, "\x8C__");
+    EXPECT_STREQ(monitors::Keyboard.reading.text, "\x8C__");
     EXPECT_EQ(m["korvane_lock_key_on{key=\"caps\"}"], 1);
     EXPECT_EQ(m["korvane_lock_key_on{key=\"num\"}"], 0);
     EXPECT_EQ(m["korvane_lock_key_on{key=\"scroll\"}"], 0);
@@ -340,8 +339,8 @@ TEST(MetricsExport, FolderFromTheProfileAndOffByDefault) {
     EXPECT_EQ(m.count("korvane_processes"), 1u) << first;
     EXPECT_EQ(m.count("korvane_cpu_busy_ratio"), 1u) << first;
     EXPECT_EQ(m.count("korvane_memory_free_bytes"), 1u) << first;
-    EXPECT_EQ(monitors::Cpu.text[0], 0) << monitors::Cpu.text;
-    EXPECT_EQ(monitors::Ram.text[0], 0) << monitors::Ram.text;
+    EXPECT_EQ(monitors::Cpu.reading.text[0], 0) << monitors::Cpu.reading.text;
+    EXPECT_EQ(monitors::Ram.reading.text[0], 0) << monitors::Ram.reading.text;
     EXPECT_EQ(first.find("host=\"gone\""), std::string::npos) << first;
     // A normal end takes the file away; Prometheus then stops serving its figures.
     EndMetricsExport();

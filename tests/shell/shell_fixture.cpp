@@ -34,7 +34,6 @@ void ShellTest::SetUp() {
     ClearPrograms();
     ResetAppState();
     ResetMonitors();
-    ResetCpuHistory();
     ASSERT_EQ(FindStartDir(), 0u);
     boxes.clear();
     posts.clear();

@@ -195,7 +195,7 @@ TEST_F(StatusWindowTest, EveryFieldShowsWithEveryMonitorOn) {
     for (Monitor* m : MonitorLine())
         for (const auto& [key, text] : texts)
             if (strcmp(m->key, key) == 0) {
-                CopyText(m->text, SlotSize, text);
+                CopyText(m->reading.text, SlotSize, text);
                 ++shown;
             }
     ASSERT_EQ(shown, int(std::size(texts))) << "a monitor's key changed";
@@ -240,7 +240,7 @@ TEST_F(StatusWindowTest, AFittingFontIsKeptAndPastTheSmallestSizeFieldsAreLeftOu
     for (int i = 0; i < MonitorCount; ++i)
         AppState.Settings.MonitorOn[i] = 1;
     for (Monitor* m : MonitorLine())
-        memset(m->text, 'x', SlotSize - 1); // 35 characters each: far too wide
+        memset(m->reading.text, 'x', SlotSize - 1); // 35 characters each: far too wide
     ComposeStatusLine(client_->Handle());
     EXPECT_EQ(QFontInfo(client_->LineFont()).pixelSize(), LegibleLinePixels);
     const QString text = ComposedText();
@@ -252,7 +252,7 @@ TEST_F(StatusWindowTest, AFittingFontIsKeptAndPastTheSmallestSizeFieldsAreLeftOu
     for (int i = 0; i < MonitorCount; ++i)
         AppState.Settings.MonitorOn[i] = i == MonCurrentTime;
     for (Monitor* m : MonitorLine())
-        m->text[0] = 0;
+        m->reading.text[0] = 0;
     WinSendMsg(client_->Handle(), WM_TIMER, 0, 0);
     EXPECT_EQ(client_->LineFont(), client_->font());
     EXPECT_FALSE(ComposedText().contains(QChar(0xBB)));
