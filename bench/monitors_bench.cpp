@@ -140,28 +140,28 @@ struct Machine {
     }
 };
 
-// The CPU Monitor row's routine (its state is the row's own).
-void UpdateCpu() {
-    monitors::Cpu.update();
+void UpdateDriveMonitors() {
+    RunMonitor(monitors::DrivesOnline);
+    RunMonitor(monitors::Drives);
 }
 
 void EveryMonitorOnce() {
-    UpdateClockMonitor();
-    UpdateUptimeMonitor();
-    UpdateKeyboardMonitor();
-    UpdateSpoolMonitor();
-    UpdateProcessSummary();
-    UpdateQueueMonitors();
+    RunMonitor(monitors::Time);
+    RunMonitor(monitors::UpTime);
+    RunMonitor(monitors::Keyboard);
+    RunMonitor(monitors::Spool);
+    RunMonitor(monitors::Processes);
+    RunMonitor(monitors::Queues);
     UpdateDriveMonitors();
-    UpdateSwapMonitor();
-    UpdateRamMonitor();
-    UpdateBatteryMonitor();
-    UpdateCpu();
+    RunMonitor(monitors::Swap);
+    RunMonitor(monitors::Ram);
+    RunMonitor(monitors::Battery);
+    RunMonitor(monitors::Cpu);
 }
 
 void SecondTick() {
-    UpdateKeyboardMonitor();
-    UpdateCpu();
+    RunMonitor(monitors::Keyboard);
+    RunMonitor(monitors::Cpu);
 }
 
 template <void (*Routine)()> void Run(benchmark::State& state) {
@@ -172,19 +172,27 @@ template <void (*Routine)()> void Run(benchmark::State& state) {
     }
 }
 
+template <Monitor* Row> void RunRow(benchmark::State& state) {
+    RunMonitor(*Row); // first use allocates its buffers
+    for (auto _ : state) {
+        RunMonitor(*Row);
+        benchmark::ClobberMemory();
+    }
+}
+
 BENCHMARK(Run<EveryMonitorOnce>)->Name("every monitor once")->Unit(benchmark::kMicrosecond);
 BENCHMARK(Run<SecondTick>)->Name("one-second tick")->Unit(benchmark::kMicrosecond);
-BENCHMARK(Run<UpdateProcessSummary>)->Name("process summary")->Unit(benchmark::kMicrosecond);
-BENCHMARK(Run<UpdateSpoolMonitor>)->Name("spool monitor")->Unit(benchmark::kMicrosecond);
-BENCHMARK(Run<UpdateQueueMonitors>)->Name("queue monitors")->Unit(benchmark::kMicrosecond);
+BENCHMARK(RunRow<&monitors::Processes>)->Name("process summary")->Unit(benchmark::kMicrosecond);
+BENCHMARK(RunRow<&monitors::Spool>)->Name("spool monitor")->Unit(benchmark::kMicrosecond);
+BENCHMARK(RunRow<&monitors::Queues>)->Name("queue monitors")->Unit(benchmark::kMicrosecond);
 BENCHMARK(Run<UpdateDriveMonitors>)->Name("drive monitors")->Unit(benchmark::kMicrosecond);
-BENCHMARK(Run<UpdateRamMonitor>)->Name("free RAM")->Unit(benchmark::kMicrosecond);
-BENCHMARK(Run<UpdateSwapMonitor>)->Name("swap")->Unit(benchmark::kMicrosecond);
-BENCHMARK(Run<UpdateClockMonitor>)->Name("clock")->Unit(benchmark::kMicrosecond);
-BENCHMARK(Run<UpdateUptimeMonitor>)->Name("up-time")->Unit(benchmark::kMicrosecond);
-BENCHMARK(Run<UpdateKeyboardMonitor>)->Name("keyboard")->Unit(benchmark::kMicrosecond);
-BENCHMARK(Run<UpdateBatteryMonitor>)->Name("battery")->Unit(benchmark::kMicrosecond);
-BENCHMARK(Run<UpdateCpu>)->Name("CPU")->Unit(benchmark::kMicrosecond);
+BENCHMARK(RunRow<&monitors::Ram>)->Name("free RAM")->Unit(benchmark::kMicrosecond);
+BENCHMARK(RunRow<&monitors::Swap>)->Name("swap")->Unit(benchmark::kMicrosecond);
+BENCHMARK(RunRow<&monitors::Time>)->Name("clock")->Unit(benchmark::kMicrosecond);
+BENCHMARK(RunRow<&monitors::UpTime>)->Name("up-time")->Unit(benchmark::kMicrosecond);
+BENCHMARK(RunRow<&monitors::Keyboard>)->Name("keyboard")->Unit(benchmark::kMicrosecond);
+BENCHMARK(RunRow<&monitors::Battery>)->Name("battery")->Unit(benchmark::kMicrosecond);
+BENCHMARK(RunRow<&monitors::Cpu>)->Name("CPU")->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
     CopyText(AppState.Settings.SpoolComputer, sizeof AppState.Settings.SpoolComputer, "Local");
 
     std::printf("%d queues, %d rounds\n", queues, rounds);
-    Measure("spool monitor refresh", rounds, server, [] { UpdateSpoolMonitor(); });
+    Measure("spool monitor refresh", rounds, server, [] { RunMonitor(monitors::Spool); });
     std::printf("  text: %.40s\n", monitors::Spool.reading.text);
     Measure("two-call enumeration", rounds, server, [] {
         SpoolBuffer buffer;

@@ -17,8 +17,12 @@ uint16_t BatteryPercent(uint8_t life, int32_t zero) {
     return static_cast<uint16_t>(percent > 100 ? 100 : percent);
 }
 
-void UpdateBatteryMonitor() {
-    if (!MonitorIsOn(MonBattery) || AppState.ApmHandle == 0)
+namespace {
+
+// The charge while the monitor is on and ApmHandle is open; a device that stops answering is
+// closed for the rest of the run (ApmHandle 0, the text empty).
+void ReadBattery(const MonitorContext& context, Reading& out) {
+    if (!context.on[0] || AppState.ApmHandle == 0)
         return;
     POWERSTATUS status;
     status.usParmLength = sizeof status;
@@ -27,7 +31,6 @@ void UpdateBatteryMonitor() {
     uint32_t dataLen = sizeof result;
     APIRET rc = DosDevIOCtl(AppState.ApmHandle, IOCTL_POWER, POWER_GETPOWERSTATUS, &status,
                             sizeof status, &parmLen, &result, sizeof result, &dataLen);
-    Reading& out = monitors::Battery.reading;
     out.figures.clear();
     if (rc != 0 || result != 0) {
         DosCloseDevice(AppState.ApmHandle);
@@ -47,13 +50,15 @@ void UpdateBatteryMonitor() {
     }
 }
 
+} // namespace
+
 // Shown only while APM$ answers.
 Monitor monitors::Battery{
     .key = "battery",
     .switches = {{MonBattery, "Battery Status", true}},
     .logWidth = 10,
     .refresh = MonitorRefresh::Minute,
-    .update = UpdateBatteryMonitor,
+    .read = ReadBattery,
     .available = [] { return AppState.ApmHandle != 0; },
     .figures = true,
 };

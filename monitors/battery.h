@@ -5,10 +5,6 @@
 
 #include "monitors/monitor.h"
 
-// Writes Battery.reading.text while the monitor is on and ApmHandle is open; a device that stops
-// answering is closed for the rest of the run (ApmHandle 0, Battery.reading.text empty).
-void UpdateBatteryMonitor();
-
 // The percentage shown for a battery life (0..100) when `zero` percent counts as empty.
 uint16_t BatteryPercent(uint8_t life, int32_t zero);
 

@@ -32,20 +32,20 @@ struct NationalCache {
 NationalCache g_clockNational;
 NationalCache g_uptimeNational;
 
-} // namespace
-
-void UpdateClockMonitor() {
+// Reads the local time into LocalTime and DayNumber (always), then, when Current Time is on,
+// answers the time in the national format and sounds the quarter-hour alarm when due.
+void ReadClock(const MonitorContext& context, Reading& out) {
     const time_t now = WallClockNow();
     localtime_r(&now, &g_localTime);
     AppState.LocalTime = &g_localTime;
     AppState.DayNumber =
         DayNumberOf(g_localTime.tm_year, g_localTime.tm_mon + 1, g_localTime.tm_mday);
-    if (!MonitorIsOn(MonCurrentTime))
+    if (!context.on[0])
         return;
 
     const NationalTimeFormat& national = g_clockNational.Get();
     const tm& t = g_localTime;
-    char* text = monitors::Time.reading.text;
+    char* text = out.text;
     FormatText(text, SlotSize, "%s %s %u  ", WeekdayNames[t.tm_wday % 7], MonthNames[t.tm_mon % 12],
                static_cast<unsigned>(t.tm_mday));
     const auto hour = static_cast<unsigned>(t.tm_hour);
@@ -60,8 +60,9 @@ void UpdateClockMonitor() {
         SoundAlarm();
 }
 
-void UpdateUptimeMonitor() {
-    if (!MonitorIsOn(MonUpTime))
+// Time since the system started, from the 64-bit millisecond count.
+void ReadUptime(const MonitorContext& context, Reading& out) {
+    if (!context.on[0])
         return;
     const NationalTimeFormat& national = g_uptimeNational.Get();
     // 64-bit: the 32-bit millisecond count would start again from 0 after 49.7 days.
@@ -70,19 +71,19 @@ void UpdateUptimeMonitor() {
     const auto hours = static_cast<unsigned>(seconds % 86400u / 3600u);
     const auto minutes = static_cast<unsigned>(seconds % 3600u / 60u);
     if (days > 0)
-        FormatText(monitors::UpTime.reading.text, SlotSize, "%llu %u%s%02u", days, hours,
-                   national.sTime, minutes);
+        FormatText(out.text, SlotSize, "%llu %u%s%02u", days, hours, national.sTime, minutes);
     else
-        FormatText(monitors::UpTime.reading.text, SlotSize, "%u%s%02u", hours, national.sTime,
-                   minutes);
+        FormatText(out.text, SlotSize, "%u%s%02u", hours, national.sTime, minutes);
 }
+
+} // namespace
 
 Monitor monitors::Time{
     .key = "time",
     .switches = {{MonCurrentTime, "Current Time", true}},
     .logWidth = 18,
     .refresh = MonitorRefresh::Minute,
-    .update = UpdateClockMonitor,
+    .read = ReadClock,
 };
 
 Monitor monitors::UpTime{
@@ -92,5 +93,5 @@ Monitor monitors::UpTime{
     // Read at every tick: the up-time's minutes turn when the machine's time since boot
     // passes a minute, not with the wall clock's (that lagged by up to 59 s).
     .refresh = MonitorRefresh::Second,
-    .update = UpdateUptimeMonitor,
+    .read = ReadUptime,
 };

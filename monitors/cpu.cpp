@@ -69,11 +69,10 @@ Monitor monitors::Cpu{
     .switches = {{MonCpu, "CPU Monitor", true}},
     .logWidth = 28,
     .refresh = MonitorRefresh::Second,
-    .update =
-        [] {
-            if (MonitorIsOn(MonCpu))
-                ReadCpu(LiveMonitorContext(), RowState, AppState.Settings.CpuGraph != 0,
-                        monitors::Cpu.reading);
+    .read =
+        [](const MonitorContext& context, Reading& out) {
+            if (context.on[0])
+                ReadCpu(context, RowState, AppState.Settings.CpuGraph != 0, out);
         },
     .reset = [] { RowState = CpuState{}; },
     .figures = true,

@@ -34,27 +34,24 @@ void FormatFreeBytes(char letter, char* out, size_t size, int count, uint64_t fr
                    static_cast<double>(freeBytes) / 1048576.0);
 }
 
-void UpdateDrivesOnline() {
-    ListDrives(monitors::DrivesOnline.reading.text, SlotSize,
-               AppState.Settings.DisplayFloppies != 0);
+namespace {
+
+// The letters of the existing drives.
+void ReadDrivesOnline(const MonitorContext&, Reading& out) {
+    ListDrives(out.text, SlotSize, AppState.Settings.DisplayFloppies != 0);
 }
 
-void UpdateDriveMonitors() {
-    UpdateDrivesOnline();
-    UpdateDriveFree();
-}
-
-void UpdateDriveFree() {
-    const MonitorId monitors[3] = {MonDrive1, MonDrive2, MonDrive3};
+// The free space of the drive monitors that are on; left as it is with all three off.
+void ReadDriveFree(const MonitorContext& context, Reading& out) {
     int count = 0;
-    for (MonitorId id : monitors)
-        count += MonitorIsOn(id) ? 1 : 0;
+    for (bool on : context.on)
+        count += on ? 1 : 0;
     if (count == 0)
         return;
     char text[SlotSize] = "";
     std::vector<Figure> figures;
     for (int i = 0; i < 3; ++i) {
-        if (!MonitorIsOn(monitors[i]))
+        if (!context.on[i])
             continue;
         if (i > 0)
             AppendText(text, sizeof text, " ");
@@ -63,9 +60,11 @@ void UpdateDriveFree() {
                         uint8_t(i));
         AppendText(text, sizeof text, "%s", one);
     }
-    CopyText(monitors::Drives.reading.text, SlotSize, text);
-    monitors::Drives.reading.figures = std::move(figures);
+    CopyText(out.text, SlotSize, text);
+    out.figures = std::move(figures);
 }
+
+} // namespace
 
 Monitor monitors::DrivesOnline{
     .key = "drives-online",
@@ -73,7 +72,7 @@ Monitor monitors::DrivesOnline{
     .logWidth = 12,
     .refresh = MonitorRefresh::Period,
     .period = [] { return AppState.Settings.DrivesRefresh; },
-    .update = UpdateDrivesOnline,
+    .read = ReadDrivesOnline,
 };
 
 Monitor monitors::Drives{
@@ -84,6 +83,6 @@ Monitor monitors::Drives{
     .logWidth = 26,
     .refresh = MonitorRefresh::Period,
     .period = [] { return AppState.Settings.DrivesRefresh; },
-    .update = UpdateDriveFree,
+    .read = ReadDriveFree,
     .figures = true,
 };

@@ -16,13 +16,6 @@ void FormatDriveFree(char letter, char* out, size_t size, int count,
 // The same text for a known free byte count.
 void FormatFreeBytes(char letter, char* out, size_t size, int count, uint64_t freeBytes);
 
-// The letters of the existing drives into DrivesOnline.reading.
-void UpdateDrivesOnline();
-// Drives.reading from the drive monitors that are on; left as it is with all three off.
-void UpdateDriveFree();
-// Both: DrivesOnline.reading, then Drives.reading.
-void UpdateDriveMonitors();
-
 // The Drives Online field, and the field of the Drive1..Drive3 monitors.
 namespace monitors {
 extern Monitor DrivesOnline;

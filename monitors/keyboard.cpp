@@ -5,12 +5,14 @@
 #include "platform/devices.h"
 #include "platform/keyboard.h"
 
-void UpdateKeyboardMonitor() {
-    if (!MonitorIsOn(MonKeyboard))
+namespace {
+
+// Three characters while the monitor is on; "???" while KBD$ cannot be read.
+void ReadKeyboard(const MonitorContext& context, Reading& out) {
+    if (!context.on[0])
         return;
     // No source at the start (natively on Wayland, no keyboard LEDs readable): the field
     // says the keys are unknown, and follows a keyboard whose LEDs appear later.
-    Reading& out = monitors::Keyboard.reading;
     out.figures.clear();
     if (AppState.KeyboardHandle == 0) {
         HDEVICE h = 0;
@@ -44,11 +46,13 @@ void UpdateKeyboardMonitor() {
     text[3] = 0;
 }
 
+} // namespace
+
 Monitor monitors::Keyboard{
     .key = "keyboard",
     .switches = {{MonKeyboard, "Keyboard Status", true}},
     .logWidth = 3,
     .refresh = MonitorRefresh::Second,
-    .update = UpdateKeyboardMonitor,
+    .read = ReadKeyboard,
     .figures = true,
 };

@@ -3,10 +3,6 @@
 #pragma once
 #include "monitors/monitor.h"
 
-// Writes Keyboard.reading.text (three characters) while the monitor is on and KeyboardHandle is
-// open.
-void UpdateKeyboardMonitor();
-
 // The Keyboard Status field.
 namespace monitors {
 extern Monitor Keyboard;

@@ -38,8 +38,10 @@ void FormatRamText(char* out, size_t size, int64_t freeBytes, uint64_t physical,
                    static_cast<unsigned long>(free / 1024u), whole);
 }
 
-void UpdateRamMonitor() {
-    if (!MonitorIsOn(MonFreeRam))
+namespace {
+
+void ReadRam(const MonitorContext& context, Reading& out) {
+    if (!context.on[0])
         return;
     const uint64_t physical = PhysicalMemory();
     int64_t free = 0;
@@ -57,10 +59,11 @@ void UpdateRamMonitor() {
         QuerySysInfo64(QSV_TOTAVAILMEM, available);
         free = static_cast<int64_t>(available);
     }
-    Reading& out = monitors::Ram.reading;
     FormatRamText(out.text, SlotSize, free, physical, AppState.Settings.RamGraph != 0, fromTheseus);
     out.figures = {{.kind = FigureKind::MemoryFreeBytes, .value = free > 0 ? uint64_t(free) : 0}};
 }
+
+} // namespace
 
 Monitor monitors::Ram{
     .key = "ram",
@@ -68,6 +71,6 @@ Monitor monitors::Ram{
     .logWidth = 28,
     .refresh = MonitorRefresh::Period,
     .period = [] { return AppState.Settings.RamRefresh; },
-    .update = UpdateRamMonitor,
+    .read = ReadRam,
     .figures = true,
 };

@@ -6,9 +6,6 @@
 
 #include "monitors/monitor.h"
 
-// Free memory (the system's, or Theseus/2's with TheseusRam) into Ram.reading.text.
-void UpdateRamMonitor();
-
 // Ram.reading.text's form for a free byte count, clamped to 0..physical: "%.1fm" from 8 MB up, else
 // whole kilobytes with "kf", then the truncated percentage of physical memory. graph puts the
 // bar in place of the label; theseus labels the figure "TRam: " instead of "Ram: ".

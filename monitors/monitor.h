@@ -25,15 +25,15 @@ enum class MonitorRefresh { Second, Minute, Period };
 
 struct Monitor {
     const char* key = nullptr; // names the row in tests and traces; unique
-    MonitorSwitch switches[3];
+    MonitorSwitch switches[MonitorFieldsMax];
     int logWidth = 0; // the log column's width, the separator not counted
     MonitorRefresh refresh = MonitorRefresh::Second;
     int32_t (*period)() = nullptr;        // MonitorRefresh::Period: seconds between runs
     bool periodKeptOnFullRefresh = false; // a full refresh leaves the count of seconds
-    void (*update)() = nullptr;           // writes reading
-    bool (*available)() = nullptr;        // besides a switch: its device answered (nullptr: always)
-    void (*reset)() = nullptr;            // its own state back to the process start's
-    bool figures = false;                 // its reading has numbers (the metrics export runs it)
+    void (*read)(const MonitorContext& context, Reading& out) = nullptr; // its routine
+    bool (*available)() = nullptr; // besides a switch: its device answered (nullptr: always)
+    void (*reset)() = nullptr;     // its own state back to the process start's
+    bool figures = false;          // its reading has numbers (the metrics export runs it)
 
     // At run time.
     Reading reading{};
@@ -48,7 +48,9 @@ std::span<Monitor* const> MonitorLine();
 
 // Whether the field is on the line: a switch on, and available.
 bool MonitorShown(const Monitor& m);
-// Runs the routine and remembers whether it answered with an empty text.
+// The live context of a row: now, the live /proc, its switches as the settings have them.
+MonitorContext MonitorContextFor(const Monitor& m);
+// Runs the routine into the row's reading and remembers whether it answered with an empty text.
 void RunMonitor(Monitor& m);
 // The switch's name in the options dialog ("" for a place no row names), and its state in a
 // fresh set of settings.

@@ -4,13 +4,15 @@
 #include "core/appstate.h"
 #include "platform/procstatus.h"
 
-void UpdateProcessSummary() {
-    if (!MonitorIsOn(MonProcess))
+namespace {
+
+// "42p 187t"; a failed count empties the text until a later call succeeds.
+void ReadProcessSummary(const MonitorContext& context, Reading& out) {
+    if (!context.on[0])
         return;
     // The counts alone: the same processes and threads a snapshot would list, without
     // building one (a refresh-all pass stays cheap on a busy machine).
     uint32_t processes = 0, threads = 0;
-    Reading& out = monitors::Processes.reading;
     if (QueryProcessCounts(&processes, &threads) != 0) {
         out.text[0] = 0;
         out.figures.clear();
@@ -22,12 +24,14 @@ void UpdateProcessSummary() {
                static_cast<unsigned long>(threads));
 }
 
+} // namespace
+
 Monitor monitors::Processes{
     .key = "processes",
     .switches = {{MonProcess, "Process Summary", true}},
     .logWidth = 10,
     .refresh = MonitorRefresh::Period,
     .period = [] { return AppState.Settings.ProcessRefresh; },
-    .update = UpdateProcessSummary,
+    .read = ReadProcessSummary,
     .figures = true,
 };

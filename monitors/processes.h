@@ -3,10 +3,6 @@
 #pragma once
 #include "monitors/monitor.h"
 
-// Writes Processes.reading.text ("42p 187t"); a failed count empties it until a later call
-// succeeds.
-void UpdateProcessSummary();
-
 // The Process Summary field.
 namespace monitors {
 extern Monitor Processes;

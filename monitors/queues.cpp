@@ -47,11 +47,9 @@ void AppendQueue(char* text, const char* tag, const std::string& name, const cha
         AppendText(text, SlotSize, "%s:%s?%s", tag, lead, trail);
 }
 
-} // namespace
-
-void UpdateQueueMonitors() {
-    const bool one = MonitorIsOn(MonQueue1);
-    const bool two = MonitorIsOn(MonQueue2);
+void ReadQueues(const MonitorContext& context, Reading& out) {
+    const bool one = context.on[0];
+    const bool two = context.on[1];
     char text[SlotSize] = "";
     std::vector<Figure> figures;
     // One look at the watch for both queues; without a watch it always says changed.
@@ -62,9 +60,11 @@ void UpdateQueueMonitors() {
     if (two)
         AppendQueue(text, "q2", SettingText(AppState.Settings.Queue2Name), one ? "" : " ", "",
                     unchanged, g_absent[1], 1, figures);
-    CopyText(monitors::Queues.reading.text, SlotSize, text);
-    monitors::Queues.reading.figures = std::move(figures);
+    CopyText(out.text, SlotSize, text);
+    out.figures = std::move(figures);
 }
+
+} // namespace
 
 Monitor monitors::Queues{
     .key = "queues",
@@ -73,6 +73,6 @@ Monitor monitors::Queues{
     .refresh = MonitorRefresh::Period,
     .period = [] { return AppState.Settings.QueueRefresh; },
     .periodKeptOnFullRefresh = true,
-    .update = UpdateQueueMonitors,
+    .read = ReadQueues,
     .figures = true,
 };

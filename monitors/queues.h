@@ -3,12 +3,9 @@
 #pragma once
 #include "monitors/monitor.h"
 
-// Writes Queues.reading: "q1: 3", "q2: 5", or "q1:3 q2:5" with both on; "?" for a queue that cannot
-// be opened or queried; empty with both off. A queue found absent is opened again only once the
-// queue file system changed (where it is mounted and watched), else at every call.
-void UpdateQueueMonitors();
-
-// The Queue1 and Queue2 field.
+// The Queue1 and Queue2 field: "q1: 3", "q2: 5", or "q1:3 q2:5" with both on; "?" for a queue
+// that cannot be opened or queried; empty with both off. A queue found absent is opened again
+// only once the queue file system changed (where it is mounted and watched), else at every call.
 namespace monitors {
 extern Monitor Queues;
 } // namespace monitors

@@ -10,14 +10,19 @@
 
 #include "core/appstate.h"
 
-// The clock of one pass and the kernel's files a monitor reads: given, so that a test hands
-// a monitor its own time and its own /proc.
+// The most fields one row holds (the three drives).
+constexpr int MonitorFieldsMax = 3;
+
+// The clock of one pass, the kernel's files a monitor reads and which of its fields are asked
+// for: given, so that a test hands a monitor its own time and its own /proc, and the metrics
+// export asks for the fields the line leaves off without touching the settings.
 struct MonitorContext {
     std::chrono::steady_clock::time_point now;
-    int procRoot = -1; // a descriptor of the /proc folder to read; -1: the live one
+    int procRoot = -1;              // a descriptor of the /proc folder to read; -1: the live one
+    bool on[MonitorFieldsMax] = {}; // the row's switches as this reading takes them
 };
 
-// Now, and the live /proc.
+// Now, and the live /proc; no switch on.
 MonitorContext LiveMonitorContext();
 
 // What a number of a reading counts.

@@ -30,14 +30,15 @@ void FormatSpoolText(char* out, size_t size, const uint16_t* jobs, size_t count,
     CopyText(out, size, all);
 }
 
-void ShowSpoolSnapshot() {
-    if (!MonitorIsOn(MonSpool))
+namespace {
+
+void ShowSnapshot(bool on, Reading& out) {
+    if (!on)
         return;
     std::shared_ptr<const SpoolSnapshot> s = LatestSpoolSnapshot();
     const bool answered = s->taken && s->watched == WatchedSpoolComputer() && s->watchedRc == 0;
     static const std::vector<uint16_t> none;
     const std::vector<uint16_t>& jobs = answered ? s->jobs : none;
-    Reading& out = monitors::Spool.reading;
     out.figures.clear();
     for (size_t i = 0; i < jobs.size(); ++i)
         out.figures.push_back({.kind = FigureKind::PrintJobs,
@@ -47,14 +48,21 @@ void ShowSpoolSnapshot() {
                     AppState.Settings.TotalAllQueues != 0);
 }
 
-void UpdateSpoolMonitor() {
-    const std::string watched = MonitorIsOn(MonSpool) ? WatchedSpoolComputer() : "";
+} // namespace
+
+void ShowSpoolSnapshot() {
+    ShowSnapshot(MonitorIsOn(MonSpool), monitors::Spool.reading);
+}
+
+void ReadSpool(const MonitorContext& context, Reading& out) {
+    const bool on = context.on[0];
+    const std::string watched = on ? WatchedSpoolComputer() : "";
     if (SpoolWorkerRunning()) {
         WatchSpool(watched, AppState.Settings.SpoolRefresh);
-    } else if (MonitorIsOn(MonSpool)) {
+    } else if (on) {
         PublishSpoolSnapshot(TakeSpoolSnapshot(watched));
     }
-    ShowSpoolSnapshot();
+    ShowSnapshot(on, out);
 }
 
 Monitor monitors::Spool{
@@ -63,6 +71,6 @@ Monitor monitors::Spool{
     .logWidth = 16,
     .refresh = MonitorRefresh::Period,
     .period = [] { return AppState.Settings.SpoolRefresh; },
-    .update = UpdateSpoolMonitor,
+    .read = ReadSpool,
     .figures = true,
 };

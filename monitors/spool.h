@@ -7,11 +7,11 @@
 #include "monitors/monitor.h"
 #include "services/spool_queues.h"
 
-// The spool field from the latest pass, and the worker told what to watch. Without a spool
-// worker (tools, tests) it takes the pass itself first.
-void UpdateSpoolMonitor();
-// Spool.reading.text from the latest pass: "Spl: ?" until one has answered for the watched
-// computer.
+// The spool field from the latest pass while on, and the worker told what to watch. Without a
+// spool worker (tools, tests) it takes the pass itself first.
+void ReadSpool(const MonitorContext& context, Reading& out);
+// The row's reading from the latest pass while its switch is on: "Spl: ?" until one has
+// answered for the watched computer (what the worker posts after a pass).
 void ShowSpoolSnapshot();
 
 // Spool.reading.text's form: "Spl: " then the counts joined by "/" (whole counts only, ending in

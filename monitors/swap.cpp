@@ -6,10 +6,12 @@
 #include "platform/configsys.h"
 #include "platform/fileinfo.h"
 
-void UpdateSwapMonitor() {
-    if (!MonitorIsOn(MonSwap))
+namespace {
+
+// The swap space in use (and Theseus/2's free swap pages with TheseusSwap).
+void ReadSwap(const MonitorContext& context, Reading& out) {
+    if (!context.on[0])
         return;
-    Reading& out = monitors::Swap.reading;
     char* text = out.text;
     const bool theseus = AppState.Settings.TheseusSwap != 0;
     FormatText(text, SlotSize, "%s", theseus ? "T" : "");
@@ -27,12 +29,14 @@ void UpdateSwapMonitor() {
     }
 }
 
+} // namespace
+
 Monitor monitors::Swap{
     .key = "swap",
     .switches = {{MonSwap, "Swap Monitor", true}},
     .logWidth = 10,
     .refresh = MonitorRefresh::Period,
     .period = [] { return AppState.Settings.SwapRefresh; },
-    .update = UpdateSwapMonitor,
+    .read = ReadSwap,
     .figures = true,
 };

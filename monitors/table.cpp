@@ -47,8 +47,17 @@ bool MonitorShown(const Monitor& m) {
     return on && (!m.available || m.available());
 }
 
+MonitorContext MonitorContextFor(const Monitor& m) {
+    MonitorContext context = LiveMonitorContext();
+    for (size_t i = 0; i < std::size(m.switches); ++i) {
+        const int id = m.switches[i].id;
+        context.on[i] = id >= 0 && id < MonitorCount && MonitorIsOn(MonitorId(id));
+    }
+    return context;
+}
+
 void RunMonitor(Monitor& m) {
-    m.update();
+    m.read(MonitorContextFor(m), m.reading);
     m.answeredEmpty = MonitorShown(m) && m.reading.text[0] == 0;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shell/metrics.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -134,51 +135,42 @@ std::string ResolveFolder(const std::string& configured) {
     return ResolveOs2Path(configured, host) == NO_ERROR ? host : "";
 }
 
-// A row of several fields (the drives, the two IPC queues) that ran for its hidden ones
-// keeps the numbers its shown fields had: the export then says what the line says, not a
-// reading taken a moment later.
-std::vector<Figure> KeepShownFields(const Monitor& m, const uint8_t* on, const Reading& shown,
+// A row of several fields (the drives, the two IPC queues) read for its hidden ones keeps
+// the numbers its shown fields had: the export then says what the line says, not a reading
+// taken a moment later.
+std::vector<Figure> KeepShownFields(const bool* shownOn, const Reading& shown,
                                     const Reading& fresh) {
-    auto isShown = [&](uint8_t field) {
-        const int id = field < std::size(m.switches) ? m.switches[field].id : -1;
-        return id >= 0 && id < MonitorCount && on[id];
-    };
     std::vector<Figure> out;
-    for (uint8_t field = 0; field < std::size(m.switches); ++field)
-        for (const Figure& f : isShown(field) ? shown.figures : fresh.figures)
+    for (uint8_t field = 0; field < MonitorFieldsMax; ++field)
+        for (const Figure& f : shownOn[field] ? shown.figures : fresh.figures)
             if (f.field == field)
                 out.push_back(f);
     return out;
 }
 
 // Every monitor that can answer is exported, not only the fields on the line: a row with a
-// switch off runs here, at the export's pace, with its switches on for the length of its
-// routine. The row's reading is put back, so the line shows what it showed; the export takes
-// the numbers of that run.
+// switch off is read here, at the export's pace, with all its fields asked for, into a
+// reading of the export's own; the line keeps the row's reading.
 std::vector<std::vector<Figure>> ReadAllMonitors() {
-    SettingsRecord& s = AppState.Settings;
     std::vector<std::vector<Figure>> out;
     for (Monitor* m : MonitorLine()) {
         if (!m->figures || (m->available && !m->available()))
             continue;
+        MonitorContext context = MonitorContextFor(*m);
         bool allOn = true;
-        for (const MonitorSwitch& sw : m->switches)
-            if (sw.id >= 0 && sw.id < MonitorCount)
-                allOn = allOn && MonitorIsOn(MonitorId(sw.id));
+        for (size_t i = 0; i < std::size(m->switches); ++i)
+            allOn = allOn && (m->switches[i].id < 0 || context.on[i]);
         if (allOn) { // the line's own refresh keeps it
             out.push_back(m->reading.figures);
             continue;
         }
-        uint8_t saved[sizeof s.MonitorOn];
-        memcpy(saved, s.MonitorOn, sizeof saved);
-        const Reading shown = m->reading;
-        for (const MonitorSwitch& sw : m->switches)
-            if (sw.id >= 0 && sw.id < MonitorCount)
-                s.MonitorOn[sw.id] = 1;
-        m->update();
-        memcpy(s.MonitorOn, saved, sizeof saved);
-        out.push_back(KeepShownFields(*m, saved, shown, m->reading));
-        m->reading = shown;
+        bool shownOn[MonitorFieldsMax];
+        std::copy(std::begin(context.on), std::end(context.on), shownOn);
+        for (size_t i = 0; i < std::size(m->switches); ++i)
+            context.on[i] = context.on[i] || m->switches[i].id >= 0;
+        Reading fresh = m->reading;
+        m->read(context, fresh);
+        out.push_back(KeepShownFields(shownOn, m->reading, fresh));
     }
     return out;
 }

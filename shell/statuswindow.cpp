@@ -55,7 +55,7 @@ uint32_t MsToNextMinute() {
 void LockKeysChanged() {
     char was[SlotSize];
     CopyText(was, sizeof was, monitors::Keyboard.reading.text);
-    UpdateKeyboardMonitor();
+    RunMonitor(monitors::Keyboard);
     if (AppState.HwndStatus && strcmp(was, monitors::Keyboard.reading.text) != 0)
         RecomposeStatusLine(AppState.HwndStatus);
 }

@@ -81,7 +81,7 @@ TEST_F(ClockMonitors, TimeTextInTheNationalFormat) {
     for (const Case& c : cases) {
         Format(c.iTime, c.separator);
         g_now = Utc(2021, 12, 21, c.hour, c.minute);
-        UpdateClockMonitor();
+        RunMonitor(monitors::Time);
         EXPECT_STREQ(monitors::Time.reading.text, c.text);
     }
 }
@@ -92,10 +92,10 @@ TEST_F(ClockMonitors, DayNumberKeptEvenWhileOff) {
     } cases[] = {{2023, 2, 28}, {2024, 2, 28}, {2000, 2, 28}, {1999, 2, 28}};
     for (const Case& c : cases) {
         g_now = Utc(c.year, c.month, c.day, 23, 59);
-        UpdateClockMonitor();
+        RunMonitor(monitors::Time);
         const uint16_t february = AppState.DayNumber;
         g_now = Utc(c.year, 3, 1, 0, 1);
-        UpdateClockMonitor();
+        RunMonitor(monitors::Time);
         EXPECT_EQ(AppState.DayNumber, february + 1) << c.year; // leap days are ignored
         EXPECT_EQ(AppState.DayNumber, 365 * (c.year - 1900) + 59 + 1);
     }
@@ -109,12 +109,12 @@ TEST_F(ClockMonitors, QuarterHourAlarm) {
     AppState.Settings.QuarterHourAlarm = 1;
     for (int minute : {0, 7, 15, 30, 44, 45}) {
         g_now = Utc(2021, 12, 21, 10, minute);
-        UpdateClockMonitor();
+        RunMonitor(monitors::Time);
     }
     EXPECT_EQ(g_alarms, 4);
     AppState.Settings.QuarterHourAlarm = 0;
     g_now = Utc(2021, 12, 21, 10, 30);
-    UpdateClockMonitor();
+    RunMonitor(monitors::Time);
     EXPECT_EQ(g_alarms, 4);
 }
 
@@ -137,7 +137,7 @@ TEST_F(ClockMonitors, UpTime) {
     for (const Case& c : cases) {
         Format(1, c.separator);
         g_bootMs = c.ms;
-        UpdateUptimeMonitor();
+        RunMonitor(monitors::UpTime);
         EXPECT_STREQ(monitors::UpTime.reading.text, c.text);
     }
 }

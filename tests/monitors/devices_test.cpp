@@ -49,12 +49,12 @@ TEST_F(DeviceMonitors, BatteryCharge) {
     Supply("BAT0",
            {{"type", "Battery"}, {"present", "1"}, {"capacity", "60"}, {"status", "Charging"}});
     ASSERT_TRUE(OpenApm());
-    UpdateBatteryMonitor();
+    RunMonitor(monitors::Battery);
     EXPECT_STREQ(monitors::Battery.reading.text, "Bat: 50%");
 
     Supply("BAT0", {{"capacity", "15"}, {"status", "Discharging"}});
     Supply("AC", {{"online", "0"}});
-    UpdateBatteryMonitor();
+    RunMonitor(monitors::Battery);
     EXPECT_STREQ(monitors::Battery.reading.text, "Bat: 0%");
 }
 
@@ -62,7 +62,7 @@ TEST_F(DeviceMonitors, BatteryWithoutReading) {
     AppState.Settings.MonitorOn[MonBattery] = 1;
     Supply("BAT0", {{"type", "Battery"}, {"present", "1"}});
     ASSERT_TRUE(OpenApm());
-    UpdateBatteryMonitor();
+    RunMonitor(monitors::Battery);
     EXPECT_STREQ(monitors::Battery.reading.text, "Bat: ?");
 }
 
@@ -72,7 +72,7 @@ TEST_F(DeviceMonitors, NoBatteryNoField) {
     Supply("hidpp_battery_0", {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "80"}});
     EXPECT_FALSE(OpenApm());
     EXPECT_EQ(AppState.ApmHandle, 0u);
-    UpdateBatteryMonitor();
+    RunMonitor(monitors::Battery);
     EXPECT_STREQ(monitors::Battery.reading.text, "");
 }
 
@@ -80,10 +80,10 @@ TEST_F(DeviceMonitors, BatteryGoneSwitchesTheFieldOff) {
     AppState.Settings.MonitorOn[MonBattery] = 1;
     Supply("BAT0", {{"type", "Battery"}, {"present", "1"}, {"capacity", "70"}});
     ASSERT_TRUE(OpenApm());
-    UpdateBatteryMonitor();
+    RunMonitor(monitors::Battery);
     EXPECT_STREQ(monitors::Battery.reading.text, "Bat: 70%");
     sysfs.Remove("class/power_supply/BAT0");
-    UpdateBatteryMonitor();
+    RunMonitor(monitors::Battery);
     EXPECT_EQ(AppState.ApmHandle, 0u);
     EXPECT_STREQ(monitors::Battery.reading.text, "");
 }
@@ -105,12 +105,12 @@ TEST_F(DeviceMonitors, LockKeys) {
         Led("capslock", c.caps);
         Led("numlock", c.num);
         Led("scrolllock", c.scroll);
-        UpdateKeyboardMonitor();
+        RunMonitor(monitors::Keyboard);
         EXPECT_STREQ(monitors::Keyboard.reading.text, c.text);
     }
     // A source that stops answering is not shown as three keys off.
     sysfs.Remove("class/leds");
-    UpdateKeyboardMonitor();
+    RunMonitor(monitors::Keyboard);
     EXPECT_STREQ(monitors::Keyboard.reading.text, "???");
 }
 
@@ -119,12 +119,12 @@ TEST_F(DeviceMonitors, LockKeys) {
 TEST_F(DeviceMonitors, LockKeysWithoutASourceAtTheStart) {
     AppState.Settings.MonitorOn[MonKeyboard] = 1;
     ASSERT_NE(DosOpenDevice("KBD$", &AppState.KeyboardHandle), 0u);
-    UpdateKeyboardMonitor();
+    RunMonitor(monitors::Keyboard);
     EXPECT_STREQ(monitors::Keyboard.reading.text, "???");
     Led("capslock", 1);
     Led("numlock", 0);
     Led("scrolllock", 0);
-    UpdateKeyboardMonitor();
+    RunMonitor(monitors::Keyboard);
     EXPECT_STREQ(monitors::Keyboard.reading.text, "\x8C__");
     EXPECT_NE(AppState.KeyboardHandle, 0u);
 }

@@ -70,13 +70,15 @@ TEST_F(DriveMonitors, DriveTextFromTheMonitorsOn) {
     AppState.Settings.DisplayFloppies = 1;
 
     CopyText(monitors::Drives.reading.text, SlotSize, "kept");
-    UpdateDriveMonitors(); // no drive monitor on: the drive text stays
+    RunMonitor(monitors::DrivesOnline);
+    RunMonitor(monitors::Drives); // no drive monitor on: the drive text stays
     EXPECT_STREQ(monitors::DrivesOnline.reading.text, "ACD");
     EXPECT_STREQ(monitors::Drives.reading.text, "kept");
 
     AppState.Settings.MonitorOn[MonDrive2] = 1;
     AppState.Settings.MonitorOn[MonDrive3] = 1;
-    UpdateDriveMonitors();
+    RunMonitor(monitors::DrivesOnline);
+    RunMonitor(monitors::Drives);
     const std::string text = monitors::Drives.reading.text;
     EXPECT_EQ(text.rfind(" D:", 0), 0u) << text; // Drive1 off: a leading blank
     EXPECT_EQ(text.substr(text.size() - 4), " Q:?") << text;
@@ -85,7 +87,8 @@ TEST_F(DriveMonitors, DriveTextFromTheMonitorsOn) {
     AppState.Settings.MonitorOn[MonDrive3] = 0;
     AppState.Settings.MonitorOn[MonDrive1] = 1;
     AppState.Settings.DisplayFloppies = 0;
-    UpdateDriveMonitors();
+    RunMonitor(monitors::DrivesOnline);
+    RunMonitor(monitors::Drives);
     EXPECT_STREQ(monitors::DrivesOnline.reading.text, "CD");
     EXPECT_EQ(std::string(monitors::Drives.reading.text).rfind("C: ", 0), 0u)
         << monitors::Drives.reading.text;

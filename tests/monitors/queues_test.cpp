@@ -83,7 +83,7 @@ TEST(QueueMonitors, TextsWithEitherOrBothQueues) {
         CopyText(AppState.Settings.Queue2Name, sizeof AppState.Settings.Queue2Name,
                  c.name2.c_str());
         CopyText(monitors::Queues.reading.text, SlotSize, "stale");
-        UpdateQueueMonitors();
+        RunMonitor(monitors::Queues);
         EXPECT_STREQ(monitors::Queues.reading.text, c.text) << c.name1 << " " << c.name2;
     }
     // Watching never takes an element.
@@ -164,23 +164,23 @@ TEST(QueueMonitors, AbsentQueueShownOnceCreatedWhereTheFileSystemIsWatched) {
     CopyText(AppState.Settings.Queue1Name, sizeof AppState.Settings.Queue1Name,
              "\\QUEUES\\korvane-watch-a");
     CopyText(AppState.Settings.Queue2Name, sizeof AppState.Settings.Queue2Name, "\\queues\\?");
-    UpdateQueueMonitors();
+    RunMonitor(monitors::Queues);
     EXPECT_STREQ(monitors::Queues.reading.text, "q1:? q2:?");
-    UpdateQueueMonitors();
+    RunMonitor(monitors::Queues);
     EXPECT_STREQ(monitors::Queues.reading.text, "q1:? q2:?");
     {
         MessageQueue a("korvane-watch-a", 2);
         ASSERT_TRUE(a.ok());
-        UpdateQueueMonitors();
+        RunMonitor(monitors::Queues);
         EXPECT_STREQ(monitors::Queues.reading.text, "q1:2 q2:?");
     }
-    UpdateQueueMonitors();
+    RunMonitor(monitors::Queues);
     EXPECT_STREQ(monitors::Queues.reading.text, "q1:? q2:?");
     {
         MessageQueue upper("KORVANE-WATCH-A", 4);
         MessageQueue mark("?", 1);
         ASSERT_TRUE(upper.ok() && mark.ok());
-        UpdateQueueMonitors();
+        RunMonitor(monitors::Queues);
         EXPECT_STREQ(monitors::Queues.reading.text, "q1:4 q2:1");
     }
 }

@@ -80,7 +80,7 @@ TEST_F(SpoolMonitor, JobsPerQueueAndInTotal) {
         CopyText(AppState.Settings.SpoolComputer, sizeof AppState.Settings.SpoolComputer,
                  computer.c_str());
         AppState.Settings.TotalAllQueues = c.total;
-        UpdateSpoolMonitor();
+        RunMonitor(monitors::Spool);
         EXPECT_STREQ(monitors::Spool.reading.text, c.text) << computer;
     }
 }
@@ -147,10 +147,10 @@ TEST_F(SpoolMonitor, ManyQueues) {
     }
     AddQueues(queues);
     AppState.Settings.TotalAllQueues = 1;
-    UpdateSpoolMonitor();
+    RunMonitor(monitors::Spool);
     EXPECT_STREQ(monitors::Spool.reading.text, "Spl: 13");
     AppState.Settings.TotalAllQueues = 0;
-    UpdateSpoolMonitor();
+    RunMonitor(monitors::Spool);
     EXPECT_STREQ(monitors::Spool.reading.text, "Spl: 2/0/11/0/0/0/0/0/0/0/0/0/0/0/+");
     for (const QueueSpec& q : queues)
         DeleteQueue(q.name);

@@ -94,13 +94,13 @@ TEST(ProcessSummary, CountsEqualPs) {
         unsigned long processes = 0, threads = 0;
         long created = -1; // tasks created between the two ps runs, the runs aside
     } best;
-    UpdateProcessSummary(); // a first count may list /proc; later ones may not need to
+    RunMonitor(monitors::Processes); // a first count may list /proc; later ones may not need to
     for (int attempt = 0; attempt < 40 && best.created != 0; ++attempt) {
         Reading r;
         const long first = LastPid();
         if (!PsCounts(r.before, r.beforeThreads))
             GTEST_SKIP() << "no ps";
-        UpdateProcessSummary();
+        RunMonitor(monitors::Processes);
         char tail = 0;
         ASSERT_EQ(std::sscanf(monitors::Processes.reading.text, "%lup %lu%c", &r.processes,
                               &r.threads, &tail),
@@ -127,7 +127,7 @@ TEST(ProcessSummary, CountsEqualPs) {
 }
 
 void CountNow(unsigned long& processes, unsigned long& threads) {
-    UpdateProcessSummary();
+    RunMonitor(monitors::Processes);
     ASSERT_EQ(std::sscanf(monitors::Processes.reading.text, "%lup %lut", &processes, &threads), 2);
 }
 
@@ -166,7 +166,7 @@ TEST(ProcessSummary, ProcessStartedAndEndedBetweenCountsIsSeen) {
 TEST(FreeRam, ShowsMemoryAvailable) {
     FreshState();
     AppState.Settings.MonitorOn[MonFreeRam] = 1;
-    UpdateRamMonitor();
+    RunMonitor(monitors::Ram);
     double megabytes = 0;
     unsigned percent = 0;
     ASSERT_EQ(std::sscanf(monitors::Ram.reading.text, "Ram: %lfm %u%%", &megabytes, &percent), 2)
@@ -197,11 +197,11 @@ class SwapMonitor : public ::testing::Test {
 TEST_F(SwapMonitor, SizeOfTheSwapFile) {
     tmp.Sparse("c/paging/swapper.dat", 3 * 1048576ull + 5);
     CopyText(AppState.SwapFilePath, sizeof AppState.SwapFilePath, "C:\\PAGING\\SWAPPER.DAT");
-    UpdateSwapMonitor();
+    RunMonitor(monitors::Swap);
     EXPECT_STREQ(monitors::Swap.reading.text, "Swp: 3m");
 
     tmp.Remove("c/paging/swapper.dat");
-    UpdateSwapMonitor();
+    RunMonitor(monitors::Swap);
     EXPECT_STREQ(monitors::Swap.reading.text, ""); // the named swap file is missing: no part
 }
 
@@ -212,7 +212,7 @@ TEST_F(SwapMonitor, NoSwapSpaceReadsZero) {
     if (!live.areas.empty())
         GTEST_SKIP() << "the system has swap space";
     CopyText(AppState.SwapFilePath, sizeof AppState.SwapFilePath, DefaultSwapFilePath);
-    UpdateSwapMonitor();
+    RunMonitor(monitors::Swap);
     EXPECT_STREQ(monitors::Swap.reading.text, "Swp: 0m");
 }
 

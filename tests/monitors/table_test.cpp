@@ -17,7 +17,7 @@ TEST(MonitorTable, EveryRowIsComplete) {
         ASSERT_NE(m->key, nullptr);
         SCOPED_TRACE(m->key);
         EXPECT_TRUE(keys.insert(m->key).second) << "two rows share the key";
-        EXPECT_NE(m->update, nullptr);
+        EXPECT_NE(m->read, nullptr);
         EXPECT_GT(m->logWidth, 0);
         if (m->refresh == MonitorRefresh::Period) {
             EXPECT_NE(m->period, nullptr);

@@ -116,13 +116,13 @@ TEST_F(TheseusLink, FiguresFromTheModule) {
     AppState.Settings.MonitorOn[MonFreeRam] = 1;
     AppState.Settings.MonitorOn[MonSwap] = 1;
     CopyText(AppState.SwapFilePath, sizeof AppState.SwapFilePath, "C:\\NO\\SWAPPER.DAT");
-    UpdateRamMonitor();
+    RunMonitor(monitors::Ram);
     char expected[SlotSize];
     FormatRamText(expected, sizeof expected, 8000000ll * 1024, PhysicalMemory(), false, true);
     EXPECT_STREQ(monitors::Ram.reading.text, expected);
     EXPECT_EQ(std::string(monitors::Ram.reading.text).rfind("TRam: 7812.5m", 0), 0u)
         << monitors::Ram.reading.text;
-    UpdateSwapMonitor();
+    RunMonitor(monitors::Swap);
     EXPECT_STREQ(monitors::Swap.reading.text, "T 2097152kf"); // no swap file: only the free room
     EXPECT_TRUE(messages.messages().empty());
 }
@@ -137,7 +137,7 @@ TEST_F(TheseusLink, ErrorCallbackDropsTheLink) {
     AppState.Settings.MonitorOn[MonFreeRam] = 1;
 
     tmp.Remove("meminfo"); // the module can no longer answer
-    UpdateRamMonitor();
+    RunMonitor(monitors::Ram);
     ASSERT_EQ(messages.messages().size(), 1u);
     EXPECT_EQ(messages.messages()[0].rc, 0u);
     EXPECT_EQ(messages.messages()[0].text,

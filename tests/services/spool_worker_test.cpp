@@ -78,7 +78,7 @@ TEST(SpoolWorker, AsksOffTheGuiThreadAndEndsAtOnce) {
     StartSpoolWorker(Post, ShowSpoolSnapshot);
 
     // The field reads the latest pass: nothing yet, then the worker's.
-    UpdateSpoolMonitor();
+    RunMonitor(monitors::Spool);
     EXPECT_TRUE(RunPostedUntil([] {
         return std::string(monitors::Spool.reading.text) == "Spl: 2/0";
     })) << monitors::Spool.reading.text;
@@ -109,7 +109,7 @@ TEST(SpoolWorker, AsksOffTheGuiThreadAndEndsAtOnce) {
     CopyText(AppState.Settings.SpoolComputer, sizeof AppState.Settings.SpoolComputer,
              drip.Computer().c_str());
     auto start = Clock::now();
-    UpdateSpoolMonitor();
+    RunMonitor(monitors::Spool);
     EXPECT_STREQ(monitors::Spool.reading.text, "Spl: ?"); // no pass has answered for it yet
     EXPECT_EQ(FillQueueMenu(IDM_HOLDQUEUE, IDM_HOLDQUEUE_FIRST, hold), 0u);
     EXPECT_LT(Seconds(start), 0.1);

@@ -86,7 +86,7 @@ bool ChangesReach(int n) {
 }
 
 void KeyboardFieldChanged() {
-    UpdateKeyboardMonitor();
+    RunMonitor(monitors::Keyboard);
     ++Changes;
 }
 
@@ -100,7 +100,7 @@ TEST(LockKeys, KeyPressReachesTheFieldAsAnEvent) {
     AppState.Settings.MonitorOn[MonKeyboard] = 1;
     ASSERT_TRUE(WatchLockKeys(KeyboardFieldChanged));
     ASSERT_EQ(DosOpenDevice("KBD$", &AppState.KeyboardHandle), NO_ERROR);
-    UpdateKeyboardMonitor();
+    RunMonitor(monitors::Keyboard);
     EXPECT_STREQ(monitors::Keyboard.reading.text, "___");
 
     ASSERT_EQ(Xdotool("Caps_Lock"), 0);

@@ -275,7 +275,7 @@ TEST(MetricsExport, NodeExporterServesTheLinesFigures) {
 
     // A job more reaches the file at the next write, and the scrape, with no other change.
     ASSERT_TRUE(cupsd.SubmitJobs("Beta", 1));
-    UpdateSpoolMonitor();
+    RunMonitor(monitors::Spool);
     ComposeStatusLine(1);
     EXPECT_EQ(Samples(HttpGet(exporter.port, "/metrics"))["korvane_print_jobs{queue=\"Beta\"}"], 1);
 
