@@ -7,6 +7,13 @@
 
 namespace {
 CpuState RowState; // the CPU Monitor row's own; touched by the main thread only
+
+int BarGraphCells(double value) {
+    if (!(value > 0.0))
+        return 0;
+    const double cells = std::trunc(value / 10.0) + 1.0;
+    return cells >= 11.0 ? 11 : static_cast<int>(cells);
+}
 } // namespace
 
 uint16_t CpuHistory::Add(uint16_t sample) {
@@ -17,17 +24,13 @@ uint16_t CpuHistory::Add(uint16_t sample) {
     return static_cast<uint16_t>(sum / CpuHistoryLength);
 }
 
-void BuildBarGraph(char* buffer, double value) {
+int BuildBarGraph(char* buffer, double value) {
+    const int full = BarGraphCells(value);
     for (int i = 0; i < 11; ++i)
-        buffer[i] = '\xB1';
-    if (value > 0.0) {
-        double cells = std::trunc(value / 10.0) + 1.0;
-        int full = cells >= 11.0 ? 11 : static_cast<int>(cells);
-        for (int i = 0; i < full; ++i)
-            buffer[i] = '\xDB';
-    }
+        buffer[i] = i < full ? '\xDB' : '\xB1';
     buffer[11] = ' ';
     buffer[12] = 0;
+    return full;
 }
 
 double CpuRoundedLoad(double raw) {
@@ -47,9 +50,10 @@ void ReadCpu(const MonitorContext& context, CpuState& state, bool graph, Reading
 
     char bar[BarGraphSize] = "";
     const char* label = "CPU: ";
+    out.barCells = -1;
     if (graph) {
         label = "";
-        BuildBarGraph(bar, value);
+        out.barCells = BuildBarGraph(bar, value);
     }
     FormatText(out.text, sizeof out.text, "%s%s%2hu%% %2hu%%", label, bar, sample, mean);
     out.figures = {{.kind = FigureKind::CpuBusyPercent, .value = sample},

@@ -26,9 +26,9 @@ struct CpuState {
     CpuHistory history;
 };
 
-// 11 cells of 0xB1, the first trunc(value / 10) + 1 of them 0xDB when value is above 0,
-// then a blank. value is a percentage, 0 to 100.
-void BuildBarGraph(char* buffer, double value);
+// 11 cells of 0xB1, the first trunc(value / 10) + 1 of them 0xDB when value is above 0, then
+// a blank; returns the count of full cells. value is a percentage, 0 to 100.
+int BuildBarGraph(char* buffer, double value);
 
 // The load shown for a raw percentage: 0 below 1, 100 above 100, else rounded half up (the
 // fraction is kept: the bar graph is drawn from it).

@@ -16,8 +16,8 @@ uint64_t PhysicalMemory() {
     return g_physicalMemory;
 }
 
-void FormatRamText(char* out, size_t size, int64_t freeBytes, uint64_t physical, bool graph,
-                   bool theseus) {
+int FormatRamText(char* out, size_t size, int64_t freeBytes, uint64_t physical, bool graph,
+                  bool theseus) {
     uint64_t free = freeBytes < 0 ? 0 : static_cast<uint64_t>(freeBytes);
     if (free > physical)
         free = physical;
@@ -25,9 +25,10 @@ void FormatRamText(char* out, size_t size, int64_t freeBytes, uint64_t physical,
         physical ? static_cast<double>(free) / static_cast<double>(physical) * 100.0 : 0.0;
     char bar[BarGraphSize] = "";
     const char* label = theseus ? "TRam: " : "Ram: ";
+    int cells = -1;
     if (graph) {
         label = "";
-        BuildBarGraph(bar, percent);
+        cells = BuildBarGraph(bar, percent);
     }
     const auto whole = static_cast<unsigned short>(percent);
     if (free >= 8388608u)
@@ -36,6 +37,7 @@ void FormatRamText(char* out, size_t size, int64_t freeBytes, uint64_t physical,
     else
         FormatText(out, size, "%s%s%lukf %2hu%%", label, bar,
                    static_cast<unsigned long>(free / 1024u), whole);
+    return cells;
 }
 
 namespace {
@@ -59,7 +61,8 @@ void ReadRam(const MonitorContext& context, Reading& out) {
         QuerySysInfo64(QSV_TOTAVAILMEM, available);
         free = static_cast<int64_t>(available);
     }
-    FormatRamText(out.text, SlotSize, free, physical, AppState.Settings.RamGraph != 0, fromTheseus);
+    out.barCells = FormatRamText(out.text, SlotSize, free, physical,
+                                 AppState.Settings.RamGraph != 0, fromTheseus);
     out.figures = {{.kind = FigureKind::MemoryFreeBytes, .value = free > 0 ? uint64_t(free) : 0}};
 }
 

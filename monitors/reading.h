@@ -52,4 +52,7 @@ struct Figure {
 struct Reading {
     TextSlot text{};
     std::vector<Figure> figures;
+    // The bar graph at the text's start, as its full cells (0 to 11); -1 for a text without
+    // one. The cells in the text are drawn from the same number.
+    int barCells = -1;
 };

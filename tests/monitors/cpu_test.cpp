@@ -117,7 +117,11 @@ TEST_F(CpuReading, MeanClimbsOverTheFirstMinuteThenHolds) {
 TEST_F(CpuReading, GraphReplacesTheLabel) {
     state.sampler.Start(Context());
     EXPECT_EQ(Second(70, 930, true), Bar(1) + " 7%  0%");
+    EXPECT_EQ(reading.barCells, 1);                       // the reading says what the text draws
     EXPECT_EQ(Second(0, 1000, true), Bar(0) + " 0%  0%"); // all shade cells
+    EXPECT_EQ(reading.barCells, 0);
+    EXPECT_EQ(Second(0, 1000), "CPU:  0%  0%");
+    EXPECT_EQ(reading.barCells, -1);
 }
 
 // The first figure is the share since the system started, not a full or an empty load.
@@ -173,7 +177,7 @@ TEST(BarGraph, CellsForValue) {
     for (const Case& c : cases) {
         char buffer[BarGraphSize + 1];
         buffer[BarGraphSize] = 'X'; // the 13 bytes must not spill
-        BuildBarGraph(buffer, c.value);
+        EXPECT_EQ(BuildBarGraph(buffer, c.value), c.full) << c.value;
         EXPECT_EQ(std::string(buffer), Bar(c.full)) << c.value;
         EXPECT_EQ(buffer[BarGraphSize], 'X');
     }

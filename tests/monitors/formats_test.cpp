@@ -37,8 +37,9 @@ TEST(RamText, Forms) {
     };
     for (const Case& c : cases) {
         char text[SlotSize];
-        FormatRamText(text, sizeof text, c.free, c.physical, c.graph, c.theseus);
+        const int cells = FormatRamText(text, sizeof text, c.free, c.physical, c.graph, c.theseus);
         EXPECT_EQ(text, c.text) << c.free;
+        EXPECT_EQ(cells, c.graph ? 6 : -1) << c.free; // the one graph: 50 %
     }
 }
 
