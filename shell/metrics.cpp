@@ -13,16 +13,8 @@
 #include <vector>
 
 #include "core/appstate.h"
-#include "monitors/battery.h"
-#include "monitors/cpu.h"
-#include "monitors/drivemon.h"
-#include "monitors/keyboard.h"
 #include "monitors/memory.h"
 #include "monitors/monitor.h"
-#include "monitors/processes.h"
-#include "monitors/queues.h"
-#include "monitors/spool.h"
-#include "monitors/swap.h"
 #include "platform/drives.h"
 #include "platform/linux/safefile.h"
 #include "platform/paths.h"
