@@ -44,7 +44,7 @@ double CpuRoundedLoad(double raw) {
 void ReadCpu(const MonitorContext& context, CpuState& state, bool graph, Reading& out) {
     state.sampler.Sample(context);
     const std::optional<double> busy = state.sampler.Busy();
-    const double value = CpuRoundedLoad(busy ? 100.0 * *busy : 100.0);
+    const double value = CpuRoundedLoad(busy ? *busy : 100.0);
     const auto sample = static_cast<uint16_t>(value);
     const uint16_t mean = state.history.Add(sample);
 

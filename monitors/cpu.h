@@ -34,9 +34,9 @@ int BuildBarGraph(char* buffer, double value);
 // fraction is kept: the bar graph is drawn from it).
 double CpuRoundedLoad(double raw);
 
-// Samples the processors' busy share from the context, adds it to the history and answers
+// Samples the processors' busy percentage from the context, adds it to the history and answers
 // the text ("CPU: 7%  3%", or the bar graph in place of the label) and both percentages. No
-// share measured yet reads as full load, like a counter that never ran.
+// figure measured yet reads as full load, like a counter that never ran.
 void ReadCpu(const MonitorContext& context, CpuState& state, bool graph, Reading& out);
 
 // The CPU Monitor row's sampler: its first reading at the start, none after the end.

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "monitors/cpu_sampler.h"
 
-double BusyShareBetween(const CpuTimes& before, const CpuTimes& after) {
+double BusyPercentBetween(const CpuTimes& before, const CpuTimes& after) {
     if (after.total <= before.total || after.idle < before.idle)
         return 0.0;
     const uint64_t total = after.total - before.total;
     const uint64_t idle = after.idle - before.idle;
     if (idle >= total)
         return 0.0;
-    return static_cast<double>(total - idle) / static_cast<double>(total);
+    return 100.0 * static_cast<double>(total - idle) / static_cast<double>(total);
 }
 
 namespace {
@@ -20,7 +20,7 @@ void CpuSampler::Start(const MonitorContext& context) {
     havePrevious_ = ReadCpuTimes(previous_, context.procRoot);
     previousAt_ = context.now;
     if (havePrevious_)
-        busy_ = BusyShareBetween(CpuTimes{}, previous_);
+        busy_ = BusyPercentBetween(CpuTimes{}, previous_);
 }
 
 void CpuSampler::Sample(const MonitorContext& context) {
@@ -32,7 +32,7 @@ void CpuSampler::Sample(const MonitorContext& context) {
     if (!ReadCpuTimes(times, context.procRoot))
         return; // keep the last figure; try again next second
     if (havePrevious_)
-        busy_ = BusyShareBetween(previous_, times);
+        busy_ = BusyPercentBetween(previous_, times);
     previous_ = times;
     previousAt_ = context.now;
     havePrevious_ = true;

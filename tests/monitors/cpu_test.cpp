@@ -124,7 +124,7 @@ TEST_F(CpuReading, GraphReplacesTheLabel) {
     EXPECT_EQ(reading.barCells, -1);
 }
 
-// The first figure is the share since the system started, not a full or an empty load.
+// The first figure is the busy percentage since the system started, not a full or an empty load.
 TEST_F(CpuReading, FirstFigureIsTheShareSinceBoot) {
     Stat(300, 700);
     state.sampler.Start(Context());
@@ -143,19 +143,24 @@ TEST_F(CpuReading, TooSoonOrUnreadableKeepsTheLastFigure) {
     proc.Remove("stat");
     now += 1s;
     EXPECT_EQ(Read(), "CPU: 25%  1%");
-    // Readable again: the share since the last reading that worked.
+    // Readable again: the figure since the last reading that worked.
     EXPECT_EQ(Second(0, 1000), "CPU: 50%  2%"); // 1000 busy, 1000 idle since then
 }
 
-TEST(BusyShare, BetweenTwoReadingsOfProcStat) {
+TEST(BusyPercent, BetweenTwoReadingsOfProcStat) {
     CpuTimes a, b;
     ASSERT_TRUE(ParseCpuTimes("cpu  100 0 100 700 100 0 0 0 50 0\ncpu0 1 2 3 4\n", a));
     EXPECT_EQ(a.idle, 800u);   // idle + iowait
     EXPECT_EQ(a.total, 1000u); // guest time is inside user already
     ASSERT_TRUE(ParseCpuTimes("cpu  150 0 150 1000 100 0 0 0 60 0\n", b));
-    EXPECT_DOUBLE_EQ(BusyShareBetween(a, b), 0.25); // 400 ticks passed, 300 of them idle
-    EXPECT_EQ(BusyShareBetween(a, a), 0.0);         // no tick: nothing ran
-    EXPECT_EQ(BusyShareBetween(b, a), 0.0);         // counts that went back say nothing
+    EXPECT_EQ(BusyPercentBetween(a, b), 25.0); // 400 ticks passed, 300 of them idle
+    EXPECT_EQ(BusyPercentBetween(a, a), 0.0);  // no tick: nothing ran
+    EXPECT_EQ(BusyPercentBetween(b, a), 0.0);  // counts that went back say nothing
+    // A half is a half, not a hair below it (145 / 1000 x 100 is 14.499999999999998).
+    CpuTimes c;
+    ASSERT_TRUE(ParseCpuTimes("cpu  245 0 100 1555 100 0 0 0 0 0\n", c));
+    EXPECT_EQ(BusyPercentBetween(a, c), 14.5); // 145 of 1000 ticks busy
+    EXPECT_EQ(CpuRoundedLoad(BusyPercentBetween(a, c)), 15.5);
     EXPECT_FALSE(ParseCpuTimes("intr 1 2 3\n", a));
     EXPECT_FALSE(ParseCpuTimes("cpu  1 2\n", a));
 }
