@@ -167,6 +167,17 @@ std::vector<std::vector<Figure>> ReadAllMonitors() {
     return out;
 }
 
+// The readings' figures of one kind, in the rows' order.
+std::vector<const Figure*> OfKind(const std::vector<std::vector<Figure>>& readings,
+                                  FigureKind kind) {
+    std::vector<const Figure*> out;
+    for (const std::vector<Figure>& figures : readings)
+        for (const Figure& f : figures)
+            if (f.kind == kind)
+                out.push_back(&f);
+    return out;
+}
+
 void Write() {
     std::string text = MetricsText(ReadAllMonitors());
     // Until the folder first opens (made after the start), it is looked for at each write.
@@ -236,18 +247,7 @@ void EndMetricsExport() {
 }
 
 std::string MetricsText(const std::vector<std::vector<Figure>>& readings) {
-    // Each family's figures in the rows' order.
-    auto each = [&readings](FigureKind kind, auto&& put) {
-        for (const std::vector<Figure>& figures : readings)
-            for (const Figure& f : figures)
-                if (f.kind == kind)
-                    put(f);
-    };
-    auto has = [&each](FigureKind kind) {
-        bool found = false;
-        each(kind, [&found](const Figure&) { found = true; });
-        return found;
-    };
+    auto of = [&readings](FigureKind kind) { return OfKind(readings, kind); };
     const std::string host = HostLabel();
     std::string out;
     Family{out, host, "korvane_build_info", "Korvane's release; always 1."}.Sample(
@@ -263,61 +263,47 @@ std::string MetricsText(const std::vector<std::vector<Figure>>& readings) {
            "Seconds between two writes of these figures."}
         .Sample("",
                 unsigned(AppState.Settings.LogFrequency < 1 ? 1 : AppState.Settings.LogFrequency));
-    {
-        Family jobs{out, host, "korvane_print_jobs",
-                    "Print jobs waiting in a queue of the spooler."};
-        each(FigureKind::PrintJobs,
-             [&](const Figure& f) { jobs.Sample(Label("queue", f.name), f.value); });
+    Family jobs{out, host, "korvane_print_jobs", "Print jobs waiting in a queue of the spooler."};
+    for (const Figure* f : of(FigureKind::PrintJobs))
+        jobs.Sample(Label("queue", f->name), f->value);
+    Family ipc{out, host, "korvane_ipc_queue_messages",
+               "Messages waiting in a watched IPC (POSIX message) queue."};
+    for (const Figure* f : of(FigureKind::IpcMessages))
+        ipc.Sample(Label("name", f->name), f->value);
+    for (const Figure* f : of(FigureKind::Processes))
+        Family{out, host, "korvane_processes", "Processes running."}.Sample("", f->value);
+    for (const Figure* f : of(FigureKind::Threads))
+        Family{out, host, "korvane_threads", "Threads of all processes."}.Sample("", f->value);
+    Family drives{out, host, "korvane_drive_free_bytes",
+                  "Free space of a watched drive, as an unprivileged user may use it."};
+    for (const Figure* f : of(FigureKind::DriveFreeBytes)) {
+        const DriveInfo* info = f->name.empty() ? nullptr : DriveOf(f->name[0]);
+        drives.Sample(Label("drive", f->name) + "," + Label("root", info ? info->root : ""),
+                      f->value);
     }
-    {
-        Family ipc{out, host, "korvane_ipc_queue_messages",
-                   "Messages waiting in a watched IPC (POSIX message) queue."};
-        each(FigureKind::IpcMessages,
-             [&](const Figure& f) { ipc.Sample(Label("name", f.name), f.value); });
-    }
-    each(FigureKind::Processes, [&](const Figure& f) {
-        Family{out, host, "korvane_processes", "Processes running."}.Sample("", f.value);
-    });
-    each(FigureKind::Threads, [&](const Figure& f) {
-        Family{out, host, "korvane_threads", "Threads of all processes."}.Sample("", f.value);
-    });
-    {
-        Family drives{out, host, "korvane_drive_free_bytes",
-                      "Free space of a watched drive, as an unprivileged user may use it."};
-        each(FigureKind::DriveFreeBytes, [&](const Figure& f) {
-            const DriveInfo* info = f.name.empty() ? nullptr : DriveOf(f.name[0]);
-            drives.Sample(Label("drive", f.name) + "," + Label("root", info ? info->root : ""),
-                          f.value);
-        });
-    }
-    each(FigureKind::SwapUsedBytes, [&](const Figure& f) {
-        Family{out, host, "korvane_swap_used_bytes", "Swap space in use."}.Sample("", f.value);
-    });
-    each(FigureKind::MemoryFreeBytes, [&](const Figure& f) {
+    for (const Figure* f : of(FigureKind::SwapUsedBytes))
+        Family{out, host, "korvane_swap_used_bytes", "Swap space in use."}.Sample("", f->value);
+    for (const Figure* f : of(FigureKind::MemoryFreeBytes)) {
         Family{out, host, "korvane_memory_free_bytes",
                "Memory that can still be allocated without swapping."}
-            .Sample("", f.value);
+            .Sample("", f->value);
         Family{out, host, "korvane_memory_total_bytes", "Physical memory."}.Sample(
             "", PhysicalMemory());
-    });
-    each(FigureKind::BatteryPercent, [&](const Figure& f) {
+    }
+    for (const Figure* f : of(FigureKind::BatteryPercent))
         Family{out, host, "korvane_battery_ratio", "Charge of the batteries, 0 to 1."}.Ratio(
-            "", f.value / 100.0);
-    });
-    each(FigureKind::CpuBusyPercent, [&](const Figure& f) {
+            "", f->value / 100.0);
+    for (const Figure* f : of(FigureKind::CpuBusyPercent))
         Family{out, host, "korvane_cpu_busy_ratio", "Processor load over the last second, 0 to 1."}
-            .Ratio("", f.value / 100.0);
-    });
-    each(FigureKind::CpuBusyMinutePercent, [&](const Figure& f) {
+            .Ratio("", f->value / 100.0);
+    for (const Figure* f : of(FigureKind::CpuBusyMinutePercent))
         Family{out, host, "korvane_cpu_busy_minute_ratio",
                "Processor load, mean of the last minute's seconds, 0 to 1."}
-            .Ratio("", f.value / 100.0);
-    });
+            .Ratio("", f->value / 100.0);
     // The keys' state is known while their device is open.
-    if (AppState.KeyboardHandle != 0 && has(FigureKind::LockKey)) {
-        Family keys{out, host, "korvane_lock_key_on", "1 while a lock key is on."};
-        each(FigureKind::LockKey,
-             [&](const Figure& f) { keys.Sample(Label("key", f.name), f.value); });
-    }
+    Family keys{out, host, "korvane_lock_key_on", "1 while a lock key is on."};
+    for (const Figure* f :
+         AppState.KeyboardHandle != 0 ? of(FigureKind::LockKey) : std::vector<const Figure*>{})
+        keys.Sample(Label("key", f->name), f->value);
     return out;
 }
