@@ -6,7 +6,11 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace host {
@@ -17,6 +21,7 @@ constexpr size_t kListingBytes = 32 * 1024;
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 EnterHook g_enterHook = nullptr;
+bool g_dotIdentityAllowed = true;
 
 NodeId IdOf(const struct statx& sx) {
     return {makedev(sx.stx_dev_major, sx.stx_dev_minor), static_cast<ino_t>(sx.stx_ino)};
@@ -39,10 +44,31 @@ int IdentifyOpen(int fd, struct statx& sx) {
     return 0;
 }
 
+// File systems whose listing's "." carries the directory's own inode number, as statx shows
+// it, and whose every file shows the one device of the file system (not so btrfs, with a
+// device a subvolume, nor overlayfs and network file systems, whose numbers may be mapped).
+bool DotNamesTheDirectory(int fd) {
+    struct statfs fs {};
+    if (fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC: // ext2 and ext3 too
+    case TMPFS_MAGIC:
+    case XFS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 void SetEnterHookForTest(EnterHook hook) {
     g_enterHook = hook;
+}
+
+void SetDotIdentityForTest(bool allowed) {
+    g_dotIdentityAllowed = allowed;
 }
 
 DirReader::DirReader() = default;
@@ -85,6 +111,28 @@ bool DirReader::Next(Listed& out) {
         out.ino = static_cast<ino_t>(e->d_ino);
         return true;
     }
+}
+
+ino_t DirReader::ReadAhead() {
+    if (pos_ < used_ || ended_)
+        return 0;
+    if (!buffer_)
+        buffer_.reset(new char[kListingBytes]);
+    ssize_t n = getdents64(fd_, buffer_.get(), kListingBytes);
+    if (n <= 0) {
+        ended_ = true;
+        error_ = n < 0 ? errno : 0;
+        return 0;
+    }
+    used_ = static_cast<size_t>(n);
+    pos_ = 0;
+    for (size_t at = 0; at < used_;) {
+        const auto* e = reinterpret_cast<const struct dirent64*>(buffer_.get() + at);
+        if (e->d_name[0] == '.' && e->d_name[1] == '\0')
+            return static_cast<ino_t>(e->d_ino);
+        at += e->d_reclen;
+    }
+    return 0;
 }
 
 bool StatListed(int dirFd, const NodeId& dir, const char* name, ino_t listedIno, unsigned mask,
@@ -141,6 +189,7 @@ int DirChain::OpenRootAt(int dirFd, const char* path) {
     }
     levels_.push_back({fd, IdOf(sx), {}});
     open_ = 1;
+    dotIdentity_ = g_dotIdentityAllowed && DotNamesTheDirectory(fd);
     return 0;
 }
 
@@ -158,18 +207,71 @@ int DirChain::Enter(const char* name, ino_t listedIno) {
         close(fd);
         return err;
     }
-    const NodeId id = IdOf(sx);
-    const NodeId parentId = levels_.back().id;
-    int verdict = 0;
-    if (id.dev != parentId.dev || IsMountRoot(sx) ||
-        std::find(excluded_.begin(), excluded_.end(), id) != excluded_.end())
-        verdict = kNotEntered;
-    else if (listedIno != 0 && id.ino != listedIno)
-        verdict = ENOENT; // another directory took the listed one's name
-    if (verdict != 0) {
+    if (int verdict = Verdict(IdOf(sx), IsMountRoot(sx), listedIno)) {
         close(fd);
         return verdict;
     }
+    return Push(fd, IdOf(sx), name);
+}
+
+int DirChain::EnterListing(const char* name, ino_t listedIno, DirReader& reader) {
+    const int parent = fd();
+    if (!dotIdentity_ || parent < 0) {
+        const int rc = Enter(name, listedIno);
+        if (rc == 0)
+            reader.Reset(fd());
+        return rc;
+    }
+    if (g_enterHook)
+        g_enterHook(parent, name);
+    open_how how{};
+    how.flags = kDirFlags;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV | RESOLVE_BENEATH;
+    const int sub = static_cast<int>(syscall(SYS_openat2, parent, name, &how, sizeof how));
+    if (sub < 0) {
+        if (errno == EXDEV)
+            return kNotEntered; // a mount point: another file system, or a bind mount
+        if (errno == ENOSYS || errno == EPERM) {
+            // No openat2 here (old kernel, or a filter that refuses it): the long way from now
+            // on, which also tells a refusal of the directory itself.
+            dotIdentity_ = false;
+            return EnterListing(name, listedIno, reader);
+        }
+        return errno == ELOOP || errno == ENOTDIR ? ENOENT : errno;
+    }
+    reader.Reset(sub);
+    NodeId id{levels_.back().id.dev, reader.ReadAhead()};
+    bool mountRoot = false;
+    if (id.ino == 0) {
+        // "." was not in the first block (a large directory, or a read cut short): asked.
+        struct statx sx {};
+        if (int err = IdentifyOpen(sub, sx)) {
+            close(sub);
+            reader.Reset(-1);
+            return err;
+        }
+        id = IdOf(sx);
+        mountRoot = IsMountRoot(sx);
+    }
+    if (int verdict = Verdict(id, mountRoot, listedIno)) {
+        close(sub);
+        reader.Reset(-1);
+        return verdict;
+    }
+    return Push(sub, id, name);
+}
+
+// Whether a directory opened below the innermost one may be entered: 0, kNotEntered or ENOENT.
+int DirChain::Verdict(const NodeId& id, bool mountRoot, ino_t listedIno) const {
+    if (id.dev != levels_.back().id.dev || mountRoot ||
+        std::find(excluded_.begin(), excluded_.end(), id) != excluded_.end())
+        return kNotEntered;
+    if (listedIno != 0 && id.ino != listedIno)
+        return ENOENT; // another directory took the listed one's name
+    return 0;
+}
+
+int DirChain::Push(int fd, const NodeId& id, const char* name) {
     levels_.push_back({fd, id, name});
     ++open_;
     // Past the bound the outermost open level but the root gives its descriptor back.
@@ -293,7 +395,7 @@ TreeWalk::Step TreeWalk::Next() {
         if (p.next < p.subdirs.size()) {
             const auto& [offset, ino] = p.subdirs[p.next++];
             const char* sub = p.names.c_str() + offset;
-            int rc = chain_.Enter(sub, ino);
+            int rc = chain_.EnterListing(sub, ino, reader_);
             if (rc == DirChain::kNotEntered)
                 continue;
             name_ = sub;
@@ -307,7 +409,6 @@ TreeWalk::Step TreeWalk::Next() {
             fresh.names.clear();
             fresh.subdirs.clear();
             fresh.next = 0;
-            reader_.Reset(chain_.fd());
             return Visit;
         }
         if (depth() == 0)

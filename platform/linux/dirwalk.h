@@ -43,6 +43,9 @@ class DirReader {
     void Reset(int fd);
     // False at the end, or on an error (error() says which; 0 at the end).
     bool Next(Listed& out);
+    // Reads the first block of the listing ahead of Next, and gives the inode its "." entry
+    // names, or 0 where that entry is not in it.
+    ino_t ReadAhead();
     int error() const { return error_; }
 
   private:
@@ -94,6 +97,12 @@ class DirChain {
     // EACCES, EMFILE, ...
     int Enter(const char* name, ino_t listedIno);
     static constexpr int kNotEntered = -1;
+    // Enter, with the listing's first block read into `reader`, which then lists the directory
+    // entered. Where the file system is one whose "." entry names the directory's own inode and
+    // whose files all show its device (ext2/3/4, tmpfs, xfs), the directory is opened with an
+    // openat2 that crosses no mount and follows no link, and is known by its "." entry and its
+    // parent's device: one statx less a directory.
+    int EnterListing(const char* name, ino_t listedIno, DirReader& reader);
     // Back to the parent. 0, or the errno when the parent could not be opened again (it was
     // moved or removed); the chain is then one level up all the same, at a directory that
     // cannot be listed (fd() -1).
@@ -106,6 +115,8 @@ class DirChain {
     const std::string& name(size_t level) const { return levels_[level].name; }
     // Open descriptors now held (for tests of the bound).
     size_t openCount() const { return open_; }
+    // Whether EnterListing takes its short way under this root (for tests of both ways).
+    bool knowsByDot() const { return dotIdentity_; }
 
   private:
     struct Level {
@@ -114,11 +125,14 @@ class DirChain {
         std::string name;
     };
     int Reopen(size_t level);
+    int Verdict(const NodeId& id, bool mountRoot, ino_t listedIno) const;
+    int Push(int fd, const NodeId& id, const char* name);
     std::vector<Level> levels_;
     std::vector<NodeId> excluded_;
     size_t maxOpen_;
     size_t open_ = 0;
-    size_t firstOpen_ = 1; // levels [1, firstOpen_) have their descriptors closed
+    size_t firstOpen_ = 1;     // levels [1, firstOpen_) have their descriptors closed
+    bool dotIdentity_ = false; // the root's file system allows EnterListing's short way
 };
 
 // A depth-first walk in the order OS/2 tools list a tree: a directory's entries, in the file
@@ -186,5 +200,8 @@ class TreeWalk {
 // directory's descriptor and the name, so a test can change the tree at that very moment.
 using EnterHook = void (*)(int dirFd, const char* name);
 void SetEnterHookForTest(EnterHook hook);
+// Test seam: false makes EnterListing take the way every file system has (openat and statx),
+// for roots opened from then on.
+void SetDotIdentityForTest(bool allowed);
 
 } // namespace host

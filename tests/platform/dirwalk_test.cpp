@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: MIT
 // The walker: bounded descriptors on deep trees, the way back by inode, replaced entries.
+#include <algorithm>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "core_support.h"
 #include "platform/linux/dirwalk.h"
+#include "processes.h"
 
 namespace {
 
@@ -131,6 +135,155 @@ TEST(DirWalk, ReplacedEntriesAreNotExaminedNorErased) {
     EXPECT_EQ(host::UnlinkListed(dir, "f", f.st_ino), 0);
     EXPECT_NE(access((t.Root() + "/f").c_str(), F_OK), 0);
     close(dir);
+}
+
+} // namespace
+
+namespace {
+
+// What a walk saw, sorted: "visit PATH" (with "(wrong id)" where its identity is not what lstat
+// gives for the path), "file PATH", "skip PATH errno"; and whether every entry came without a
+// type from the listing.
+struct Seen {
+    std::vector<std::string> lines;
+    bool allUntyped = true;
+};
+
+Seen WalkAll(const std::string& root) {
+    Seen seen;
+    TreeWalk w;
+    if (w.Open(root) != 0)
+        return seen;
+    std::vector<std::string> at; // the path of the directory at each depth
+    for (TreeWalk::Step s; (s = w.Next()) != TreeWalk::End;) {
+        const size_t d = w.depth();
+        if (s == TreeWalk::Skip) {
+            const std::string path = (d == 0 ? "" : at[d] + "/") + w.name();
+            seen.lines.push_back("skip " + path + " " + std::to_string(w.error()));
+            continue;
+        }
+        at.resize(d + 1);
+        at[d] = d == 0 ? "" : (d == 1 ? "" : at[d - 1] + "/") + w.name();
+        struct stat st {};
+        const std::string host = root + (d == 0 ? "" : "/" + at[d]);
+        const bool rightId = lstat(host.c_str(), &st) == 0 &&
+                             w.id() == host::NodeId{st.st_dev, st.st_ino} &&
+                             w.id() == w.chain().id();
+        seen.lines.push_back("visit " + at[d] + (rightId ? "" : " (wrong id)"));
+        for (host::Listed e; w.NextEntry(e);) {
+            seen.allUntyped = seen.allUntyped && e.type == DT_UNKNOWN;
+            const std::string path = (d == 0 ? "" : at[d] + "/") + e.name;
+            if (w.IsDirectory(e))
+                w.EnterLater(e);
+            else
+                seen.lines.push_back("file " + path);
+        }
+    }
+    std::sort(seen.lines.begin(), seen.lines.end());
+    return seen;
+}
+
+// The listed "a" is moved away and another directory takes its name just before it is entered.
+void ReplaceA(int dirFd, const char* name) {
+    if (std::string(name) == "a" && renameat(dirFd, "a", dirFd, "moved") == 0)
+        (void)mkdirat(dirFd, "a", 0755);
+}
+
+// One tree under `fsRoot`, walked both ways into a directory (the short way of "." and openat2
+// where the file system allows it, and openat with statx): the same entries, the right
+// identities, no link followed, no mount entered, a replaced directory refused. 0, or the
+// number of the first check that failed (stderr says what was seen).
+int WalkBothWays(const std::string& fsRoot, bool shortWayExpected, bool untyped) {
+    const std::string t = fsRoot + "/t";
+    for (const char* d : {"", "/a", "/a/b", "/bound", "/mnt"})
+        if (mkdir((t + d).c_str(), 0755) != 0)
+            return 1;
+    for (const char* f : {"/f0", "/a/f1", "/a/b/f2"})
+        if (int fd = open((t + f).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644); fd >= 0)
+            close(fd);
+        else
+            return 2;
+    if (symlink("a", (t + "/link").c_str()) != 0 ||
+        mount((t + "/a").c_str(), (t + "/bound").c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        mount("none", (t + "/mnt").c_str(), "tmpfs", 0, nullptr) != 0)
+        return 3;
+    const std::vector<std::string> whole = {"file a/b/f2", "file a/f1", "file f0",  "file link",
+                                            "visit ",      "visit a",   "visit a/b"};
+    const std::vector<std::string> replaced = {"file f0", "file link", "skip a 2", "visit "};
+    int check = 10;
+    for (bool shortWay : {true, false}) {
+        host::SetDotIdentityForTest(shortWay);
+        DirChain probe;
+        if (probe.OpenRoot(t) != 0 || probe.knowsByDot() != (shortWay && shortWayExpected))
+            return check;
+        for (bool replace : {false, true}) {
+            ++check;
+            host::SetEnterHookForTest(replace ? ReplaceA : nullptr);
+            const Seen seen = WalkAll(t);
+            host::SetEnterHookForTest(nullptr);
+            // The tree as it was, for the next way.
+            if (replace && (rmdir((t + "/a").c_str()) != 0 ||
+                            rename((t + "/moved").c_str(), (t + "/a").c_str()) != 0))
+                return 99;
+            if (seen.lines != (replace ? replaced : whole) || seen.allUntyped != untyped) {
+                for (const std::string& l : seen.lines)
+                    fprintf(stderr, "  %s\n", l.c_str());
+                fprintf(stderr, "  untyped: %d\n", seen.allUntyped);
+                host::SetDotIdentityForTest(true);
+                return check;
+            }
+        }
+    }
+    host::SetDotIdentityForTest(true);
+    return 0;
+}
+
+// The walk on the file systems it meets, each in a mount namespace of its own: the temporary
+// folder's, a tmpfs, and an ext4 whose listings give no types (made without its file type
+// feature, on a loop device: needs the machine's root rights, else that case is skipped).
+TEST(TreeWalk, BothWaysIntoDirectoriesOnEachFileSystem) {
+    struct Case {
+        const char* name;
+        bool shortWay; // the file system lets "." tell a directory
+        bool untyped;  // the listing gives no types
+    };
+    for (const Case c : {Case{"tmpfs", true, false}, Case{"ext4 without types", true, true},
+                         Case{"temporary folder", false, false}}) {
+        SCOPED_TRACE(c.name);
+        TempTree tmp;
+        const std::string fsRoot = tmp / "fs", image = tmp / "disk.img";
+        ASSERT_EQ(mkdir(fsRoot.c_str(), 0755), 0);
+        const std::string kind = c.name;
+        if (kind == "ext4 without types") {
+            if (int fd = open(image.c_str(), O_WRONLY | O_CREAT, 0644);
+                fd < 0 || ftruncate(fd, 8 << 20) != 0 || close(fd) != 0)
+                FAIL() << "no image";
+            if (RunProgram({"mke2fs", "-q", "-F", "-t", "ext4", "-O", "^filetype", image}) != 0)
+                FAIL() << "mke2fs did not run";
+        }
+        bool shortWay = c.shortWay;
+        if (kind == "temporary folder") {
+            // Whatever it is here: the short way exactly where the walker finds it allowed.
+            DirChain probe;
+            ASSERT_EQ(probe.OpenRoot(fsRoot), 0);
+            shortWay = probe.knowsByDot();
+        }
+        const int rc = InMountNamespace(
+            [&] {
+                if (kind == "tmpfs" && mount("none", fsRoot.c_str(), "tmpfs", 0, nullptr) != 0)
+                    return 77;
+                if (kind == "ext4 without types" &&
+                    RunProgram({"mount", "-o", "loop", image, fsRoot}) != 0)
+                    return 77;
+                return WalkBothWays(fsRoot, shortWay, c.untyped);
+            },
+            kind == "ext4 without types");
+        if (rc == 77 || rc == -1) {
+            std::printf("[  SKIPPED ] %s: cannot mount it here\n", c.name);
+            continue;
+        }
+        EXPECT_EQ(rc, 0);
+    }
 }
 
 } // namespace
