@@ -60,6 +60,9 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int TwindleMain(int argc, char** argv) {
+    // Where no one reads the lines as they come, they leave in large writes.
+    if (!host::IsTerminal(STDOUT_FILENO))
+        std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     std::fputs("TWINDLE 2.2, by Dremmox (?=help)\n\n", stdout);
     int status;
     try {

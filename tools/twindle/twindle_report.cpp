@@ -32,9 +32,44 @@ bool SameKey(const FileNode& a, const FileNode& b, const TwindleOptions& options
            !(options.sameDate && a.date.value != b.date.value) && SameFoldedName(a.name, b.name);
 }
 
-void PrintTwin(FILE* out, const Tree& tree, const FileNode& file, bool terminal) {
+// The paths of the directories reported from their drives' roots, beginning with a backslash
+// (a lone one for a root), each made once from its parent's.
+class Paths {
+  public:
+    explicit Paths(const Tree& tree) : tree_(tree), paths_(tree.dirs.size()) {}
+    const std::string& Of(uint32_t dir) {
+        // Up to the nearest directory known, then down again (no recursion: a tree may be deep).
+        pending_.clear();
+        uint32_t d = dir;
+        while (paths_[d].empty() && tree_.dirs[d].parent != kNoParent) {
+            pending_.push_back(d);
+            d = tree_.dirs[d].parent;
+        }
+        if (paths_[d].empty())
+            paths_[d].assign(1, '\\');
+        for (auto it = pending_.rbegin(); it != pending_.rend(); ++it) {
+            const std::string& above = paths_[tree_.dirs[*it].parent];
+            const std::string& name = tree_.dirs[*it].name;
+            std::string p;
+            p.reserve(above.size() + 1 + name.size());
+            if (above.size() > 1)
+                p.append(above);
+            p.push_back('\\');
+            p.append(name);
+            paths_[*it] = std::move(p);
+        }
+        return paths_[dir];
+    }
+
+  private:
+    const Tree& tree_;
+    std::vector<std::string> paths_;
+    std::vector<uint32_t> pending_;
+};
+
+void PrintTwin(FILE* out, const Tree& tree, Paths& paths, const FileNode& file, bool terminal) {
     const DirNode& dir = tree.dirs[file.dir];
-    const std::string path = PathOf(tree, file.dir);
+    const std::string& path = paths.Of(file.dir);
     uint32_t a = file.attributes;
     char head[80];
     int n =
@@ -88,12 +123,13 @@ uint64_t ReportTwins(const Tree& tree, const TwindleOptions& options, FILE* out,
         }
     }
     uint64_t printed = 0;
+    Paths paths(tree);
     for (uint32_t i = 0; i < count; ++i) {
         if (!head[i] || !shared[i])
             continue;
         for (uint32_t j = next[i]; j != kNone; j = next[j], ++printed)
-            PrintTwin(out, tree, tree.files[j], terminal);
-        PrintTwin(out, tree, tree.files[i], terminal);
+            PrintTwin(out, tree, paths, tree.files[j], terminal);
+        PrintTwin(out, tree, paths, tree.files[i], terminal);
         ++printed;
         std::fputc('\n', out);
     }

@@ -26,11 +26,15 @@ std::string_view NameOf(const Tree& tree, const Collected& f) {
     return {tree.names.data() + f.name, f.length};
 }
 
-// A slot of the table of first copies: the index of the first file of a name, and the upper
-// half of its name's hash, so that a probe reads the file itself only when the hashes agree.
-constexpr uint64_t kEmpty = UINT64_MAX;
+// A slot of the table of first copies: one more than the index of the first file of a name,
+// and the upper half of its name's hash, so that a probe reads the file itself only when the
+// hashes agree. An empty slot is 0, as fresh memory is.
+constexpr uint64_t kEmpty = 0;
 uint64_t SlotOf(const Collected& f, uint32_t index) {
-    return (f.hash & 0xFFFFFFFF00000000ull) | index;
+    return (f.hash & 0xFFFFFFFF00000000ull) | (uint64_t{index} + 1);
+}
+uint32_t IndexIn(uint64_t slot) {
+    return static_cast<uint32_t>(slot - 1);
 }
 
 // Room in the table for `more` names, kept at most half full.
@@ -40,7 +44,7 @@ void Reserve(Tree& tree, size_t more) {
     size_t capacity = tree.slots.empty() ? 1024 : tree.slots.size() * 2;
     while ((tree.groups + more) * 2 > capacity)
         capacity *= 2;
-    tree.slots.assign(capacity, kEmpty);
+    tree.slots.AssignZeros(capacity);
     const size_t mask = capacity - 1;
     for (uint32_t i = 0; i < tree.collected.size(); ++i) {
         const Collected& f = tree.collected[i];
@@ -69,7 +73,7 @@ uint32_t GroupOf(Tree& tree, uint32_t self) {
         }
         if ((slot & 0xFFFFFFFF00000000ull) != tag)
             continue;
-        const uint32_t g = static_cast<uint32_t>(slot);
+        const uint32_t g = IndexIn(slot);
         const Collected& first = tree.collected[g];
         if (first.hash == f.hash && SameFoldedName(NameOf(tree, first), name))
             return g;
@@ -81,7 +85,7 @@ uint32_t GroupOf(Tree& tree, uint32_t self) {
 void Examine(Tree& tree, uint32_t index, int fd) {
     Collected& f = tree.collected[index];
     struct statx sx {};
-    const char* name = tree.names.c_str() + f.name;
+    const char* name = tree.names.data() + f.name;
     if (!host::StatListed(fd, tree.dirs[f.dir].id, name, f.ino,
                           STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME, sx) ||
         S_ISDIR(sx.stx_mode)) {
@@ -269,20 +273,6 @@ class Revisit {
 
 } // namespace
 
-std::string PathOf(const Tree& tree, uint32_t dir) {
-    std::vector<const std::string*> names;
-    for (uint32_t d = dir; tree.dirs[d].parent != kNoParent; d = tree.dirs[d].parent)
-        names.push_back(&tree.dirs[d].name);
-    if (names.empty())
-        return std::string(1, '\\');
-    std::string path;
-    for (auto it = names.rbegin(); it != names.rend(); ++it) {
-        path += '\\';
-        path += **it;
-    }
-    return path;
-}
-
 bool ScanDrive(Tree& tree, char drive, const std::string& pattern) {
     const DriveInfo* d = DriveOf(drive);
     if (!d || d->realRoot.empty())
@@ -321,8 +311,7 @@ bool ScanDrive(Tree& tree, char drive, const std::string& pattern) {
             Collected& f = tree.collected.emplace_back();
             f.name = static_cast<uint32_t>(tree.names.size());
             f.length = static_cast<uint16_t>(e.length);
-            tree.names.append(e.name, e.length);
-            tree.names.push_back('\0');
+            tree.names.append(e.name, e.length + 1); // with its NUL
             f.dir = dir;
             f.ino = e.ino;
             f.hash = FoldedNameHash({e.name, e.length});
@@ -391,9 +380,9 @@ void ExamineTwins(Tree& tree) {
     tree.files = std::move(files);
     std::vector<uint32_t>().swap(tree.readAt);
     // What only the walk and this pass needed.
-    std::vector<Collected>().swap(tree.collected);
-    std::string().swap(tree.names);
-    std::vector<uint64_t>().swap(tree.slots);
+    tree.collected.Release();
+    tree.names.Release();
+    tree.slots.Release();
     tree.groups = 0;
 }
 

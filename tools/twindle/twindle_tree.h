@@ -7,6 +7,7 @@
 
 #include "platform/datetime.h"
 #include "platform/linux/dirwalk.h"
+#include "tools/twindle/twindle_array.h"
 
 namespace twindle {
 
@@ -54,14 +55,11 @@ struct Tree {
     std::vector<DirNode> dirs;
     std::vector<FileNode> files;  // the files read (after ExamineTwins: in walk order)
     std::vector<uint32_t> readAt; // while collecting: the index in `collected` of each file read
-    std::vector<Collected> collected;
-    std::string names;
-    std::vector<uint64_t> slots; // open addressing over `collected`, the first of each name
+    BigArray<Collected> collected;
+    BigArray<char> names;
+    BigArray<uint64_t> slots; // open addressing over `collected`, the first of each name
     size_t groups = 0;
 };
-
-// The directory's path from its drive's root, beginning with a backslash (a lone one for the root).
-std::string PathOf(const Tree& tree, uint32_t dir);
 
 // Collects the tree under the root of `drive`, relative to open directories only (the
 // current directory is neither used nor moved): the files' names, and size, last write and
