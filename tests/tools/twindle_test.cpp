@@ -261,6 +261,17 @@ TEST_F(TwindleTest, NamesFoldBeyondAscii) {
         << r.out;
 }
 
+// Letters beyond ASCII that fold to ASCII ones ("ſ" as "s", the Kelvin sign as "k"): names
+// spelt with them are copies of the ASCII names, in a directory of their own.
+TEST_F(TwindleTest, NamesFoldToAsciiFromOtherLetters) {
+    Chain();
+    MakeFile(c / "sunkiln.txt");
+    MakeFile(c / "a/b/\xc5\xbfUN\xe2\x84\xaaILN.TXT"); // long s, Kelvin sign
+    EXPECT_EQ(Twindle({}).out, kBanner +
+                                   Twin("....", 0, "C:\\a\\b\\\xc5\xbfUN\xe2\x84\xaaILN.TXT") +
+                                   Twin("....", 0, "C:\\sunkiln.txt") + "\n" + Count(2));
+}
+
 TEST_F(TwindleTest, AllDrivesFindCopiesAcrossDrives) {
     TempTree d;
     MakeFile(c / "same.txt", 1);
