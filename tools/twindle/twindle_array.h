@@ -43,10 +43,11 @@ template <class T> class BigArray {
         std::memcpy(data_ + size_, p, n * sizeof(T));
         size_ += n;
     }
-    // `n` zero-filled values, nothing of before.
+    // `n` zero-filled values, nothing of before; the pages it had are used again.
     void AssignZeros(size_t n) {
-        Release();
-        Grow(n);
+        std::memset(data_, 0, size_ * sizeof(T));
+        if (n > capacity_)
+            Grow(n);
         size_ = n;
     }
     void Release() {

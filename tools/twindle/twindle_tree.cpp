@@ -20,18 +20,16 @@ namespace twindle {
 
 namespace {
 
-constexpr uint32_t kNone = UINT32_MAX;
-
 std::string_view NameOf(const Tree& tree, const Collected& f) {
     return {tree.names.data() + f.name, f.length};
 }
 
 // A slot of the table of first copies: one more than the index of the first file of a name,
-// and the upper half of its name's hash, so that a probe reads the file itself only when the
-// hashes agree. An empty slot is 0, as fresh memory is.
+// and its name's hash, so that a probe reads the file itself only when the hashes agree. An
+// empty slot is 0, as fresh memory is.
 constexpr uint64_t kEmpty = 0;
 uint64_t SlotOf(const Collected& f, uint32_t index) {
-    return (f.hash & 0xFFFFFFFF00000000ull) | (uint64_t{index} + 1);
+    return (uint64_t{f.hash} << 32) | (uint64_t{index} + 1);
 }
 uint32_t IndexIn(uint64_t slot) {
     return static_cast<uint32_t>(slot - 1);
@@ -48,7 +46,7 @@ void Reserve(Tree& tree, size_t more) {
     const size_t mask = capacity - 1;
     for (uint32_t i = 0; i < tree.collected.size(); ++i) {
         const Collected& f = tree.collected[i];
-        if (f.group != i)
+        if (!f.first)
             continue;
         size_t pos = f.hash & mask;
         while (tree.slots[pos] != kEmpty)
@@ -63,7 +61,7 @@ uint32_t GroupOf(Tree& tree, uint32_t self) {
     const Collected& f = tree.collected[self];
     const std::string_view name = NameOf(tree, f);
     const size_t mask = tree.slots.size() - 1;
-    const uint64_t tag = f.hash & 0xFFFFFFFF00000000ull;
+    const uint64_t tag = uint64_t{f.hash} << 32;
     for (size_t pos = f.hash & mask;; pos = (pos + 1) & mask) {
         const uint64_t slot = tree.slots[pos];
         if (slot == kEmpty) {
@@ -75,7 +73,7 @@ uint32_t GroupOf(Tree& tree, uint32_t self) {
             continue;
         const uint32_t g = IndexIn(slot);
         const Collected& first = tree.collected[g];
-        if (first.hash == f.hash && SameFoldedName(NameOf(tree, first), name))
+        if (SameFoldedName(NameOf(tree, first), name))
             return g;
     }
 }
@@ -314,8 +312,8 @@ bool ScanDrive(Tree& tree, char drive, const std::string& pattern) {
             tree.names.append(e.name, e.length + 1); // with its NUL
             f.dir = dir;
             f.ino = e.ino;
-            f.hash = FoldedNameHash({e.name, e.length});
-            f.group = kNone;
+            const uint64_t h = FoldedNameHash({e.name, e.length});
+            f.hash = static_cast<uint32_t>(h ^ (h >> 32));
         }
         // The directory's names are looked up together, their slots asked for first: the
         // table is far larger than a cache, and the lookups then wait for memory side by side.
@@ -326,9 +324,10 @@ bool ScanDrive(Tree& tree, char drive, const std::string& pattern) {
             __builtin_prefetch(&tree.slots[tree.collected[i].hash & mask]);
         for (uint32_t self = begin; self < end; ++self) {
             const uint32_t group = GroupOf(tree, self);
-            tree.collected[self].group = group;
-            if (group == self)
+            if (group == self) {
+                tree.collected[self].first = true;
                 continue;
+            }
             // A name seen before: this copy is examined now, while its directory is open, and
             // so is the first copy where it lies here too; elsewhere it waits for the second
             // pass.

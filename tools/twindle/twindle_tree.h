@@ -35,16 +35,17 @@ struct FileNode {
 // A file as the walk collected it, its name in Tree::names; kept small, there is one for every
 // file of the tree.
 struct Collected {
-    uint64_t hash = 0;   // of the folded name
     ino_t ino = 0;       // as the listing gave it
+    uint32_t hash = 0;   // of the folded name
     uint32_t name = 0;   // offset of the NUL-terminated name in Tree::names
     uint32_t dir = 0;    // index of its DirNode
-    uint32_t group = 0;  // the first file of its name in walk order (itself when it is that)
     uint16_t length = 0; // without the NUL (a name has at most NAME_MAX bytes)
+    bool first = false;  // the first file of its name in walk order
     // Alone: no other file has its name (yet); Due: the first copy, to be examined in the
     // second pass; Read: examined, in Tree::files; Gone: vanished or replaced since the listing.
     enum State : uint8_t { Alone, Due, Read, Gone } state = Alone;
 };
+static_assert(sizeof(Collected) <= 24, "one for every file of the tree");
 
 // Files are collected directory by directory as the walk lists them, so the order of
 // `collected` (and of `files`) is the walk order: every directory's files, directories in the
