@@ -11,8 +11,9 @@
 namespace twindle {
 
 // An array of plain values in a mapping of its own. It grows by moving its pages (mremap), so
-// growing copies nothing and touches no page twice, and it asks for huge pages, so that a
-// million files cost a few hundred page faults, not tens of thousands. New room reads as zero.
+// growing copies nothing and touches no page twice. New room reads as zero. (Huge pages were
+// tried: where the kernel must compact or the host back fresh memory, their first touch costs
+// more than the small pages' faults save.)
 template <class T> class BigArray {
     static_assert(std::is_trivially_copyable_v<T>);
 
@@ -58,19 +59,18 @@ template <class T> class BigArray {
     }
 
   private:
-    static constexpr size_t kHugePage = size_t{2} << 20;
+    static constexpr size_t kStep = size_t{2} << 20;
 
     void Grow(size_t need) {
         size_t bytes = capacity_ * sizeof(T) * 2;
         if (bytes < need * sizeof(T))
             bytes = need * sizeof(T);
-        bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        bytes = (bytes + kStep - 1) / kStep * kStep;
         void* p = data_ ? mremap(data_, capacity_ * sizeof(T), bytes, MREMAP_MAYMOVE)
                         : mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
                                -1, 0);
         if (p == MAP_FAILED)
             throw std::bad_alloc();
-        (void)madvise(p, bytes, MADV_HUGEPAGE); // a hint: without it, ordinary pages
         data_ = static_cast<T*>(p);
         capacity_ = bytes / sizeof(T);
     }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tools/twindle/twindle_report.h"
 
-#include <cinttypes>
+#include <string>
 #include <vector>
 
 #include "platform/fileinfo.h"
@@ -67,23 +67,54 @@ class Paths {
     std::vector<uint32_t> pending_;
 };
 
-void PrintTwin(FILE* out, const Tree& tree, Paths& paths, const FileNode& file, bool terminal) {
+// Two digits, zero-padded.
+void PutTwoDigits(std::string& line, unsigned v) {
+    line.push_back(static_cast<char>('0' + v / 10 % 10));
+    line.push_back(static_cast<char>('0' + v % 10));
+}
+
+// The size right-aligned in eight places (more where it needs them).
+void PutSize(std::string& line, uint64_t v) {
+    char digits[20];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    for (int pad = 8 - n; pad > 0; --pad)
+        line.push_back(' ');
+    while (n > 0)
+        line.push_back(digits[--n]);
+}
+
+// One line of a twin, made in `line` and written at once.
+void PrintTwin(FILE* out, const Tree& tree, Paths& paths, const FileNode& file, bool terminal,
+               std::string& line) {
     const DirNode& dir = tree.dirs[file.dir];
     const std::string& path = paths.Of(file.dir);
-    uint32_t a = file.attributes;
-    char head[80];
-    int n =
-        std::snprintf(head, sizeof head,
-                      "%c%c%c%c %02u/%02u/%02u %8" PRIu64 "  %c:", (a & FILE_HIDDEN) ? 'H' : '.',
-                      (a & FILE_SYSTEM) ? 'S' : '.', (a & FILE_READONLY) ? 'R' : '.',
-                      (a & FILE_ARCHIVED) ? 'A' : '.', file.date.Month(), file.date.Day(),
-                      (file.date.YearOffset() + 80) % 100, file.size, dir.drive);
-    std::fwrite(head, 1, static_cast<size_t>(n), out);
-    host::PutHostText(out, path, terminal);
+    const uint32_t a = file.attributes;
+    line.clear();
+    line.push_back((a & FILE_HIDDEN) ? 'H' : '.');
+    line.push_back((a & FILE_SYSTEM) ? 'S' : '.');
+    line.push_back((a & FILE_READONLY) ? 'R' : '.');
+    line.push_back((a & FILE_ARCHIVED) ? 'A' : '.');
+    line.push_back(' ');
+    PutTwoDigits(line, file.date.Month());
+    line.push_back('/');
+    PutTwoDigits(line, file.date.Day());
+    line.push_back('/');
+    PutTwoDigits(line, (file.date.YearOffset() + 80) % 100);
+    line.push_back(' ');
+    PutSize(line, file.size);
+    line.append("  ");
+    line.push_back(dir.drive);
+    line.push_back(':');
+    line.append(terminal ? host::TerminalText(path) : path);
     if (path.size() > 1)
-        std::fputc('\\', out);
-    host::PutHostText(out, file.name, terminal);
-    std::fputc('\n', out);
+        line.push_back('\\');
+    line.append(terminal ? host::TerminalText(file.name) : file.name);
+    line.push_back('\n');
+    std::fwrite(line.data(), 1, line.size(), out);
 }
 
 } // namespace
@@ -124,12 +155,13 @@ uint64_t ReportTwins(const Tree& tree, const TwindleOptions& options, FILE* out,
     }
     uint64_t printed = 0;
     Paths paths(tree);
+    std::string line;
     for (uint32_t i = 0; i < count; ++i) {
         if (!head[i] || !shared[i])
             continue;
         for (uint32_t j = next[i]; j != kNone; j = next[j], ++printed)
-            PrintTwin(out, tree, paths, tree.files[j], terminal);
-        PrintTwin(out, tree, paths, tree.files[i], terminal);
+            PrintTwin(out, tree, paths, tree.files[j], terminal, line);
+        PrintTwin(out, tree, paths, tree.files[i], terminal, line);
         ++printed;
         std::fputc('\n', out);
     }
