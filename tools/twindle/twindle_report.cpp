@@ -49,7 +49,7 @@ class Paths {
             paths_[d].assign(1, '\\');
         for (auto it = pending_.rbegin(); it != pending_.rend(); ++it) {
             const std::string& above = paths_[tree_.dirs[*it].parent];
-            const std::string& name = tree_.dirs[*it].name;
+            const std::string_view name = NameViewOf(tree_, tree_.dirs[*it]);
             std::string p;
             p.reserve(above.size() + 1 + name.size());
             if (above.size() > 1)

@@ -144,7 +144,7 @@ class Chain {
         }
         for (auto it = path_.rbegin(); it != path_.rend(); ++it) {
             const DirNode& n = tree_.dirs[*it];
-            if (chain_.Enter(n.name.c_str(), n.id.ino) != 0)
+            if (chain_.Enter(NameOf(tree_, n), n.id.ino) != 0)
                 return -1;
             dirs_.push_back(*it);
         }
@@ -233,7 +233,7 @@ class Revisit {
             return rootFd;
         path_.clear();
         for (uint32_t d = dir; d != root; d = tree_.dirs[d].parent) {
-            const std::string& name = tree_.dirs[d].name;
+            const std::string_view name = NameViewOf(tree_, tree_.dirs[d]);
             path_.insert(path_.end(), name.rbegin(), name.rend());
             path_.push_back('/');
         }
@@ -290,9 +290,11 @@ bool ScanDrive(Tree& tree, char drive, const std::string& pattern) {
         node.drive = drive;
         node.parent = depth == 0 ? kNoParent : at[depth - 1];
         node.depth = depth;
-        node.name = walk.name();
+        node.name = static_cast<uint32_t>(tree.dirNames.size());
+        node.length = static_cast<uint16_t>(walk.name().size());
+        tree.dirNames.append(walk.name().c_str(), walk.name().size() + 1); // with its NUL
         node.id = walk.id();
-        tree.dirs.push_back(std::move(node));
+        tree.dirs.push_back(node);
         const uint32_t dir = static_cast<uint32_t>(tree.dirs.size() - 1);
         at.resize(depth + 1);
         at[depth] = dir;

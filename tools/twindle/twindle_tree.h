@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/datetime.h"
@@ -16,11 +17,12 @@ constexpr uint32_t kNoParent = UINT32_MAX;
 // A directory is kept as its name below its parent, so a deep tree costs its names once, not
 // a whole path per level.
 struct DirNode {
-    char drive = 'C';
-    uint32_t parent = kNoParent; // index of the parent's DirNode; none for a drive's root
-    std::string name;            // empty for the root
-    uint32_t depth = 0;          // 0 for the root
     host::NodeId id;             // as the walk found it: the second pass comes back only to it
+    uint32_t parent = kNoParent; // index of the parent's DirNode; none for a drive's root
+    uint32_t depth = 0;          // 0 for the root
+    uint32_t name = 0;           // offset of its NUL-terminated name in Tree::dirNames
+    uint16_t length = 0;         // of the name (0 for a root)
+    char drive = 'C';
 };
 
 struct FileNode {
@@ -53,7 +55,8 @@ static_assert(sizeof(Collected) <= 24, "one for every file of the tree");
 // directory is open; so is the first file of that name when it lies in the same directory,
 // else it is Due for ExamineTwins.
 struct Tree {
-    std::vector<DirNode> dirs;
+    BigArray<DirNode> dirs;
+    BigArray<char> dirNames;
     std::vector<FileNode> files;  // the files read (after ExamineTwins: in walk order)
     std::vector<uint32_t> readAt; // while collecting: the index in `collected` of each file read
     BigArray<Collected> collected;
@@ -61,6 +64,14 @@ struct Tree {
     BigArray<uint64_t> slots; // open addressing over `collected`, the first of each name
     size_t groups = 0;
 };
+
+// A directory's name in its parent ("" for a root), NUL-terminated.
+inline const char* NameOf(const Tree& tree, const DirNode& dir) {
+    return tree.dirNames.data() + dir.name;
+}
+inline std::string_view NameViewOf(const Tree& tree, const DirNode& dir) {
+    return {NameOf(tree, dir), dir.length};
+}
 
 // Collects the tree under the root of `drive`, relative to open directories only (the
 // current directory is neither used nor moved): the files' names, and size, last write and
