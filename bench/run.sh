@@ -11,7 +11,10 @@
 # CPU (default 0: every command, the tools and each stage of the pipelines, runs on that one
 # CPU), FIND_BENCH (the engine alone, default KORVANE_BIN/find_bench: `cmake --build build
 # --target find_bench`; its rows are left out without it), STRACE=1 (also count the system
-# calls of each tool per directory of the tree with strace -c -f).
+# calls of each tool per directory of the tree with strace -c -f), BEFORE=DIR (adds the quibb
+# and twindle in DIR, e.g. builds of the commit before a change, to the same rounds), TREE=DIR
+# (an existing tree instead of DIR/tree, e.g. the 1,000,000-file one bench/twindle_bench.sh
+# makes).
 # bfs is Debian's package `bfs` (apt-get install bfs); its rows are left out without it.
 # Every command runs with the same TZ, from a warm cache (one untimed run first), output to
 # /dev/null; the figure is the best and the median wall time of RUNS rounds, the commands
@@ -35,7 +38,11 @@ done
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 . "$here/bench_common.sh"
-bench_tree "$dir" "$seed"
+if [ -n "${TREE:-}" ]; then
+  tree=$(cd "$TREE" && pwd)
+else
+  bench_tree "$dir" "$seed"
+fi
 export KORVANE_DRIVES="C=$tree"
 cd "$tree"
 
@@ -51,19 +58,24 @@ have_bfs=$(command -v bfs >/dev/null 2>&1 && echo 1 || true)
 have_engine=$([ -x "$engine" ] && echo 1 || true)
 # The Find list's default columns and the nearest fields find prints (it has no EA sizes).
 ffields="%M %Tm/%Td/%Ty %TH:%TM %8s %p\\n"
+before=${BEFORE:-}
+[ -n "$before" ] && add_row "quibb $pattern (before)" "'$before/quibb' $q"
 add_row "quibb $pattern" "'$bin/quibb' $q"
 add_row "find -xdev -iname $pattern -printf (same fields)" "find . -xdev -iname $q -printf '$fields'"
 [ -n "$have_bfs" ] && add_row "bfs -xdev -iname $pattern -printf (same fields)" "bfs . -xdev -iname $q -printf '$fields'"
 if command -v fdfind >/dev/null 2>&1; then
   add_row "fdfind -j1 -HI -g -i $pattern (paths only)" "fdfind -j1 -HI -g -i $q ."
 fi
+[ -n "$before" ] && add_row "quibb (every entry, before)" "'$before/quibb'"
 add_row "quibb (every entry)" "'$bin/quibb'"
 add_row "find -xdev -printf (every entry, same fields)" "find . -xdev -mindepth 1 -printf '$fields'"
 [ -n "$have_bfs" ] && add_row "bfs -xdev -printf (every entry, same fields)" "bfs . -xdev -mindepth 1 -printf '$fields'"
+[ -n "$before" ] && add_row "twindle (before)" "'$before/twindle'"
 add_row "twindle" "'$bin/twindle'"
 add_row "find -type f -printf '%f\\n' | sort -f | uniq -di" "find . -type f -printf '%f\\n' | sort -f | uniq -di"
 add_row "find (dot dirs pruned, links kept) | sort -f | uniq -Di" "$fair_twins"
 [ -n "$have_bfs" ] && add_row "bfs -type f -printf '%f\\n' | sort -f | uniq -di" "bfs . -type f -printf '%f\\n' | sort -f | uniq -di"
+[ -n "$before" ] && add_row "twindle /S (before)" "'$before/twindle' /S"
 add_row "twindle /S" "'$bin/twindle' /S"
 if [ -n "$have_engine" ]; then
   add_row "Find engine * (every entry, default columns)" "'$engine' '$tree' '*'"
