@@ -39,6 +39,8 @@ template <class T> class BigArray {
     }
     void push_back(const T& v) { emplace_back() = v; }
     void append(const T* p, size_t n) {
+        if (n == 0)
+            return;
         if (size_ + n > capacity_)
             Grow(size_ + n);
         std::memcpy(data_ + size_, p, n * sizeof(T));
@@ -46,7 +48,8 @@ template <class T> class BigArray {
     }
     // `n` zero-filled values, nothing of before; the pages it had are used again.
     void AssignZeros(size_t n) {
-        std::memset(data_, 0, size_ * sizeof(T));
+        if (size_ != 0)
+            std::memset(data_, 0, size_ * sizeof(T));
         if (n > capacity_)
             Grow(n);
         size_ = n;
