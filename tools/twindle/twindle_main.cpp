@@ -60,9 +60,11 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int TwindleMain(int argc, char** argv) {
-    // Where no one reads the lines as they come, they leave in large writes.
+    // Where no one reads the lines as they come, they leave in large writes (the buffer is
+    // the stream's until the program ends; without one of its own, stdio keeps its size).
+    static char outputBuffer[1 << 16];
     if (!host::IsTerminal(STDOUT_FILENO))
-        std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+        std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     std::fputs("TWINDLE 2.2, by Dremmox (?=help)\n\n", stdout);
     int status;
     try {
