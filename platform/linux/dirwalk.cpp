@@ -84,22 +84,27 @@ void DirReader::Reset(int fd) {
     error_ = fd < 0 ? EBADF : 0;
 }
 
+// The next block of the listing into the buffer: false at the end or on an error.
+bool DirReader::Fill() {
+    if (ended_)
+        return false;
+    if (!buffer_)
+        buffer_.reset(new char[kListingBytes]);
+    ssize_t n = getdents64(fd_, buffer_.get(), kListingBytes);
+    if (n <= 0) {
+        ended_ = true;
+        error_ = n < 0 ? errno : 0;
+        return false;
+    }
+    used_ = static_cast<size_t>(n);
+    pos_ = 0;
+    return true;
+}
+
 bool DirReader::Next(Listed& out) {
     for (;;) {
-        if (pos_ >= used_) {
-            if (ended_)
-                return false;
-            if (!buffer_)
-                buffer_.reset(new char[kListingBytes]);
-            ssize_t n = getdents64(fd_, buffer_.get(), kListingBytes);
-            if (n <= 0) {
-                ended_ = true;
-                error_ = n < 0 ? errno : 0;
-                return false;
-            }
-            used_ = static_cast<size_t>(n);
-            pos_ = 0;
-        }
+        if (pos_ >= used_ && !Fill())
+            return false;
         const auto* e = reinterpret_cast<const struct dirent64*>(buffer_.get() + pos_);
         pos_ += e->d_reclen;
         const char* n = e->d_name;
@@ -114,18 +119,8 @@ bool DirReader::Next(Listed& out) {
 }
 
 ino_t DirReader::ReadAhead() {
-    if (pos_ < used_ || ended_)
+    if (pos_ < used_ || !Fill())
         return 0;
-    if (!buffer_)
-        buffer_.reset(new char[kListingBytes]);
-    ssize_t n = getdents64(fd_, buffer_.get(), kListingBytes);
-    if (n <= 0) {
-        ended_ = true;
-        error_ = n < 0 ? errno : 0;
-        return 0;
-    }
-    used_ = static_cast<size_t>(n);
-    pos_ = 0;
     for (size_t at = 0; at < used_;) {
         const auto* e = reinterpret_cast<const struct dirent64*>(buffer_.get() + at);
         if (e->d_name[0] == '.' && e->d_name[1] == '\0')

@@ -49,6 +49,7 @@ class DirReader {
     int error() const { return error_; }
 
   private:
+    bool Fill();
     int fd_ = -1;
     std::unique_ptr<char[]> buffer_;
     size_t used_ = 0, pos_ = 0;
