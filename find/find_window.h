@@ -38,8 +38,6 @@ class FindWindow : public ListWindow {
     bool Ready() const { return ready_; }
     // A search exists (running, or stopped and not yet ended).
     bool Searching() const { return search_ != nullptr; }
-    // A close asked for during a search, waiting for the search to end.
-    bool ClosePending() const { return closePending_; }
     void CancelClose();
 
     QWidget* Control(uint32_t id) const { return controls_.value(id); }

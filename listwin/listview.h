@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "listwin/listmodel.h"
-#include "pm/dialog.h" // LIT_END (insert at the end), LIT_NONE (no row)
+#include "pm/dialog.h" // LIT_NONE (no row)
 
 class ListView : public QListView {
     Q_OBJECT
@@ -18,8 +18,6 @@ class ListView : public QListView {
     ListModel* Lines() const { return model_; }
 
     int ItemCount() const { return model_->Count(); }
-    // Inserts a row before row `at` (0 first), or at the end for LIT_END.
-    void InsertItem(int at, std::string_view utf8) { model_->Insert(at, utf8); }
     // The row as shown (UTF-8).
     std::string ItemText(int row) const;
     void SelectItem(int row, bool select = true);

@@ -50,7 +50,6 @@ class PmFrame : public QWidget {
 
     // The frame controls attached (shown) or detached (hidden).
     void SetControlsAttached(bool attached);
-    bool ControlsAttached() const { return attached_; }
     // The frame rectangle for a client rectangle, with the controls as they are now.
     QRect CalcFrameRect(const QRect& client) const;
     // Moves and sizes the frame (screen coordinates, origin top left).

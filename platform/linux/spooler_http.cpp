@@ -563,10 +563,6 @@ double MonotonicSeconds() {
     return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
 }
 
-void DropConnections() {
-    t_pool.Clear();
-}
-
 bool KeptConnectionOpen(const Server& server) {
     const std::string key = Key(server);
     for (const Pool::Kept& k : t_pool.kept) {

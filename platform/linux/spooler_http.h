@@ -29,9 +29,6 @@ int PostIpp(Server& server, const std::string& resource, const std::string& mess
 // at once, later calls do not start (the program's end).
 void AbortWaits();
 
-// Closes the calling thread's kept connections (tests, and a thread that is done).
-void DropConnections();
-
 // Whether the calling thread still holds an open, idle connection to the server: it was up a
 // moment ago and has not closed on us since.
 bool KeptConnectionOpen(const Server& server);
