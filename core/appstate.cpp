@@ -60,8 +60,6 @@ AppStateRecord AppState;
 
 void ResetAppState() {
     static_cast<AppStateFields&>(AppState) = AppStateFields{};
-    AppState.HwndPStat = 0;
-    AppState.HwndFind = 0;
 }
 
 static size_t FormatAt(char* buffer, size_t size, size_t start, const char* format, va_list args) {

@@ -3,7 +3,6 @@
 // counters; the monitors' texts are in their rows (monitors/monitor.h). Every part of the
 // program reads and writes it by name.
 #pragma once
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -164,6 +163,10 @@ struct AppStateFields {
 
     GuiHandle HwndFrame = 0;
     GuiHandle HwndStatus = 0;
+    // The open process status and Find windows, set and cleared by the windows themselves on
+    // the GUI thread (their workers never touch them); 0 while closed.
+    GuiHandle HwndPStat = 0;
+    GuiHandle HwndFind = 0;
     GuiHandle HelpInstance = 0;
     GuiHandle StatusPointer = 0;
     GuiHandle PopupMenu = 0;
@@ -205,12 +208,10 @@ struct AppStateFields {
     int32_t ColorDlgPresParam = 0;
 };
 
-// The words that cross threads are atomic: each has a single writer and is read whole.
+// What cannot be copied whole.
 struct AppStateRecord : AppStateFields {
-    std::atomic<GuiHandle> HwndPStat{0}; // written by the process status thread
-    std::atomic<GuiHandle> HwndFind{0};  // written by the Fast Find thread
-    std::mutex HmtxPrograms;             // guards the program list
-    std::mutex HmtxStart;                // serialises program starts
+    std::mutex HmtxPrograms; // guards the program list
+    std::mutex HmtxStart;    // serialises program starts
 };
 
 extern AppStateRecord AppState;

@@ -101,7 +101,7 @@ class FindWindowTest : public ::testing::Test {
     void TearDown() override {
         if (window_)
             delete window_.data();
-        ASSERT_EQ(AppState.HwndFind.load(), 0u);
+        ASSERT_EQ(AppState.HwndFind, 0u);
     }
     void Open() {
         window_ = qobject_cast<FindWindow*>(ObjectOfHandle(OpenFindWindow()));
@@ -615,7 +615,7 @@ TEST_F(FindWindowTest, CriteriaAreKeptAcrossReopening) {
     Click(IDC_FINDHIDDEN);
     WinPostMsg(window_->Handle(), WM_CLOSE);
     ASSERT_TRUE(Until([&] { return window_.isNull(); }));
-    EXPECT_EQ(AppState.HwndFind.load(), 0u);
+    EXPECT_EQ(AppState.HwndFind, 0u);
     Open();
     EXPECT_EQ(Field(IDC_FINDPATTERN)->text(), "k*.dat");
     EXPECT_EQ(Field(IDC_FINDLASTWRITE)->text(), "7");
@@ -659,7 +659,7 @@ TEST_F(FindWindowTest, ClosingDuringASearchStopsIt) {
         });
         Post(IDM_FINDSTART);
         ASSERT_TRUE(Until([&] { return window_.isNull(); }, 20000));
-        EXPECT_EQ(AppState.HwndFind.load(), 0u);
+        EXPECT_EQ(AppState.HwndFind, 0u);
         EXPECT_EQ(FindRecordOfRun().SearchRunning.load(), 0);
         EXPECT_LT(FindRecordOfRun().FileCount, 40u * 1001);
     }

@@ -324,9 +324,9 @@ TEST_F(CommandsTest, DispatcherOpensTheFindAndProcessStatusWindows) {
     ASSERT_NE(findWindow, nullptr);
     EXPECT_TRUE(findWindow->window()->isVisible());
     EXPECT_EQ(DoCommand(0, IDM_FASTFIND), 1);
-    EXPECT_EQ(AppState.HwndFind.load(), find) << "one Find window at a time";
+    EXPECT_EQ(AppState.HwndFind, find) << "one Find window at a time";
     delete findWindow;
-    EXPECT_EQ(AppState.HwndFind.load(), 0u);
+    EXPECT_EQ(AppState.HwndFind, 0u);
 
     EXPECT_EQ(DoCommand(0, IDM_PSTAT), 1);
     HWND pstat = AppState.HwndPStat;
@@ -338,7 +338,7 @@ TEST_F(CommandsTest, DispatcherOpensTheFindAndProcessStatusWindows) {
     QDeadlineTimer deadline(5000);
     while (AppState.HwndPStat && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_EQ(AppState.HwndPStat.load(), 0u);
+    EXPECT_EQ(AppState.HwndPStat, 0u);
 }
 
 } // namespace
