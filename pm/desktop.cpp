@@ -3,18 +3,17 @@
 
 #include <QCursor>
 #include <QWidget>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/codepage.h"
 #include "platform/handletable.h"
+#include "platform/linux/runtimedir.h"
 #include "pm/desktopactions.h"
 #include "pm/waylanddesktop.h"
 #include "pm/window.h"
@@ -24,43 +23,37 @@ namespace {
 
 struct Entry {
     int fd;           // -1 on X11: the window manager keeps the list
-    std::string path; // the switch file, held locked while the entry lives
+    std::string name; // the switch file in SwitchFolder, held locked while the entry lives
 };
 HandleTable<HSWITCH, Entry> Entries(1);
 
-std::string SwitchDir() {
-    const char* runtime = getenv("XDG_RUNTIME_DIR");
-    std::string dir = runtime && *runtime ? std::string(runtime) + "/korvane-switch"
-                                          : "/tmp/korvane-switch-" + std::to_string(getuid());
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-        return "";
-    struct stat st {};
-    // Only a directory of our own, that nobody else may write into, is our switch list.
-    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
-        (st.st_mode & 022))
-        return "";
-    return dir;
+// Only a folder of our own, that nobody else may write into, is our switch list.
+int SwitchFolder() {
+    return host::OpenRuntimeFolder("korvane-switch", "korvane-switch");
 }
 
 std::vector<std::string> FileSwitchTitles() {
     std::vector<std::string> titles;
-    std::string dir = SwitchDir();
-    DIR* d = dir.empty() ? nullptr : opendir(dir.c_str());
-    if (!d)
+    int dir = SwitchFolder();
+    DIR* d = dir < 0 ? nullptr : fdopendir(dir);
+    if (!d) {
+        if (dir >= 0)
+            close(dir);
         return titles;
+    }
     while (dirent* e = readdir(d)) {
         if (e->d_name[0] == '.')
             continue;
-        std::string path = dir + "/" + e->d_name;
-        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        const std::string name = e->d_name;
+        int fd = openat(dirfd(d), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0)
             continue;
         bool ours = false;
         Entries.Lock().ForEach(
-            [&](HSWITCH, const Entry& entry) { ours = ours || entry.path == path; });
+            [&](HSWITCH, const Entry& entry) { ours = ours || entry.name == name; });
         if (!ours && flock(fd, LOCK_SH | LOCK_NB) == 0) {
             // Nobody holds it: its process has ended.
-            unlink(path.c_str());
+            unlinkat(dirfd(d), name.c_str(), 0);
             close(fd);
             continue;
         }
@@ -98,23 +91,24 @@ HSWITCH WinAddSwitchEntry(HWND window, const char* title) {
         w->window()->setWindowIconText(QString::fromStdString(utf8));
     if (OnX11Display())
         return Entries.Add(Entry{-1, ""});
-    std::string dir = SwitchDir();
-    if (dir.empty())
+    int dir = SwitchFolder();
+    if (dir < 0)
         return 0;
     // The file is made under the lock: a listing on another thread sees it as ours at once.
     auto table = Entries.Lock();
     HSWITCH h = table.NewHandle();
-    std::string path = dir + "/" + std::to_string(getpid()) + "." + std::to_string(h);
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    std::string name = std::to_string(getpid()) + "." + std::to_string(h);
+    int fd = openat(dir, name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0 && (flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+                    write(fd, utf8.data(), utf8.size()) != ssize_t(utf8.size()))) {
+        close(fd);
+        unlinkat(dir, name.c_str(), 0);
+        fd = -1;
+    }
+    close(dir);
     if (fd < 0)
         return 0;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 ||
-        write(fd, utf8.data(), utf8.size()) != ssize_t(utf8.size())) {
-        close(fd);
-        unlink(path.c_str());
-        return 0;
-    }
-    table.Put(h, Entry{fd, path});
+    table.Put(h, Entry{fd, name});
     return h;
 }
 
@@ -124,7 +118,10 @@ bool WinRemoveSwitchEntry(HSWITCH entry) {
     if (!e)
         return false;
     if (e->fd >= 0) {
-        unlink(e->path.c_str());
+        if (int dir = SwitchFolder(); dir >= 0) {
+            unlinkat(dir, e->name.c_str(), 0);
+            close(dir);
+        }
         close(e->fd);
     }
     return true;

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/linux/runtimedir.h"
 #include "platform/linux/x11.h"
 
 namespace {
@@ -18,21 +19,6 @@ namespace {
 std::string Env(const char* name) {
     const char* v = getenv(name);
     return v ? v : "";
-}
-
-// The directory for the lock: the user's runtime directory, else one of our own in /tmp.
-std::string LockDir() {
-    std::string runtime = Env("XDG_RUNTIME_DIR");
-    if (!runtime.empty())
-        return runtime;
-    std::string dir = "/tmp/korvane-" + std::to_string(getuid());
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-        return "";
-    struct stat st {};
-    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
-        (st.st_mode & 022))
-        return "";
-    return dir;
 }
 
 // The session a copy on this platform belongs to: an X program under XWayland inherits the
@@ -50,11 +36,13 @@ std::string LockKey(const std::string& platform) {
 }
 
 int FileClaim(const std::string& platform, int* heldFd) {
-    std::string dir = LockDir();
-    if (dir.empty())
+    // The folder for the lock: the user's runtime folder, else one of our own in /tmp.
+    int dir = host::OpenRuntimeFolder("", "korvane");
+    if (dir < 0)
         return -1;
-    std::string path = dir + "/korvane-" + LockKey(platform) + ".lock";
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    std::string name = "korvane-" + LockKey(platform) + ".lock";
+    int fd = openat(dir, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    close(dir);
     if (fd < 0)
         return -1;
     struct stat st {};
