@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "processes.h"
+
 namespace {
 
 pid_t Spawn(const std::vector<std::string>& args, int out = -1) {
@@ -92,12 +94,7 @@ bool Prometheus::Start(const std::vector<std::string>& targets, const std::strin
         },
         "/api/v1/status/flags", "\"" + config + "\"", 60000);
     // Its flags answer before its storage is open; queries wait for that.
-    for (int waited = 0; started && waited < 60000; waited += 50) {
-        if (!HttpGet(port_, "/-/ready").empty())
-            return true;
-        usleep(50000);
-    }
-    return false;
+    return started && WaitUntil([&] { return !HttpGet(port_, "/-/ready").empty(); }, 60000);
 }
 
 HostileServer::HostileServer(const std::string& mode) {

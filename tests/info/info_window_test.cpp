@@ -202,54 +202,41 @@ struct SilentServer {
     }
 };
 
-// Runs the GUI thread's events until done() holds or ms have passed.
-bool RunEventsUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        usleep(5000);
-    }
-    return true;
-}
-
 // The System view opens wide and tall enough for its rows, within the work area (at scale 2
 // too: info_window_scale2), and rows that arrive later (the queue rows) widen and lengthen it
 // while the user has not sized it.
 TEST_F(InfoWindowTest, SysInfoFitsItsRowsAndGrowsForLateOnes) {
     bool checked = false;
-    WithWindow(
-        [] { return ShowSysInfoWindow(0); },
-        [&](ListWindow* w) {
-            const QRect avail = w->screen()->availableGeometry();
-            auto fits = [&] {
-                QApplication::processEvents();
-                const bool wide = w->List()->horizontalScrollBar()->maximum() == 0 ||
-                                  w->frameGeometry().width() >= avail.width();
-                const bool tall = w->List()->verticalScrollBar()->maximum() == 0 ||
-                                  w->frameGeometry().height() >= avail.height();
-                return wide && tall && avail.contains(w->frameGeometry());
-            };
-            EXPECT_TRUE(RunEventsUntil(fits, 5000))
-                << "window " << w->frameGeometry().width() << "x" << w->frameGeometry().height()
-                << " on " << avail.width() << "x" << avail.height();
-            const QSize opened = w->size();
-            const std::string late = std::string(15, ' ') + std::string(140, 'q');
-            w->List()->Lines()->Append(std::vector<std::string>(25, late));
-            EXPECT_TRUE(RunEventsUntil(fits, 5000));
-            EXPECT_TRUE(w->width() > opened.width() || w->frameGeometry().width() >= avail.width());
-            EXPECT_TRUE(w->height() > opened.height() ||
-                        w->frameGeometry().height() >= avail.height());
-            // Sized by the user, the window keeps that size.
-            const QSize chosen = w->size() - QSize(40, 40);
-            w->resize(chosen);
-            w->List()->Lines()->Append(std::vector<std::string>(5, late + late));
-            QApplication::processEvents();
-            EXPECT_EQ(w->size(), chosen);
-            checked = true;
-        });
+    WithWindow([] { return ShowSysInfoWindow(0); },
+               [&](ListWindow* w) {
+                   const QRect avail = w->screen()->availableGeometry();
+                   auto fits = [&] {
+                       QApplication::processEvents();
+                       const bool wide = w->List()->horizontalScrollBar()->maximum() == 0 ||
+                                         w->frameGeometry().width() >= avail.width();
+                       const bool tall = w->List()->verticalScrollBar()->maximum() == 0 ||
+                                         w->frameGeometry().height() >= avail.height();
+                       return wide && tall && avail.contains(w->frameGeometry());
+                   };
+                   EXPECT_TRUE(WaitFor(fits, 5000)) << "window " << w->frameGeometry().width()
+                                                    << "x" << w->frameGeometry().height() << " on "
+                                                    << avail.width() << "x" << avail.height();
+                   const QSize opened = w->size();
+                   const std::string late = std::string(15, ' ') + std::string(140, 'q');
+                   w->List()->Lines()->Append(std::vector<std::string>(25, late));
+                   EXPECT_TRUE(WaitFor(fits, 5000));
+                   EXPECT_TRUE(w->width() > opened.width() ||
+                               w->frameGeometry().width() >= avail.width());
+                   EXPECT_TRUE(w->height() > opened.height() ||
+                               w->frameGeometry().height() >= avail.height());
+                   // Sized by the user, the window keeps that size.
+                   const QSize chosen = w->size() - QSize(40, 40);
+                   w->resize(chosen);
+                   w->List()->Lines()->Append(std::vector<std::string>(5, late + late));
+                   QApplication::processEvents();
+                   EXPECT_EQ(w->size(), chosen);
+                   checked = true;
+               });
     EXPECT_TRUE(checked);
 }
 
@@ -282,7 +269,7 @@ TEST_F(SysInfoQueuesTest, ASilentServerLeavesTheWindowOpenAtOnceAndSaysUnknown) 
                [&](ListWindow* w) {
                    openMs = opened.elapsed();
                    asking = Capture(w);
-                   answered = RunEventsUntil(
+                   answered = WaitFor(
                        [&] {
                            return w->List()->ItemCount() > QueueCountRow &&
                                   !w->List()->ItemText(QueueCountRow).starts_with("Asking");
@@ -317,7 +304,7 @@ TEST_F(SysInfoQueuesTest, QueueRowsFollowFromAPrivateCupsd) {
     bool answered = false;
     WithWindow([] { return ShowSysInfoWindow(0); },
                [&](ListWindow* w) {
-                   answered = RunEventsUntil(
+                   answered = WaitFor(
                        [&] {
                            return w->List()->ItemCount() > QueueCountRow &&
                                   !w->List()->ItemText(QueueCountRow).starts_with("Asking");

@@ -10,14 +10,13 @@
 #include <unistd.h>
 
 #include "core_support.h"
-#include "cupsd_harness.h"
+#include "cupsd_suite.h"
 #include "info/pm_facts.h"
 #include "info/sysinfo_rows.h"
 #include "info/system_services.h"
 #include "platform/linux/sysread.h"
 #include "platform/spooler.h"
 
-using cupsd_harness::Cupsd;
 using cupsd_harness::QueueSpec;
 
 namespace {
@@ -179,26 +178,12 @@ TEST(SystemView, QueueCountRowByTheSpoolersAnswer) {
     EXPECT_EQ(QueryLocalFacts().queueState, QueueState::Pending);
 }
 
-class QueueRowsTest : public ::testing::Test {
+class QueueRowsTest : public cupsd_harness::CupsdSuite<false, true> {
   protected:
-    static void SetUpTestSuite() {
-        cupsd_ = new Cupsd;
-        if (!cupsd_->Start())
-            return;
-        cupsd_->UseAsDefault();
-        ready_ = cupsd_->AddQueue({"HeldQ", "file:/dev/null", "Laser, 2nd floor", {}, true, 1}) &&
-                 cupsd_->AddQueue({"OpenQ", "file:/dev/null", "Inkjet", {}, false, 0});
+    std::vector<cupsd_harness::QueueSpec> StartingQueues() const override {
+        return {{"HeldQ", "file:/dev/null", "Laser, 2nd floor", {}, true, 1},
+                {"OpenQ", "file:/dev/null", "Inkjet", {}, false, 0}};
     }
-    static void TearDownTestSuite() {
-        delete cupsd_;
-        cupsd_ = nullptr;
-    }
-    void SetUp() override {
-        if (!ready_)
-            GTEST_SKIP() << "no private cupsd: " << cupsd_->Error();
-    }
-    static inline Cupsd* cupsd_ = nullptr;
-    static inline bool ready_ = false;
 };
 
 TEST_F(QueueRowsTest, CountThenOneRowPerQueueEndingInItsState) {
@@ -216,7 +201,7 @@ TEST_F(QueueRowsTest, CountThenOneRowPerQueueEndingInItsState) {
 }
 
 TEST_F(QueueRowsTest, NoQueueNoQueueRow) {
-    ASSERT_TRUE(cupsd_->DeleteAllQueues());
+    ASSERT_TRUE(server_->DeleteAllQueues());
     EXPECT_EQ(SystemRows(QuerySystemFacts()).size(), SystemRowCount);
 }
 

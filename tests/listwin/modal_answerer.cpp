@@ -89,7 +89,3 @@ void InstallBoxSeam() {
         return WinPostMsg(window, msg, mp1, mp2);
     };
 }
-
-bool WaitFor(const std::function<bool()>& done, int ms) {
-    return QTest::qWaitFor(done, ms);
-}

@@ -10,6 +10,8 @@
 #include <deque>
 #include <functional>
 
+#include "qtwait.h" // WaitFor
+
 enum class Answer { Ok, Cancel };
 
 class ModalAnswerer : public QObject {
@@ -47,5 +49,3 @@ class ModalAnswerer : public QObject {
 
 // The program's boxes through the stand-in's message boxes, posts through its handles.
 void InstallBoxSeam();
-// Runs the event loop until done() or the time is up.
-bool WaitFor(const std::function<bool()>& done, int ms = 5000);

@@ -24,6 +24,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "processes.h"
+
 namespace {
 
 std::set<PID> ProcPids() {
@@ -197,10 +199,8 @@ TEST(ProcStatus, ExecAndExitBetweenSnapshots) {
     ASSERT_EQ(write(go[1], "x", 1), 1);
     close(go[1]);
     std::string sleepExe;
-    for (int i = 0; i < 200 && sleepExe.find("sleep") == std::string::npos; ++i) {
-        usleep(5000);
-        sleepExe = programOf(child);
-    }
+    WaitUntil([&] { return (sleepExe = programOf(child)).find("sleep") != std::string::npos; },
+              1000);
     char real[4096];
     ASSERT_NE(realpath("/bin/sleep", real), nullptr);
     EXPECT_EQ(sleepExe, real);

@@ -11,29 +11,15 @@
 #include <thread>
 #include <vector>
 
-#include "cupsd_harness.h"
+#include "cupsd_suite.h"
 #include "platform/spooler.h"
 
 using cupsd_harness::Cupsd;
 using cupsd_harness::QueueSpec;
+using cupsd_harness::StandardQueues;
+using cupsd_harness::Utf8Description;
 
 namespace {
-
-const std::string Utf8Description = "B\xC3\xBCro \xE2\x80\x94 Caf\xC3\xA9 \xE2\x98\x95";
-
-// InkQ released and empty, LaserQ held with two jobs, NetQ a network device (held).
-std::vector<QueueSpec> StandardQueues() {
-    return {
-        {"InkQ", "file:/dev/null", "Inkjet colour", {}, false, 0},
-        {"LaserQ",
-         "file:/dev/null",
-         "Laser printer, 2nd floor",
-         {"job-priority-default=70", "job-sheets-default=standard,none"},
-         true,
-         2},
-        {"NetQ", "ipp://127.0.0.1:1/printers/x", Utf8Description, {}, true, 0},
-    };
-}
 
 struct Buffer {
     std::unique_ptr<PRQINFO6[]> records; // the strictest alignment of the two records
@@ -80,27 +66,10 @@ std::string Port(const char* computer, const char* printer, APIRET* rcOut = null
     return rc ? "" : reinterpret_cast<const PRDINFO3*>(b.data())->pszLogAddr;
 }
 
-class SpoolerApi : public ::testing::Test {
+class SpoolerApi : public cupsd_harness::CupsdSuite<true, true> {
   protected:
-    static void SetUpTestSuite() {
-        server_ = new Cupsd;
-        if (server_->Start(true))
-            server_->UseAsDefault();
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(server_->Running()) << server_->Error();
-        ASSERT_TRUE(server_->DeleteAllQueues());
-        for (const QueueSpec& q : StandardQueues())
-            ASSERT_TRUE(server_->AddQueue(q)) << server_->Error();
-    }
-    static Cupsd* server_;
+    std::vector<QueueSpec> StartingQueues() const override { return StandardQueues(); }
 };
-
-Cupsd* SpoolerApi::server_ = nullptr;
 
 TEST_F(SpoolerApi, EnumQueueTwoCallSizing) {
     Enumeration sizing = Enumerate(nullptr, nullptr);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/linux/x11.h"
+#include "processes.h"
 
 // After gtest: Xlib's macros (None, Bool, Status) would break its headers.
 #include <X11/Xatom.h>
@@ -17,10 +18,8 @@
 namespace {
 
 // Generous: on a loaded machine the window manager may take seconds to take up a window.
-template <typename F> bool WaitFor(F done) {
-    for (int i = 0; i < 750 && !done(); ++i)
-        usleep(20000);
-    return done();
+bool WaitFor(const std::function<bool()>& done) {
+    return WaitUntil(done, 15000);
 }
 
 class X11Test : public ::testing::Test {
@@ -45,8 +44,7 @@ class X11Test : public ::testing::Test {
             XUnmapWindow(other_, probe);
             XMapWindow(other_, probe);
             XSync(other_, False);
-            for (int i = 0; i < 25 && !(ready = Listed(probe)); ++i)
-                usleep(20000);
+            ready = WaitUntil([&] { return Listed(probe); }, 500);
         }
         XDestroyWindow(other_, probe);
         XSync(other_, False);

@@ -27,6 +27,7 @@
 #include "pm/menu.h"
 #include "pm/pointers.h"
 #include "pm/window.h"
+#include "qtwait.h"
 #include "shell/commandids.h"
 #include "shell/commands.h"
 #include "shell/menus.h"
@@ -335,10 +336,7 @@ TEST_F(CommandsTest, DispatcherOpensTheFindAndProcessStatusWindows) {
     ASSERT_NE(pstatWindow, nullptr);
     EXPECT_TRUE(pstatWindow->window()->isVisible());
     WinPostMsg(pstat, WM_QUIT);
-    QDeadlineTimer deadline(5000);
-    while (AppState.HwndPStat && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_EQ(AppState.HwndPStat, 0u);
+    EXPECT_TRUE(WaitFor([] { return AppState.HwndPStat == 0; }));
 }
 
 } // namespace

@@ -10,17 +10,10 @@
 
 #include "gui_fixture.h"
 #include "pm/desktop.h"
+#include "qtwait.h"
 #include "shell/commands.h"
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 3000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 std::unique_ptr<QWidget> Window(const char* title, bool desktopType = false) {
     auto w = std::make_unique<QWidget>();

@@ -477,6 +477,30 @@ bool Cupsd::DeleteAllQueues() {
     return ok;
 }
 
+bool Cupsd::SetQueues(const std::vector<QueueSpec>& queues) {
+    if (!DeleteAllQueues()) {
+        error_ = "a queue could not be deleted";
+        return false;
+    }
+    for (const QueueSpec& q : queues)
+        if (!AddQueue(q))
+            return false;
+    return true;
+}
+
+std::vector<QueueSpec> StandardQueues() {
+    return {
+        {"InkQ", "file:/dev/null", "Inkjet colour", {}, false, 0},
+        {"LaserQ",
+         "file:/dev/null",
+         "Laser printer, 2nd floor",
+         {"job-priority-default=70", "job-sheets-default=standard,none"},
+         true,
+         2},
+        {"NetQ", "ipp://127.0.0.1:1/printers/x", Utf8Description, {}, true, 0},
+    };
+}
+
 std::vector<std::string> Cupsd::QueueNames() const {
     std::vector<std::string> names;
     http_t* http = ConnectTo(Socket(), 1000);

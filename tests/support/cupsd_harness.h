@@ -34,6 +34,11 @@ struct QueueSpec {
     bool textDriver = false;
 };
 
+// The queues the spooler's tests start from: InkQ released and empty, LaserQ held with two
+// jobs and options of its own, NetQ a network device (held) described beyond ASCII.
+inline constexpr char Utf8Description[] = "B\xC3\xBCro \xE2\x80\x94 Caf\xC3\xA9 \xE2\x98\x95";
+std::vector<QueueSpec> StandardQueues();
+
 class Cupsd {
   public:
     Cupsd() = default;
@@ -70,6 +75,8 @@ class Cupsd {
     bool AddQueue(const QueueSpec& queue);
     bool SubmitJobs(const std::string& queue, int count);
     bool DeleteAllQueues();
+    // Deletes every queue and adds these; false at the first that cannot be deleted or added.
+    bool SetQueues(const std::vector<QueueSpec>& queues);
 
     // Facts read from the scheduler directly, not through the code under test.
     std::vector<std::string> QueueNames() const;    // in the scheduler's order

@@ -1,10 +1,18 @@
-// Waiting for a condition in a gtest body that drives Qt. Qt's own QTRY_* macros report a
-// timeout to QTest's result log, which gtest never reads, and only return from the body: a
-// test built on them passes whatever happens. These wait the same way and let gtest judge.
+// Waiting for a condition in a gtest body that drives Qt: the one wait of the Qt tests. Qt's own
+// QTRY_* macros report a timeout to QTest's result log, which gtest never reads, and only return
+// from the body: a test built on them passes whatever happens. These wait the same way and let
+// gtest judge.
 #pragma once
 
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
+
+// Runs the event loop until done() holds or ms have passed; whether it holds. Code that must
+// not run the event loop waits with WaitUntil (processes.h).
+inline bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
+    return QTest::qWaitFor(done, ms);
+}
 
 // Waits up to ms for cond, then asserts it.
 #define WAIT_TRUE_MS(cond, ms)                                                                     \

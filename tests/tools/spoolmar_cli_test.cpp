@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "cupsd_harness.h"
+#include "cupsd_suite.h"
 
 using cupsd_harness::Cupsd;
 using cupsd_harness::QueueSpec;
@@ -97,21 +97,11 @@ Result Spoolmar(const std::string& server, std::vector<std::string> args, Input 
     return result;
 }
 
-class SpoolmarCli : public ::testing::Test {
+class SpoolmarCli : public cupsd_harness::CupsdSuite<false, false> {
   protected:
-    static void SetUpTestSuite() {
-        server_ = new Cupsd;
-        server_->Start();
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(server_->Running()) << server_->Error();
-        ASSERT_TRUE(server_->DeleteAllQueues());
-        ASSERT_TRUE(server_->AddQueue(QueueSpec{"InkQ", "file:/dev/null", "Ink", {}, true, 1}));
-        ASSERT_TRUE(server_->AddQueue(QueueSpec{"LaserQ", "file:/dev/null", "Laser", {}, true, 2}));
+    std::vector<QueueSpec> StartingQueues() const override {
+        return {{"InkQ", "file:/dev/null", "Ink", {}, true, 1},
+                {"LaserQ", "file:/dev/null", "Laser", {}, true, 2}};
     }
     Result Run(std::vector<std::string> args, Input input, const std::string& answer = "",
                const std::string& outputFile = "") {
@@ -128,10 +118,7 @@ class SpoolmarCli : public ::testing::Test {
             ++n;
         return n;
     }
-    static Cupsd* server_;
 };
-
-Cupsd* SpoolmarCli::server_ = nullptr;
 
 const std::vector<std::string> kBoth{"InkQ", "LaserQ"};
 

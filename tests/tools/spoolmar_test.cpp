@@ -4,18 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "cupsd_harness.h"
+#include "cupsd_suite.h"
 
 using cupsd_harness::Cupsd;
 using cupsd_harness::ProgramResult;
 using cupsd_harness::QueueSpec;
+using cupsd_harness::Utf8Description;
 
 namespace {
 
 const std::string Banner = "SPOOLMAR 2.1, by Dremmox (?=help)\n\n";
 const std::string RawParms =
     "copies=1 number-up=1 print-color-mode=monochrome print-quality=normal";
-const std::string Utf8Description = "B\xC3\xBCro \xE2\x80\x94 Caf\xC3\xA9 \xE2\x98\x95";
 const std::string LongName = "AQueueNameOfThirtyOneCharacter"; // 30: beyond the old 27
 
 struct Block {
@@ -57,33 +57,18 @@ std::string Count(int n) {
     return "\n" + std::to_string(n) + " print queues configured.\n";
 }
 
-class Spoolmar : public ::testing::Test {
+class Spoolmar : public cupsd_harness::CupsdSuite<true, false> {
   protected:
-    static void SetUpTestSuite() {
-        server_ = new Cupsd;
-        server_->Start(true);
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
+    // The standard queues, one with an empty description and one with a long name.
+    std::vector<QueueSpec> StartingQueues() const override {
+        std::vector<QueueSpec> queues = cupsd_harness::StandardQueues();
+        queues.insert(queues.begin(), {"EmptyQ", "file:/dev/null", "", {}, true, 0});
+        queues.push_back({LongName, "file:/dev/null", "long name", {}, true, 1});
+        return queues;
     }
     void SetUp() override {
-        ASSERT_TRUE(server_->Running()) << server_->Error();
-        ASSERT_TRUE(server_->DeleteAllQueues());
-        const QueueSpec queues[] = {
-            {"EmptyQ", "file:/dev/null", "", {}, true, 0},
-            {"InkQ", "file:/dev/null", "Inkjet colour", {}, false, 0},
-            {"LaserQ",
-             "file:/dev/null",
-             "Laser printer, 2nd floor",
-             {"job-priority-default=70", "job-sheets-default=standard,none"},
-             true,
-             2},
-            {"NetQ", "ipp://127.0.0.1:1/printers/x", Utf8Description, {}, true, 0},
-            {LongName, "file:/dev/null", "long name", {}, true, 1},
-        };
-        for (const QueueSpec& q : queues)
-            ASSERT_TRUE(server_->AddQueue(q)) << server_->Error();
+        CupsdSuite::SetUp();
+        // lpadmin cannot set an empty printer-info, so clear it on the server the CUPS way.
         ASSERT_EQ(server_->Client({"lpadmin", "-p", "EmptyQ", "-D", ""}).exitCode, 0);
     }
 
@@ -92,11 +77,7 @@ class Spoolmar : public ::testing::Test {
         argv.insert(argv.end(), args.begin(), args.end());
         return cupsd_harness::RunProgram(argv, {server_->ServerEnv()});
     }
-
-    static Cupsd* server_;
 };
-
-Cupsd* Spoolmar::server_ = nullptr;
 
 TEST_F(Spoolmar, InformationOnEveryQueue) {
     ProgramResult r = Run({});

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "child.h"
+#include "processes.h"
 #include "tool_runner.h"
 
 namespace {
@@ -140,8 +141,7 @@ TEST(StopkoTargets, AProcessWhoseFirstThreadEndedIsEnded) {
     ASSERT_GT(child.tid(), 0);
     char state = 0;
     unsigned long flags = 0;
-    for (int i = 0; i < 200 && !(StatFields(child.pid(), state, flags) && state == 'Z'); ++i)
-        usleep(10000);
+    WaitUntil([&] { return StatFields(child.pid(), state, flags) && state == 'Z'; }, 2000);
     ASSERT_EQ(state, 'Z');
     ToolResult r = Stopko(child.pid());
     EXPECT_EQ(r.out, "");
@@ -155,8 +155,7 @@ TEST(StopkoTargets, AZombieIsNoProcess) {
         _exit(0);
     char state = 0;
     unsigned long flags = 0;
-    for (int i = 0; i < 200 && !(StatFields(pid, state, flags) && state == 'Z'); ++i)
-        usleep(10000);
+    WaitUntil([&] { return StatFields(pid, state, flags) && state == 'Z'; }, 2000);
     ASSERT_EQ(state, 'Z');
     ToolResult r = Stopko(pid);
     EXPECT_EQ(r.out, "Invalid PID x" + Hex(pid) + "\n");

@@ -29,6 +29,7 @@
 #include "pm/dialog.h"
 #include "pm/menu.h"
 #include "pm/window.h"
+#include "processes.h"
 #include "services/seams.h"
 #include "shell/commands.h"
 #include "shell/menus.h"
@@ -97,9 +98,7 @@ class PmaintTest : public GuiTest {
     }
     // Waits for a started child to leave its mark.
     bool AppearsSoon(const std::string& name) {
-        for (int i = 0; i < 300 && !Exists(name); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return Exists(name);
+        return WaitUntil([&] { return Exists(name); }, 3000);
     }
     void OpenDialog(const std::vector<ModalAction>& actions) {
         uint32_t result = 0;

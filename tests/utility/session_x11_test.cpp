@@ -18,6 +18,7 @@
 #include "platform/process.h"
 #include "platform/session.h"
 #include "pm/desktop.h"
+#include "qtwait.h"
 #include "utility/pmaint_session.h"
 #include "utility/program_start.h"
 #include "utility/programlist.h"
@@ -83,14 +84,6 @@ std::string WindowOfPid(PID pid) {
 bool Iconic(const std::string& window) {
     return Output("xprop -id " + window + " WM_STATE 2>/dev/null").find("Iconic") !=
            std::string::npos;
-}
-
-bool WaitFor(const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
 }
 
 class SessionX11Test : public GuiTest {
