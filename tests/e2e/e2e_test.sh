@@ -26,12 +26,13 @@ fi
 unset QT_QPA_PLATFORM
 work=$(mktemp -d /tmp/korvane-e2e-XXXXXX)
 start=$work/start
-mkdir -p "$start/sub" "$work/tmp" "$work/config" "$work/run"
+mkdir -p "$start/sub" "$work/tmp" "$work/config" "$work/run" "$work/metrics"
 touch "$start/sub/found.exe" "$start/sub/other.txt" # for Fast Find's "*.exe"
 chmod 700 "$work/run"
-# C: is the start directory, D: the temporary directory Save As offers.
+# C: is the start directory, D: the temporary directory Save As offers. The figures' export is
+# written when a log line is due, logging or not: it shows that the log's time has come.
 export KORVANE_DRIVES="C=$start;D=$work/tmp" TMP="D:" XDG_RUNTIME_DIR=$work/run \
-    XDG_CONFIG_HOME=$work/config HOME=$work
+    XDG_CONFIG_HOME=$work/config HOME=$work KORVANE_METRICS_DIR=$work/metrics
 pids=()
 kpid=
 shots=${KORVANE_E2E_SHOTS:-${TMPDIR:-/tmp}}
@@ -114,6 +115,9 @@ line_colour_is() { [ "$(line_colour)" = "$1" ]; }
 line_colour_is_not() { [ "$(line_colour)" != "$1" ]; }
 
 lines() { [ -f "$1" ] && wc -l <"$1" || echo 0; }
+# The export's file is replaced whole at each write: a new inode is a new write.
+export_id() { stat -c %i "$work/metrics/korvane.prom" 2>/dev/null; }
+export_rewritten() { local now; now=$(export_id) && [ "$now" != "$1" ]; }
 lines_at_least() { [ "$(lines "$1")" -ge "$2" ]; }
 
 # The byte at an offset of the stored settings record (MainProf) in korvane.ini, as two hex
@@ -185,7 +189,11 @@ keys "Attention" Return
 expect_gone "Attention"
 stopped=$(lines "$start/korvane.log")
 wait_for 5 line_colour_is "$normal" || fail "the line does not return to its colours"
-sleep 3.5 # a log line is due every 3 seconds while logging
+# Two writes of the export after the stop: a log line would have been due at the second.
+for _ in 1 2; do
+    seen=$(export_id)
+    wait_for 10 export_rewritten "$seen" || fail "the figures' export is not written after Stop Log"
+done
 [ "$(lines "$start/korvane.log")" = "$stopped" ] || fail "the log goes on after Stop Log"
 
 step "process status window, usable beside the options window"
@@ -251,11 +259,11 @@ step "second start: the setting is kept, no introduction"
 start_korvane 2
 # Every start rewrites korvane.ini from what it read.
 [ "$(setting_byte $((0x7C)))" = 01 ] || fail "Propogate lost over the restart"
-sleep 1
-gone "Korvane Help" || fail "the introduction shows again on the second start"
 step "pop-up menu: Fast Find on C:, its help, Save As"
 popup f
 expect_window "Korvane Fast Find"
+# The introduction is opened as the line is made, before the pop-up menu could be.
+gone "Korvane Help" || fail "the introduction shows again on the second start"
 keys "Korvane Fast Find" alt+s # ~Start: "*.exe" on the drive shown, C:
 # File stays disabled until the search has found something.
 save_found() {

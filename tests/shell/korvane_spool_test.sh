@@ -14,7 +14,7 @@ export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work/run KORVANE_DRIVES="C=$wo
 mkdir -p "$work/run" && chmod 700 "$work/run"
 
 lines() { [ -f "$work/korvane.log" ] && wc -l <"$work/korvane.log" || echo 0; }
-logged() { [ "$(lines)" -ge 1 ]; }
+logged() { [ "$(lines)" -ge "${1:-1}" ]; }
 
 python3 "$hostile" drip >"$work/port" &
 pids+=($!)
@@ -46,10 +46,11 @@ pid=$!
 pids+=("$pid")
 wait_for 15 logged || fail "no status log line: $(cat "$work/second.log")"
 before=$(lines)
-sleep 4
-after=$(lines)
-# Four seconds, one line a second: at least three new ones while the server drips.
-[ $((after - before)) -ge 3 ] || fail "the status log stalled: $before then $after lines in 4 s"
+began=$(date +%s%N)
+# One line a second: three new ones while the server drips, within four or five seconds (the
+# wait counts whole seconds).
+wait_for 5 logged $((before + 3)) || fail "the status log stalled: $before then $(lines) lines in 5 s"
+waited=$((($(date +%s%N) - began) / 1000000))
 
 start=$(date +%s%N)
 kill -TERM "$pid"
@@ -58,4 +59,4 @@ wait "$pid" || rc=$?
 took=$((($(date +%s%N) - start) / 1000000))
 [ "$rc" -eq 0 ] || fail "SIGTERM: exit code $rc: $(cat "$work/second.log")"
 [ "$took" -lt 1000 ] || fail "SIGTERM took $took ms"
-echo "ok: $((after - before)) log lines in 4 s, SIGTERM ended korvane in $took ms"
+echo "ok: 3 log lines in $waited ms, SIGTERM ended korvane in $took ms"

@@ -9,8 +9,7 @@
 # line starts on the primary one, spans the one it stands on and moves to the primary when
 # its own is removed. At scale 2 (QT_SCALE_FACTOR, QT_FONT_DPI) and at 144 dpi (Xft.dpi) the
 # strut is the window's height in the display's pixels.
-# Each part runs on an X server of its own, which picks a free display number itself
-# (-displayfd: xvfb-run -a can hand two tests at once the same one).
+# Each part runs on an X server of its own (tests/support/x_session.sh).
 set -u
 korvane=$(realpath "$1")
 part=${2:-}
@@ -22,20 +21,9 @@ if [ -z "$part" ]; then
         command -v "$tool" >/dev/null 2>&1 || { echo "no $tool: skipped"; exit 77; }
     done
     run() {  # run PART SCREEN [environment...]
-        local p=$1 screen=$2 number rc=0; shift 2
-        local fifo
-        fifo=$(mktemp -u /tmp/korvane-panel-fd-XXXXXX)
-        mkfifo "$fifo"
-        Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$fifo" \
-            >/dev/null 2>&1 &
-        local server=$!
-        read -r -t 20 number <"$fifo"
-        rm -f "$fifo"
-        [ -n "$number" ] || { kill $server; echo "FAIL: no X server"; exit 1; }
-        env DISPLAY=":$number" "$@" bash "$0" "$korvane" "$p" || rc=1
-        kill $server
-        wait $server 2>/dev/null
-        [ $rc -eq 0 ] || { echo "in part $p"; exit 1; }
+        local p=$1 screen=$2; shift 2
+        "$here/../support/x_session.sh" "${screen}x24" env "$@" bash "$0" "$korvane" "$p" ||
+            { echo "in part $p"; exit 1; }
         echo "ok: $p"
     }
     run dock 1024x768
