@@ -206,12 +206,15 @@ bool Store(Profile& p) {
 
 } // namespace
 
-HINI PrfOpenProfileAt(int dirfd, const std::string& name, const std::string& hostPath) {
+HINI PrfOpenProfileAt(int dirfd, const std::string& name, const std::string& hostPath, int* error) {
+    int unused = 0;
+    int& failed = error ? *error : unused;
+    failed = 0;
     Profile p;
     p.hostPath = hostPath;
     p.name = name;
     if (int err = p.folder.Adopt(dirfd, hostPath)) {
-        errno = err;
+        errno = failed = err;
         return 0;
     }
     std::string text;
@@ -228,7 +231,7 @@ HINI PrfOpenProfileAt(int dirfd, const std::string& name, const std::string& hos
         // nor written through: the profile lives in memory and every write says why it failed.
         p.refused = err;
     } else if (err != ENOENT) {
-        errno = err;
+        errno = failed = err;
         return 0; // there, but not readable: never overwrite it
     }
     return Profiles.Add(std::move(p));

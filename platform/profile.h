@@ -26,8 +26,10 @@ using HINI = uint32_t; // 0 = none
 // cannot be resolved or the file exists and cannot be read (errno tells why).
 HINI PrfOpenProfile(const std::string& os2Path);
 // The same for the file `name` in an open folder (a copy of the descriptor is kept); hostPath
-// names it in messages.
-HINI PrfOpenProfileAt(int dirfd, const std::string& name, const std::string& hostPath);
+// names it in messages. *error (where given) is 0, or why no profile was opened (an errno
+// value: errno itself may be changed by what runs after the failure).
+HINI PrfOpenProfileAt(int dirfd, const std::string& name, const std::string& hostPath,
+                      int* error = nullptr);
 bool PrfCloseProfile(HINI hini);
 
 // Copies at most *size bytes of the value into buffer and sets *size to the bytes copied.

@@ -242,10 +242,10 @@ int LoadSettings() {
     SaveBatch batch;
     RemoveStaleTemporaries();
     StartFile ini(ProfileName);
-    errno = 0;
+    int openError = ini.err; // the start folder not held: why
     AppState.ProfileHandle =
-        ini.dirfd < 0 ? 0 : PrfOpenProfileAt(ini.dirfd, ini.name, ini.hostPath);
-    ProfileOpenError = AppState.ProfileHandle ? 0 : ini.err ? ini.err : errno ? errno : EIO;
+        ini.dirfd < 0 ? 0 : PrfOpenProfileAt(ini.dirfd, ini.name, ini.hostPath, &openError);
+    ProfileOpenError = AppState.ProfileHandle ? 0 : openError;
 
     int result = 2;
     char release[9] = {};

@@ -391,6 +391,19 @@ TEST_F(FilesTest, FailedSaveIsSaidAndRemembered) {
     EXPECT_TRUE(boxes.empty()) << Everything();
 }
 
+TEST_F(FilesTest, AProfileThatCannotBeReadSaysWhyAndIsKept) {
+    Restart();
+    // Beyond what a profile may be (EFBIG): left as it is, and the save says why it was not
+    // replaced, as the reading found it.
+    ASSERT_EQ(truncate(Path("korvane.ini").c_str(), 8 << 20), 0);
+    boxes.clear();
+    Restart();
+    EXPECT_TRUE(SettingsSaveFailed());
+    ASSERT_EQ(boxes.size(), 1u) << Everything();
+    EXPECT_EQ(boxes[0].text, "There is not enough space on the disk.\n\nSaving c:\\korvane.ini");
+    EXPECT_EQ(Stat(Path("korvane.ini")).st_size, 8 << 20);
+}
+
 TEST_F(FilesTest, LogLineIsWholeOrNotAtAll) {
     Restart();
     AppState.Settings.LogFrequency = 1;
