@@ -10,7 +10,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/linux/cmdline_switches.h"
 #include "platform/linux/procpid.h"
+#include "shell/arguments.h"
 #include "shell/onlycopy.h"
 
 #ifndef KORVANE_STATUS_FROM_BIN
@@ -40,7 +42,9 @@ std::string StatusProgram() {
 } // namespace
 
 int main(int argc, char** argv) {
-    (void)argc;
+    // Refused before the claim: a second copy started with a wrong word says so too.
+    if (const char* refused = ReadArguments(argc, argv).refused)
+        return host::RefuseLongOption("korvane", refused);
     // Long options (--help, --version) and a start without a display are the status line's
     // own answers; only a start that will run takes the claim here.
     bool runs = Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM");

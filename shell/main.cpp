@@ -7,9 +7,11 @@
 #include <string>
 #include <sys/prctl.h>
 
+#include "core/appstate.h"
 #include "platform/codepage.h"
 #include "platform/linux/cmdline_switches.h"
 #include "platform/linux/x11.h"
+#include "shell/arguments.h"
 #include "shell/endsignals.h"
 #include "shell/linesurface.h"
 #include "shell/onlycopy.h"
@@ -79,11 +81,16 @@ struct EndOfRun {
 
 int main(int argc, char** argv) {
     CatchEndSignals();
+    // As every tool of the suite: an unknown "--" word before --help or --version is refused.
+    if (const char* unknown = host::FindUnknownLongOption(argc, argv))
+        return host::RefuseLongOption("korvane", unknown);
     if (int rc = AnswerStandardSwitch(argc, argv); rc >= 0)
         return rc;
     setlocale(LC_ALL, "");
-    for (int i = 1; i < argc; ++i)
-        ParseArgument(argv[i]);
+    const Arguments args = ReadArguments(argc, argv);
+    if (args.refused)
+        return host::RefuseLongOption("korvane", args.refused);
+    AppState.AllowHideSelf = args.hideSelf ? 1 : 0;
     // Before the display is checked: the platform it chooses is the one checked.
     ChooseToolkitPlatform();
     if (int rc = CheckDisplay(); rc != 0)

@@ -30,18 +30,6 @@ void Upper(char* text) {
 
 } // namespace
 
-void ParseArgument(const char* text) {
-    if (!text || (text[0] != '-' && text[0] != '/') || !text[1])
-        return;
-    switch (toupper(static_cast<unsigned char>(text[1]))) {
-    case 'D':
-        AppState.AllowHideSelf = 1;
-        break;
-    default:
-        break;
-    }
-}
-
 // TMP names the folder Save As offers first. On Linux it is mostly unset, or a host path, and
 // the system's own are TMPDIR and /tmp: a host path becomes its drive form, so the dialog opens
 // where the user may write instead of at the root of C: (which is "/").

@@ -9,6 +9,7 @@
 #include "platform/drives.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
+#include "shell/arguments.h"
 #include "shell/startpaths.h"
 #include "shell_fixture.h"
 #include <sys/stat.h>
@@ -133,17 +134,40 @@ TEST_F(MessagesTest, ChangeDriveDirMovesToTheDriveAndDirectory) {
     EXPECT_EQ(std::string(cwd), Path("d"));
 }
 
-TEST_F(MessagesTest, ArgumentsSetHideSelfOnly) {
+TEST(Arguments, SwitchesByTheirLetterToolkitOptionsWholeAndNothingElse) {
     struct Case {
-        const char* arg;
-        int32_t hide;
+        std::vector<const char*> args;
+        bool hide;
+        const char* refused; // nullptr: taken
     };
-    const Case cases[] = {{"/c25", 0}, {"-C25", 0}, {"/C-40", 0}, {"/C", 0},
-                          {"/X", 0},   {"C25", 0},  {"-d", 1},    {"/D", 1}};
+    const Case cases[] = {
+        {{"/c25", "-C25", "/C-40", "/C"}, false, nullptr},
+        {{"-d"}, true, nullptr},
+        {{"/Dhide"}, true, nullptr}, // only the letter counts
+        {{"C25", "notes.txt", "-", "/"}, false, nullptr},
+        {{"/Data/x"}, false, nullptr}, // a path, never /D
+        {{"/X"}, false, "/X"},
+        {{"-x", "/D"}, false, "-x"},
+        {{"/D", "-q"}, true, "-q"},
+        // Qt's own, and what follows a valued one is its value: -display is no /D.
+        {{"-display", ":1", "-platform", "-x", "-style=fusion", "-reverse"}, false, nullptr},
+        {{"-session", "1a2b", "-widgetcount", "-qwindowtitle", "/X"}, false, nullptr},
+        {{"-reversed"}, false, "-reversed"},
+        {{"--bogus"}, false, "--bogus"},
+        {{"--help", "--bogus"}, false, nullptr}, // --help answers first
+        {{"--version", "-D"}, true, nullptr},
+    };
     for (const Case& c : cases) {
-        AppState.AllowHideSelf = 0;
-        ParseArgument(c.arg);
-        EXPECT_EQ(AppState.AllowHideSelf, c.hide) << c.arg;
+        std::vector<char*> argv = {const_cast<char*>("korvane")};
+        std::string label;
+        for (const char* a : c.args) {
+            argv.push_back(const_cast<char*>(a));
+            label += std::string(" ") + a;
+        }
+        argv.push_back(nullptr);
+        Arguments a = ReadArguments(int(argv.size()) - 1, argv.data());
+        EXPECT_EQ(a.hideSelf, c.hide) << label;
+        EXPECT_STREQ(a.refused, c.refused) << label;
     }
 }
 

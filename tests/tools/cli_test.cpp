@@ -197,6 +197,28 @@ TEST_F(CommandLine, KorvaneAnswersWithoutADisplay) {
         EXPECT_EQ(r.err, "") << k.args[0];
         EXPECT_EQ(r.exitCode, 0) << k.args[0];
     }
+    // What korvane does not take is refused as a Linux program refuses it, before anything
+    // else; its own switches, paths and the toolkit's options are no such word.
+    struct Refusal {
+        std::vector<std::string> args;
+        std::string err; // "" when refused for no display, as without arguments
+    } refusals[] = {
+        {{"--bogus"}, "korvane: unknown option --bogus (--help lists the arguments)\n"},
+        {{"--bogus", "--help"}, "korvane: unknown option --bogus (--help lists the arguments)\n"},
+        {{"-x"}, "korvane: unknown option -x (--help lists the arguments)\n"},
+        {{"/D", "/X"}, "korvane: unknown option /X (--help lists the arguments)\n"},
+        {{"/C25", "-d", "/Data/x", "notes"}, ""},
+        {{"-platform", "-x", "-style=fusion", "-reverse", "-session", "1a2b"}, ""},
+    };
+    for (const Refusal& k : refusals) {
+        ToolResult r = Run("korvane", k.args, "");
+        EXPECT_EQ(r.out, "") << k.args[0];
+        if (k.err.empty())
+            EXPECT_NE(r.err.find("korvane: no display"), std::string::npos) << k.args[0] << r.err;
+        else
+            EXPECT_EQ(r.err, k.err) << k.args[0];
+        EXPECT_EQ(r.exitCode, 2) << k.args[0];
+    }
     EXPECT_EQ(Entries(c.Root()), (std::vector<std::string>{"a", "b", "home", "run"}));
     EXPECT_EQ(Entries(c / "home"), std::vector<std::string>{});
     EXPECT_EQ(Entries(c / "run"), std::vector<std::string>{});
