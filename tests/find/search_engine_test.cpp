@@ -84,13 +84,13 @@ class SearchTreeTest : public ::testing::Test {
         CopyFile("/proc/self/exe", t / "prog.elf");
         WriteFile(t / "dos.com", std::string("MZ") + std::string(62, '\0'));
         WriteFile(t / "run.sh", "#!/bin/sh\nexit 0\n");
-        symlink("readme.txt", (t / "link.txt").c_str());
+        ASSERT_EQ(symlink("readme.txt", (t / "link.txt").c_str()), 0);
         MakeFile(t / ".dotfile");
         MakeDir(t / ".dotdir");
         MakeFile(t / ".dotdir/inner.txt");
         MakeDir(t / "sub");
         MakeFile(t / "sub/deep.txt", 7);
-        symlink("sub", (t / "dirlink").c_str());
+        ASSERT_EQ(symlink("sub", (t / "dirlink").c_str()), 0);
         for (auto [name, bits] : {std::pair{"hiddir", "0x2"}, {"sysdir", "0x4"}}) {
             MakeDir(t / name);
             SetDosAttrib(t / name, bits);
@@ -450,7 +450,7 @@ TEST(SearchFilters, OpenedListsFilesAnotherProcessHoldsOpen) {
     MakeFile(t / "free.txt");
     MakeDir(t / "helddir");
     MakeFile(t / "helddir/inner.txt");
-    symlink("held.txt", (t / "heldlink").c_str());
+    ASSERT_EQ(symlink("held.txt", (t / "heldlink").c_str()), 0);
     int ready[2], release[2];
     ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe(release), 0);

@@ -57,7 +57,7 @@ TEST(AppType, OnFiles) {
     DriveScope drives(map.c_str());
     t.File("Tool.Sh", "#!/bin/sh\n");
     t.Dir("dir");
-    symlink("/proc/self/exe", (t / "link").c_str());
+    ASSERT_EQ(symlink("/proc/self/exe", (t / "link").c_str()), 0);
     ASSERT_EQ(mkfifo((t / "fifo").c_str(), 0644), 0);
 
     char exe[4096] = {};

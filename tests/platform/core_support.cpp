@@ -2,6 +2,7 @@
 #include "core_support.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <grp.h>
@@ -26,8 +27,9 @@ DriveScope::DriveScope(const char* value) {
 
 DriveScope::~DriveScope() {
     if (savedCwd_ >= 0) {
-        if (fchdir(savedCwd_) != 0)
-            chdir("/");
+        // Somewhere that stays, where the folder the test began in went away.
+        if (fchdir(savedCwd_) != 0 && chdir("/") != 0)
+            perror("chdir /");
         close(savedCwd_);
     }
     if (hadValue_)

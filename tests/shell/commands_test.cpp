@@ -257,34 +257,35 @@ TEST_F(CommandsTest, PointerChoiceListsXcursorFilesWithoutAnEnding) {
         std::ofstream(Path(f)) << "x";
     ASSERT_EQ(mkdir(Path("themes").c_str(), 0755), 0);
     QStringList pointers, all;
-    WithModal({[&](QWidget* d) {
-                  auto* dialog = qobject_cast<QFileDialog*>(d);
-                  ASSERT_NE(dialog, nullptr);
-                  QAbstractProxyModel* proxy = dialog->proxyModel();
-                  ASSERT_NE(proxy, nullptr);
-                  auto* files = qobject_cast<QFileSystemModel*>(proxy->sourceModel());
-                  ASSERT_NE(files, nullptr);
-                  auto listed = [&] {
-                      QStringList names;
-                      const QModelIndex dir =
-                          proxy->mapFromSource(files->index(QString::fromStdString(dir_)));
-                      for (int r = 0; r < proxy->rowCount(dir); ++r)
-                          names << proxy->index(r, 0, dir).data().toString();
-                      names.sort();
-                      return names;
-                  };
-                  QTest::qWaitFor([&] { return listed().contains("left_ptr"); }, 10000);
-                  pointers = listed();
-                  auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
-                  ASSERT_NE(types, nullptr);
-                  types->setCurrentIndex(1);
-                  emit types->activated(1); // as a user's choice in the box does
-                  emit types->textActivated(types->itemText(1));
-                  QTest::qWaitFor([&] { return listed().contains("notes.txt"); }, 10000);
-                  all = listed();
-                  dialog->reject();
-              }},
-              [&] { DoOptionsCommand(0, IDM_MOUSECHANGE); });
+    WithModal(
+        {[&](QWidget* d) {
+            auto* dialog = qobject_cast<QFileDialog*>(d);
+            ASSERT_NE(dialog, nullptr);
+            QAbstractProxyModel* proxy = dialog->proxyModel();
+            ASSERT_NE(proxy, nullptr);
+            auto* files = qobject_cast<QFileSystemModel*>(proxy->sourceModel());
+            ASSERT_NE(files, nullptr);
+            auto listed = [&] {
+                QStringList names;
+                const QModelIndex dir =
+                    proxy->mapFromSource(files->index(QString::fromStdString(dir_)));
+                for (int r = 0; r < proxy->rowCount(dir); ++r)
+                    names << proxy->index(r, 0, dir).data().toString();
+                names.sort();
+                return names;
+            };
+            EXPECT_TRUE(QTest::qWaitFor([&] { return listed().contains("left_ptr"); }, 10000));
+            pointers = listed();
+            auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+            ASSERT_NE(types, nullptr);
+            types->setCurrentIndex(1);
+            emit types->activated(1); // as a user's choice in the box does
+            emit types->textActivated(types->itemText(1));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return listed().contains("notes.txt"); }, 10000));
+            all = listed();
+            dialog->reject();
+        }},
+        [&] { DoOptionsCommand(0, IDM_MOUSECHANGE); });
     EXPECT_TRUE(pointers.contains("left_ptr")) << pointers.join(" ").toStdString();
     EXPECT_TRUE(pointers.contains("arrow.PTR"));
     EXPECT_TRUE(pointers.contains("themes"));

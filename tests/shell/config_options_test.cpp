@@ -305,13 +305,15 @@ TEST_F(GuiTest, OptionsMenuBarTakesItsKeysFirst) {
                       if (m)
                           m->close();
                       // The next key goes to the dialog once the menu is gone.
-                      QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 5000);
+                      EXPECT_TRUE(
+                          QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 5000));
                       dlg->MenuBar()->setActiveAction(nullptr);
                   }
                   EXPECT_FALSE(AppState.Suspended);
                   // A control's mnemonic works in the active window only.
                   d->activateWindow();
-                  QTest::qWaitFor([d] { return QApplication::activeWindow() == d; }, 5000);
+                  EXPECT_TRUE(
+                      QTest::qWaitFor([d] { return QApplication::activeWindow() == d; }, 5000));
                   QTest::keyClick(Find<QWidget>(d, IDL_MONITORS), Qt::Key_O, Qt::AltModifier);
                   okPressed = QTest::qWaitFor([d] { return !d->isVisible(); }, 5000);
                   if (!okPressed)

@@ -23,6 +23,6 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
 // Waits up to 5 s for a == b, then asserts it, printing both values when they differ.
 #define WAIT_EQ(a, b)                                                                              \
     do {                                                                                           \
-        QTest::qWaitFor([&]() -> bool { return (a) == (b); }, 5000);                               \
+        (void)QTest::qWaitFor([&]() -> bool { return (a) == (b); }, 5000);                         \
         ASSERT_EQ(a, b);                                                                           \
     } while (0)

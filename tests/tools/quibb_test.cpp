@@ -294,10 +294,10 @@ TEST_F(QuibbTest, FileThatCannotBeErasedKeepsItsAttributes) {
     MakeDatedDir(c / "fixed"); // root's: uid 65534 may not remove entries here
     MakeFile(c / "fixed/ro.tmp", 0);
     SetDosAttrib(c / "fixed/ro.tmp", "0x2");
-    chown((c / "fixed/ro.tmp").c_str(), kNobody, kNobody);
+    ASSERT_EQ(chown((c / "fixed/ro.tmp").c_str(), kNobody, kNobody), 0);
     chmod((c / "fixed/ro.tmp").c_str(), 0444);
     MakeFile(c / "fixed/rw.tmp", 0);
-    chown((c / "fixed/rw.tmp").c_str(), kNobody, kNobody);
+    ASSERT_EQ(chown((c / "fixed/rw.tmp").c_str(), kNobody, kNobody), 0);
     ToolResult r = Quibb({"ro.tmp", "/E"}, "y", true);
     EXPECT_EQ(r.out, kBanner + kPrompt + Line("H.R..", 0, "C:\\fixed\\ro.tmp") +
                          "\tUnable to delete\n" + QuibbTotals(1, 0, 0));

@@ -319,8 +319,9 @@ TEST(WalkChurn, ChangingTreeEndsWithTotals) {
             const std::string d = c / ("d" + std::to_string(n % 20));
             const std::string moved = d + ".moved";
             rename(d.c_str(), moved.c_str());
-            symlink("/", d.c_str());
-            unlink(d.c_str());
+            // Each step may find the name taken or gone by the walk's own doing: no matter.
+            if (symlink("/", d.c_str()) == 0)
+                unlink(d.c_str());
             rename(moved.c_str(), d.c_str());
             const std::string f = d + "/inner/x.log";
             unlink(f.c_str());

@@ -94,10 +94,10 @@ class FastFormatTest : public ::testing::Test {
         WriteFile(outside + "/target.txt", "precious");
         MakeDatedDir(outside + "/tree");
         WriteFile(outside + "/tree/deep.txt", "precious");
-        symlink((outside + "/target.txt").c_str(), (f + "/filelink").c_str());
-        symlink((outside + "/tree").c_str(), (f + "/dirlink").c_str());
-        symlink((outside + "/tree").c_str(), (f + "/sub/dirlink").c_str());
-        symlink("/nonexistent/dangling", (f + "/dangling").c_str());
+        ASSERT_EQ(symlink((outside + "/target.txt").c_str(), (f + "/filelink").c_str()), 0);
+        ASSERT_EQ(symlink((outside + "/tree").c_str(), (f + "/dirlink").c_str()), 0);
+        ASSERT_EQ(symlink((outside + "/tree").c_str(), (f + "/sub/dirlink").c_str()), 0);
+        ASSERT_EQ(symlink("/nonexistent/dangling", (f + "/dangling").c_str()), 0);
     }
 };
 
