@@ -163,10 +163,11 @@ struct AppStateFields {
 
     GuiHandle HwndFrame = 0;
     GuiHandle HwndStatus = 0;
-    // The open process status and Find windows, set and cleared by the windows themselves on
-    // the GUI thread (their workers never touch them); 0 while closed.
+    // The open process status, Find and Fleet windows, set and cleared by the windows
+    // themselves on the GUI thread (their workers never touch them); 0 while closed.
     GuiHandle HwndPStat = 0;
     GuiHandle HwndFind = 0;
+    GuiHandle HwndFleet = 0;
     GuiHandle HelpInstance = 0;
     GuiHandle StatusPointer = 0;
     GuiHandle PopupMenu = 0;

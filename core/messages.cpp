@@ -72,7 +72,8 @@ uint32_t ConfirmExit(HWND owner) {
 }
 
 void PostToWindows(uint32_t msg) {
-    for (HWND w : {HWND(AppState.HwndPStat), HWND(AppState.HwndFind), HWND(AppState.HwndStatus)})
+    for (HWND w : {HWND(AppState.HwndPStat), HWND(AppState.HwndFind), HWND(AppState.HwndFleet),
+                   HWND(AppState.HwndStatus)})
         if (w)
             SeamPost(w, msg, 0, 0);
 }

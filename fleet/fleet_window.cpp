@@ -57,6 +57,7 @@ FleetWindow::FleetWindow(FleetSettings settings, PromBounds bounds)
     setAttribute(Qt::WA_DeleteOnClose, false);
     SetTitleText(Title);
     OpenListWindow();
+    AppState.HwndFleet = Handle(); // the notices of a new font or colours reach it
     std::string error;
     server_ = ServerUrl(settings_.server, error);
     client_ = std::make_unique<PromClient>(Poster(), bounds);
@@ -76,6 +77,8 @@ FleetWindow::~FleetWindow() {
 }
 
 void FleetWindow::Destroyed() {
+    if (AppState.HwndFleet == Handle())
+        AppState.HwndFleet = 0;
     StopTimer(TID_FLEET);
     client_.reset(); // joins its thread: no answer arrives after this
     if (switchEntry_)

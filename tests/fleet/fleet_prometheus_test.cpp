@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTimer>
 #include <ctime>
@@ -15,10 +16,13 @@
 
 #include "../listwin/modal_answerer.h"
 #include "core/appstate.h"
+#include "core/messageids.h"
+#include "core/messages.h"
 #include "fleet/fleet_window.h"
 #include "fleet/resource.h"
 #include "listwin/resource.h"
 #include "peers.h"
+#include "pm/presparam.h"
 #include "temptree.h"
 
 namespace {
@@ -222,6 +226,20 @@ TEST_F(FleetWindowTest, AStoppedExporterIsMarkedWithinThreeIntervals) {
 
 // Servers that are no Prometheus, or misbehave: each window gives one notice within the
 // deadline, says why in its title and first row, and the GUI keeps turning meanwhile.
+// A new list font and the status colours reach the open Fleet window as every list window.
+TEST_F(FleetWindowTest, NoticesOfANewFontReachIt) {
+    FleetWindow* w = Open("http://127.0.0.1:1", 30); // nothing listens: its notice is answered
+    EXPECT_EQ(AppState.HwndFleet, w->Handle());
+    const char* stored = "15.DejaVu Sans Mono";
+    CopyText(AppState.Settings.ListFont, sizeof AppState.Settings.ListFont, stored);
+    ASSERT_NE(w->List()->font(), FontFromPresParam(stored));
+    PostToWindows(UM_FONTCHANGED);
+    EXPECT_TRUE(WaitFor([&] { return w->List()->font() == FontFromPresParam(stored); }));
+    EXPECT_EQ(w->Header()->font(), FontFromPresParam(stored));
+    w->EndListWindow();
+    EXPECT_EQ(AppState.HwndFleet, 0u);
+}
+
 TEST_F(FleetWindowTest, MisbehavingServersGiveOneNoticeWithinTheDeadline) {
     const struct {
         const char* mode;
