@@ -260,12 +260,12 @@ TEST_F(PStatWindowTest, RefreshesInPlaceAndModulesKeepTheirRows) {
     first = Row(0);
     const int modules = List()->ItemCount();
     WinPostMsg(window_->Handle(), UM_PSTATRATE); // a new rate leaves a stopped timer stopped
-    QTest::qWait(100);
+    ASSERT_TRUE(PostedHandled(window_));
     EXPECT_FALSE(window_->AutoRefresh());
     EXPECT_EQ(Row(0), first);
     EXPECT_EQ(List()->ItemCount(), modules);
     QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, RowCentre(0));
-    QTest::qWait(50);
+    ASSERT_TRUE(PostedHandled(window_));
     EXPECT_EQ(window_->View(), IDM_MODULEDLLS);
     ASSERT_TRUE(Refresh(IDM_REFRESHNOW));
     EXPECT_GT(RowsWith("libqt6core", false), 0);
@@ -375,7 +375,9 @@ TEST_F(PStatWindowTest, KillRefusesWithoutSelectionOwnProcessAndOnCancel) {
     WinPostMsg(window_->Handle(), WM_COMMAND, IDM_KILLPID);
     ASSERT_TRUE(WaitFor([this] { return answerer_.texts.size() == 3; }));
     EXPECT_TRUE(answerer_.texts[2].startsWith("OK to kill PID: "));
-    QTest::qWait(100);
+    // The box gone and the command's handling over: a kill would have been sent by then.
+    ASSERT_TRUE(WaitFor([] { return !QApplication::activeModalWidget(); }));
+    ASSERT_TRUE(PostedHandled(window_));
     EXPECT_EQ(kill(child_, 0), 0);
     EXPECT_EQ(waitpid(child_, nullptr, WNOHANG), 0);
     EXPECT_EQ(answerer_.texts.size(), 3);
@@ -466,7 +468,7 @@ TEST_F(PStatWindowTest, OneBoxForAVanishedProcess) {
     QMetaObject::invokeMethod(window_, look, Qt::QueuedConnection);
     ASSERT_TRUE(WaitFor([&] { return looked; }));
     ASSERT_TRUE(WaitFor([this] { return !answerer_.texts.isEmpty() && !window_->NoticeOpen(); }));
-    QTest::qWait(200);
+    ASSERT_TRUE(PostedHandled(window_)); // the ticks and commands posted behind the box
     ASSERT_EQ(answerer_.texts.size(), 1);
     EXPECT_EQ(answerer_.texts[0], "PID " + Hex4(gone) + " no longer exists!");
     EXPECT_EQ(answerer_.mostBoxes, 1);

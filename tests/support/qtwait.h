@@ -7,11 +7,22 @@
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 // Runs the event loop until done() holds or ms have passed; whether it holds. Code that must
 // not run the event loop waits with WaitUntil (processes.h).
 inline bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
     return QTest::qWaitFor(done, ms);
+}
+
+// Whether the events posted before this call (to any object of this thread) have been
+// handled: a call queued behind them has run. The positive signal before a check that
+// nothing came of them.
+inline bool PostedHandled(QObject* receiver, int ms = 5000) {
+    auto ran = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        receiver, [ran] { *ran = true; }, Qt::QueuedConnection);
+    return WaitFor([ran] { return *ran; }, ms);
 }
 
 // Waits up to ms for cond, then asserts it.
