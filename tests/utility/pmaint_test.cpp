@@ -387,9 +387,9 @@ TEST_P(PmaintPromptTest, AskedParametersStartOrCancelTheProgram) {
         EXPECT_TRUE(AppearsSoon("started"));
         EXPECT_NE(ProgramAt(0)->SessionId, 0u);
     } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_FALSE(Exists("started"));
+        // A start makes its session before the dialog goes on: none was made.
         EXPECT_EQ(ProgramAt(0)->SessionId, 0u);
+        EXPECT_FALSE(Exists("started"));
     }
 }
 

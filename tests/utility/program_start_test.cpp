@@ -120,8 +120,7 @@ TEST_P(PromptAnswerTest, NothingStartsUnlessOk) {
     EXPECT_EQ(StartProgram(0, nullptr, nullptr, ARGPROBE, params.c_str(), 0, 0, 0, 0, 0), 0u);
     EXPECT_EQ(PmErrors, GetParam().pmErrors);
     EXPECT_EQ(Errors.calls, 0);
-    EXPECT_EQ(Starts, 0);
-    usleep(20000);
+    EXPECT_EQ(Starts, 0); // every start is told to the seam as it is made
     EXPECT_FALSE(Exists(tmp / "out"));
 }
 
