@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "platform/linux/procfds.h"
+#include "processes.h"
 
 #include <algorithm>
 #include <climits>
@@ -104,8 +105,7 @@ TEST(ThreadIds, SecondThreadBelongsToThisProcess) {
     pid_t tid = 0;
     pthread_t thread;
     ASSERT_EQ(pthread_create(&thread, nullptr, Park, &tid), 0);
-    while (__atomic_load_n(&tid, __ATOMIC_SEQ_CST) == 0)
-        usleep(1000);
+    ASSERT_TRUE(WaitUntil([&] { return __atomic_load_n(&tid, __ATOMIC_SEQ_CST) != 0; }));
     std::vector<pid_t> threads = host::ThreadIds(getpid());
     EXPECT_NE(std::find(threads.begin(), threads.end(), tid), threads.end());
     EXPECT_NE(std::find(threads.begin(), threads.end(), getpid()), threads.end());

@@ -91,8 +91,7 @@ class FourThreadChild {
                     char c;
                     (void)!read(release_[0], &c, 1);
                 });
-            while (started < 3)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            WaitUntil([&] { return started >= 3; }, 10000);
             char c = 1;
             (void)!write(ready_[1], &c, 1);
             for (auto& t : threads)

@@ -18,6 +18,7 @@
 #include "platform/devices.h"
 #include "platform/keyboard.h"
 #include "pm/x11desktop.h"
+#include "processes.h"
 #include "shell/lockkeys.h"
 
 namespace {
@@ -62,16 +63,15 @@ bool ServerAnswers() {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     snprintf(addr.sun_path, sizeof addr.sun_path, "/tmp/.X11-unix/X%s", TestDisplay.c_str() + 1);
-    for (int i = 0; i < 100; ++i) {
-        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        bool ok = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-        if (fd >= 0)
-            close(fd);
-        if (ok)
-            return true;
-        usleep(50000);
-    }
-    return false;
+    return WaitUntil(
+        [&] {
+            int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            bool ok = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+            if (fd >= 0)
+                close(fd);
+            return ok;
+        },
+        5000);
 }
 
 int Xdotool(const char* key) {

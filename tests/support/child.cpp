@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "child.h"
 
+#include "processes.h"
+
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -23,16 +25,11 @@ SleepingChild::~SleepingChild() {
 }
 
 int SleepingChild::WaitForSignal() {
-    for (int i = 0; i < 200 && !reaped_; ++i) {
-        int status = 0;
-        pid_t r = waitpid(pid_, &status, WNOHANG);
-        if (r == pid_) {
-            reaped_ = true;
-            return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-        }
-        usleep(10000);
-    }
-    return 0;
+    int status = 0;
+    if (reaped_ || !WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, 2000))
+        return 0;
+    reaped_ = true;
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 
 bool SleepingChild::Running() {
@@ -42,17 +39,16 @@ bool SleepingChild::Running() {
 }
 
 bool EndsSoon(pid_t pid) {
-    for (int i = 0; i < 200; ++i) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string text;
-        if (!std::getline(stat, text))
-            return true;
-        size_t close = text.rfind(')');
-        if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z')
-            return true;
-        usleep(10000);
-    }
-    return false;
+    return WaitUntil(
+        [pid] {
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string text;
+            if (!std::getline(stat, text))
+                return true;
+            size_t close = text.rfind(')');
+            return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+        },
+        2000);
 }
 
 std::string Hex(unsigned long long v, bool upper) {

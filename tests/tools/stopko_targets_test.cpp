@@ -97,15 +97,11 @@ class ThreadedChild {
     pid_t tid() const { return tid_; }
     // The signal that ended it within two seconds, or 0.
     int WaitForSignal() {
-        for (int i = 0; i < 200; ++i) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                reaped_ = true;
-                return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-            }
-            usleep(10000);
-        }
-        return 0;
+        int status = 0;
+        if (!WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, 2000))
+            return 0;
+        reaped_ = true;
+        return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     }
     // Whether the process answers a probe signal. A real-time signal is delivered after every
     // standard one already pending, so a SIGTERM sent before ends it first: then the pipe
