@@ -27,11 +27,11 @@ std::vector<MenuTemplateItem> FleetMenu() {
         {
             {1, IDM_FLEETREFRESHNOW, MIS_TEXT, "~Refresh Now"},
             {1, IDM_FLEETEVERY, MIS_TEXT | MIS_SUBMENU, "Refresh ~Every"},
-            {2, IDM_FLEETEVERY_FIRST + 0, MIS_TEXT, labels[0].c_str()},
-            {2, IDM_FLEETEVERY_FIRST + 1, MIS_TEXT, labels[1].c_str()},
-            {2, IDM_FLEETEVERY_FIRST + 2, MIS_TEXT, labels[2].c_str()},
-            {2, IDM_FLEETEVERY_FIRST + 3, MIS_TEXT, labels[3].c_str()},
-            {2, IDM_FLEETEVERY_FIRST + 4, MIS_TEXT, labels[4].c_str()},
+            {2, IDM_FLEETEVERYFIRST + 0, MIS_TEXT, labels[0].c_str()},
+            {2, IDM_FLEETEVERYFIRST + 1, MIS_TEXT, labels[1].c_str()},
+            {2, IDM_FLEETEVERYFIRST + 2, MIS_TEXT, labels[2].c_str()},
+            {2, IDM_FLEETEVERYFIRST + 3, MIS_TEXT, labels[3].c_str()},
+            {2, IDM_FLEETEVERYFIRST + 4, MIS_TEXT, labels[4].c_str()},
         },
         {}, IDM_FLEETHELP);
     return bar;
@@ -96,9 +96,9 @@ MRESULT FleetWindow::WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) {
             Refresh();
             return 0;
         }
-        if (id >= IDM_FLEETEVERY_FIRST &&
-            id < IDM_FLEETEVERY_FIRST + std::size(FleetRefreshChoices)) {
-            SetRefresh(FleetRefreshChoices[id - IDM_FLEETEVERY_FIRST]);
+        if (id >= IDM_FLEETEVERYFIRST &&
+            id < IDM_FLEETEVERYFIRST + std::size(FleetRefreshChoices)) {
+            SetRefresh(FleetRefreshChoices[id - IDM_FLEETEVERYFIRST]);
             StoreFleetRefresh(uint32_t(AppState.ProfileHandle), settings_.refreshSeconds);
             return 0;
         }
@@ -119,7 +119,7 @@ MRESULT FleetWindow::WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) {
 void FleetWindow::SetRefresh(int seconds) {
     settings_.refreshSeconds = seconds;
     for (size_t i = 0; i < std::size(FleetRefreshChoices); ++i)
-        if (QAction* a = MenuItemById(Menu(), IDM_FLEETEVERY_FIRST + uint32_t(i))) {
+        if (QAction* a = MenuItemById(Menu(), IDM_FLEETEVERYFIRST + uint32_t(i))) {
             a->setCheckable(true);
             a->setChecked(FleetRefreshChoices[i] == seconds);
         }

@@ -11,7 +11,7 @@
 #include "platform/errors.h"
 #include "platform/fsinfo.h"
 
-constexpr uint16_t IDM_DRIVEINFO_SUMMARY = 5601;
+constexpr uint16_t IDM_DRIVEINFOSUMMARY = 5601;
 
 // Everything the Summary shows; the parts a query did not answer stay empty.
 struct DriveSummary {

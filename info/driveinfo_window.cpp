@@ -11,7 +11,7 @@
 namespace {
 
 const std::vector<MenuTemplateItem> DriveInfoMenu =
-    ListMenuBar({{1, IDM_DRIVEINFO_SUMMARY, MIS_TEXT, "~Summary"}}, {}, IDM_DRIVEINFOHELP);
+    ListMenuBar({{1, IDM_DRIVEINFOSUMMARY, MIS_TEXT, "~Summary"}}, {}, IDM_DRIVEINFOHELP);
 
 const ListWindowDef DriveInfoDef = {IDD_INFO,
                                     IDC_INFOHEADER,
@@ -30,7 +30,7 @@ class DriveInfoWindow : public InfoWindow {
           letter_(static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))) {}
 
     MRESULT WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) override {
-        if (msg == WM_COMMAND && mp1 == IDM_DRIVEINFO_SUMMARY) {
+        if (msg == WM_COMMAND && mp1 == IDM_DRIVEINFOSUMMARY) {
             ShowSummary();
             return 0;
         }
@@ -55,6 +55,6 @@ class DriveInfoWindow : public InfoWindow {
 } // namespace
 
 uint32_t ShowDriveInfoWindow(HWND owner, char letter) {
-    return InfoWindow::RunModal(new DriveInfoWindow(letter), owner, IDM_DRIVEINFO_SUMMARY,
+    return InfoWindow::RunModal(new DriveInfoWindow(letter), owner, IDM_DRIVEINFOSUMMARY,
                                 "Korvane Drives Info");
 }

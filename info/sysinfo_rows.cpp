@@ -10,7 +10,7 @@
 #include "platform/spooler_sized.h"
 #include "platform/sysinfo.h"
 
-uint16_t SysInfoView = IDM_SYSINFO_SYSTEM;
+uint16_t SysInfoView = IDM_SYSINFOSYSTEM;
 
 namespace {
 
@@ -210,13 +210,13 @@ const IndexText HardwareEntries[7] = {
 
 const char* SysInfoTitle(uint16_t view) {
     switch (view) {
-    case IDM_SYSINFO_SYSTEM:
+    case IDM_SYSINFOSYSTEM:
         return "Korvane System Information";
-    case IDM_SYSINFO_COLORS:
+    case IDM_SYSINFOCOLORS:
         return "Korvane System RGB Colors";
-    case IDM_SYSINFO_PM:
+    case IDM_SYSINFOPM:
         return "Korvane PM Information";
-    case IDM_SYSINFO_HARDWARE:
+    case IDM_SYSINFOHARDWARE:
         return "Korvane Hardware Information";
     default:
         return nullptr;
@@ -226,7 +226,7 @@ const char* SysInfoTitle(uint16_t view) {
 std::string SysInfoHeader(uint16_t view) {
     char header[RowSize];
     FormatText(header, sizeof header, "%-15sDescription",
-               view == IDM_SYSINFO_COLORS ? "RGB Value" : "Value");
+               view == IDM_SYSINFOCOLORS ? "RGB Value" : "Value");
     return header;
 }
 

@@ -13,10 +13,10 @@
 #include "platform/sysinfo.h"
 
 // The view commands; SysInfoView holds the last one shown.
-constexpr uint16_t IDM_SYSINFO_SYSTEM = 5500;
-constexpr uint16_t IDM_SYSINFO_COLORS = 5501;
-constexpr uint16_t IDM_SYSINFO_PM = 5502;
-constexpr uint16_t IDM_SYSINFO_HARDWARE = 5503;
+constexpr uint16_t IDM_SYSINFOSYSTEM = 5500;
+constexpr uint16_t IDM_SYSINFOCOLORS = 5501;
+constexpr uint16_t IDM_SYSINFOPM = 5502;
+constexpr uint16_t IDM_SYSINFOHARDWARE = 5503;
 
 // The view shown last, for the whole run (not stored with the settings); System at first.
 extern uint16_t SysInfoView;

@@ -17,10 +17,10 @@ namespace {
 
 const std::vector<MenuTemplateItem> SysInfoMenu = ListMenuBar(
     {
-        {1, IDM_SYSINFO_SYSTEM, MIS_TEXT, "~System"},
-        {1, IDM_SYSINFO_COLORS, MIS_TEXT, "~Colors"},
-        {1, IDM_SYSINFO_PM, MIS_TEXT, "~PM"},
-        {1, IDM_SYSINFO_HARDWARE, MIS_TEXT, "~Hardware"},
+        {1, IDM_SYSINFOSYSTEM, MIS_TEXT, "~System"},
+        {1, IDM_SYSINFOCOLORS, MIS_TEXT, "~Colors"},
+        {1, IDM_SYSINFOPM, MIS_TEXT, "~PM"},
+        {1, IDM_SYSINFOHARDWARE, MIS_TEXT, "~Hardware"},
     },
     {}, IDM_SYSINFOHELP);
 
@@ -47,15 +47,15 @@ class SysInfoWindow : public InfoWindow {
         WaitPointer wait;
         std::vector<std::string> rows;
         switch (view) {
-        case IDM_SYSINFO_SYSTEM:
+        case IDM_SYSINFOSYSTEM:
             system_ = QueryLocalFacts();
             ShowRows(SysInfoTitle(view), SysInfoHeader(view), SystemRows(system_));
             AskForQueues();
             return;
-        case IDM_SYSINFO_COLORS:
+        case IDM_SYSINFOCOLORS:
             rows = ColorRows(SystemColorRgb);
             break;
-        case IDM_SYSINFO_PM:
+        case IDM_SYSINFOPM:
             rows = PmRows(SystemValue);
             break;
         default:
@@ -82,7 +82,7 @@ class SysInfoWindow : public InfoWindow {
     void QueuesAnswered(APIRET rc, std::vector<QueueFact> queues) {
         asking_ = false;
         SetQueueFacts(system_, rc, std::move(queues));
-        if (shown_ == IDM_SYSINFO_SYSTEM && !Ending())
+        if (shown_ == IDM_SYSINFOSYSTEM && !Ending())
             ShowRows(SysInfoTitle(shown_), SysInfoHeader(shown_), SystemRows(system_));
     }
 

@@ -18,10 +18,10 @@ constexpr uint32_t IDM_PURGEQUEUE = 5315;
 constexpr uint32_t IDM_RELEASEQUEUE = 5316;
 constexpr uint32_t IDM_HOLDQUEUE = 5317;
 constexpr uint32_t IDM_PRINTLIST = 5402;
-constexpr uint32_t IDM_PURGEQUEUE_FIRST = 5110;
-constexpr uint32_t IDM_RELEASEQUEUE_FIRST = 5120;
-constexpr uint32_t IDM_HOLDQUEUE_FIRST = 5130;
-constexpr uint32_t IDM_PRINTLIST_FIRST = 5410;
+constexpr uint32_t IDM_PURGEQUEUEFIRST = 5110;
+constexpr uint32_t IDM_RELEASEQUEUEFIRST = 5120;
+constexpr uint32_t IDM_HOLDQUEUEFIRST = 5130;
+constexpr uint32_t IDM_PRINTLISTFIRST = 5410;
 // Entries per submenu: the commands act on the first six ids of each range.
 constexpr size_t QueueMenuEntries = 6;
 

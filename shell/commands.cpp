@@ -142,20 +142,20 @@ void EndOptionsDialog(HWND dialog, uint32_t result) {
 } // namespace
 
 int DoCommand(HWND window, uint32_t id) {
-    if (id >= IDM_PROGRAM_FIRST && id <= IDM_PROGRAM_LAST) {
-        if (ProgramEntry* entry = ProgramAt(id - IDM_PROGRAM_FIRST))
+    if (id >= IDM_PROGRAMFIRST && id <= IDM_PROGRAMLAST) {
+        if (ProgramEntry* entry = ProgramAt(id - IDM_PROGRAMFIRST))
             RunProgramEntry(window, entry);
         return 1;
     }
-    if (InRange(id, IDM_PURGEQUEUE_FIRST, QueueMenuEntries)) {
+    if (InRange(id, IDM_PURGEQUEUEFIRST, QueueMenuEntries)) {
         ActOnQueue(window, PurgeQueueItem, id, IDM_PURGEQUEUE);
         return 1;
     }
-    if (InRange(id, IDM_RELEASEQUEUE_FIRST, QueueMenuEntries)) {
+    if (InRange(id, IDM_RELEASEQUEUEFIRST, QueueMenuEntries)) {
         ActOnQueue(window, ReleaseQueueItem, id, IDM_RELEASEQUEUE);
         return 1;
     }
-    if (InRange(id, IDM_HOLDQUEUE_FIRST, QueueMenuEntries)) {
+    if (InRange(id, IDM_HOLDQUEUEFIRST, QueueMenuEntries)) {
         ActOnQueue(window, HoldQueueItem, id, IDM_HOLDQUEUE);
         return 1;
     }
@@ -336,26 +336,26 @@ int DoOptionsCommand(HWND dialog, uint32_t id) {
 }
 
 void FillPopupMenus(QMenu* menu) {
-    FillQueueSubmenu(menu, IDM_PURGEQUEUE, IDM_PURGEQUEUE_FIRST, PurgeQueueItem);
-    FillQueueSubmenu(menu, IDM_RELEASEQUEUE, IDM_RELEASEQUEUE_FIRST, ReleaseQueueItem);
-    FillQueueSubmenu(menu, IDM_HOLDQUEUE, IDM_HOLDQUEUE_FIRST, HoldQueueItem);
+    FillQueueSubmenu(menu, IDM_PURGEQUEUE, IDM_PURGEQUEUEFIRST, PurgeQueueItem);
+    FillQueueSubmenu(menu, IDM_RELEASEQUEUE, IDM_RELEASEQUEUEFIRST, ReleaseQueueItem);
+    FillQueueSubmenu(menu, IDM_HOLDQUEUE, IDM_HOLDQUEUEFIRST, HoldQueueItem);
     QMenu* programs = SubmenuOf(menu, IDM_PROGRAMS);
     if (!programs)
         return;
     // Items of an earlier filling go; the maintenance item and its separator stay.
     for (QAction* a : programs->actions()) {
         uint32_t item = a->data().toUInt();
-        if (!a->isSeparator() && item >= IDM_PROGRAM_FIRST && item <= IDM_PROGRAM_LAST) {
+        if (!a->isSeparator() && item >= IDM_PROGRAMFIRST && item <= IDM_PROGRAMLAST) {
             programs->removeAction(a);
             delete a;
         }
     }
     std::lock_guard<std::mutex> g(AppState.HmtxPrograms);
     uint32_t i = 0;
-    for (ProgramEntry* e = AppState.ProgramList; e && i <= IDM_PROGRAM_LAST - IDM_PROGRAM_FIRST;
+    for (ProgramEntry* e = AppState.ProgramList; e && i <= IDM_PROGRAMLAST - IDM_PROGRAMFIRST;
          e = e->Next, ++i)
         if (e->Title[0] && e->ProgramPath[0])
-            MenuAppendItem(programs, IDM_PROGRAM_FIRST + i, HostText(e->Title), true);
+            MenuAppendItem(programs, IDM_PROGRAMFIRST + i, HostText(e->Title), true);
 }
 
 void SetLoggerMenuState(QMenu* menu) {

@@ -101,7 +101,7 @@ class InfoWindowTest : public ::testing::Test {
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         AppState.ScreenCx = screen.width();
         AppState.ScreenCy = screen.height();
-        SysInfoView = IDM_SYSINFO_SYSTEM;
+        SysInfoView = IDM_SYSINFOSYSTEM;
     }
 };
 
@@ -117,9 +117,9 @@ TEST_F(InfoWindowTest, SysInfoViewsAndTheViewKeptForTheNextOpening) {
                                  modal = QApplication::activeModalWidget() == w;
                                  viewMenu = ItemIds(SubmenuOf(w->Menu(), IDM_LISTVIEW));
                                  help = MenuItemById(w->Menu(), 5520) != nullptr;
-                                 colors = ShowView(w, IDM_SYSINFO_COLORS);
-                                 pm = ShowView(w, IDM_SYSINFO_PM);
-                                 hardware = ShowView(w, IDM_SYSINFO_HARDWARE);
+                                 colors = ShowView(w, IDM_SYSINFOCOLORS);
+                                 pm = ShowView(w, IDM_SYSINFOPM);
+                                 hardware = ShowView(w, IDM_SYSINFOHARDWARE);
                              });
     EXPECT_EQ(rc, DID_CANCEL);
     EXPECT_TRUE(listed);
@@ -156,7 +156,7 @@ TEST_F(InfoWindowTest, SysInfoViewsAndTheViewKeptForTheNextOpening) {
     Shown again;
     WithWindow([] { return ShowSysInfoWindow(0); }, [&](ListWindow* w) { again = Capture(w); });
     EXPECT_EQ(again.title, "Korvane Hardware Information");
-    EXPECT_EQ(SysInfoView, IDM_SYSINFO_HARDWARE);
+    EXPECT_EQ(SysInfoView, IDM_SYSINFOHARDWARE);
 }
 
 // Opened from the options window, the information window blocks that window only: the help

@@ -85,14 +85,14 @@ std::string Value(const std::string& row) {
 }
 
 TEST(SysInfoHeaders, TitlesAndHeaderLines) {
-    EXPECT_STREQ(SysInfoTitle(IDM_SYSINFO_SYSTEM), "Korvane System Information");
-    EXPECT_STREQ(SysInfoTitle(IDM_SYSINFO_COLORS), "Korvane System RGB Colors");
-    EXPECT_STREQ(SysInfoTitle(IDM_SYSINFO_PM), "Korvane PM Information");
-    EXPECT_STREQ(SysInfoTitle(IDM_SYSINFO_HARDWARE), "Korvane Hardware Information");
+    EXPECT_STREQ(SysInfoTitle(IDM_SYSINFOSYSTEM), "Korvane System Information");
+    EXPECT_STREQ(SysInfoTitle(IDM_SYSINFOCOLORS), "Korvane System RGB Colors");
+    EXPECT_STREQ(SysInfoTitle(IDM_SYSINFOPM), "Korvane PM Information");
+    EXPECT_STREQ(SysInfoTitle(IDM_SYSINFOHARDWARE), "Korvane Hardware Information");
     EXPECT_EQ(SysInfoTitle(5504), nullptr);
-    EXPECT_EQ(SysInfoHeader(IDM_SYSINFO_SYSTEM), "Value          Description");
-    EXPECT_EQ(SysInfoHeader(IDM_SYSINFO_COLORS), "RGB Value      Description");
-    EXPECT_EQ(SysInfoView, IDM_SYSINFO_SYSTEM);
+    EXPECT_EQ(SysInfoHeader(IDM_SYSINFOSYSTEM), "Value          Description");
+    EXPECT_EQ(SysInfoHeader(IDM_SYSINFOCOLORS), "RGB Value      Description");
+    EXPECT_EQ(SysInfoView, IDM_SYSINFOSYSTEM);
 }
 
 TEST(SystemView, RowsInOrderFromLiveValues) {

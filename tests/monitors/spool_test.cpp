@@ -94,11 +94,11 @@ TEST_F(SpoolMonitor, QueueMenusAndCommands) {
     });
 
     std::vector<QueueMenuEntry> print, purge;
-    ASSERT_EQ(FillQueueMenu(IDM_PRINTLIST, IDM_PRINTLIST_FIRST, print), 0u);
-    ASSERT_EQ(FillQueueMenu(IDM_PURGEQUEUE, IDM_PURGEQUEUE_FIRST, purge), 0u);
+    ASSERT_EQ(FillQueueMenu(IDM_PRINTLIST, IDM_PRINTLISTFIRST, print), 0u);
+    ASSERT_EQ(FillQueueMenu(IDM_PURGEQUEUE, IDM_PURGEQUEUEFIRST, purge), 0u);
     ASSERT_EQ(purge.size(), QueueMenuEntries); // seven queues, six acting entries
     EXPECT_EQ(Entry(purge, "GQueue"), nullptr);
-    EXPECT_EQ(purge[0].id, IDM_PURGEQUEUE_FIRST);
+    EXPECT_EQ(purge[0].id, IDM_PURGEQUEUEFIRST);
     EXPECT_EQ(purge[0].label, "/dev/null: Laser printer");
     EXPECT_FALSE(purge[0].disabled);
     const QueueMenuEntry* net = Entry(purge, "DNetQ");
@@ -117,13 +117,13 @@ TEST_F(SpoolMonitor, QueueMenusAndCommands) {
     EXPECT_EQ(g_cupsd->ActiveJobs("ETwin"), 1);
 
     std::vector<QueueMenuEntry> release, hold;
-    ASSERT_EQ(FillQueueMenu(IDM_RELEASEQUEUE, IDM_RELEASEQUEUE_FIRST, release), 0u);
-    ASSERT_EQ(FillQueueMenu(IDM_HOLDQUEUE, IDM_HOLDQUEUE_FIRST, hold), 0u);
+    ASSERT_EQ(FillQueueMenu(IDM_RELEASEQUEUE, IDM_RELEASEQUEUEFIRST, release), 0u);
+    ASSERT_EQ(FillQueueMenu(IDM_HOLDQUEUE, IDM_HOLDQUEUEFIRST, hold), 0u);
     EXPECT_EQ(ActOnQueue(0, release, Entry(release, "BQueue")->id, IDM_RELEASEQUEUE), 0u);
     EXPECT_FALSE(g_cupsd->Stopped("BQueue"));
     EXPECT_EQ(ActOnQueue(0, hold, Entry(hold, "BQueue")->id, IDM_HOLDQUEUE), 0u);
     EXPECT_TRUE(g_cupsd->Stopped("BQueue"));
-    EXPECT_EQ(ActOnQueue(0, hold, IDM_HOLDQUEUE_FIRST + 9, IDM_HOLDQUEUE), 0u); // no entry
+    EXPECT_EQ(ActOnQueue(0, hold, IDM_HOLDQUEUEFIRST + 9, IDM_HOLDQUEUE), 0u); // no entry
     EXPECT_TRUE(messages.messages().empty());
 
     // A queue that went away after the menu was filled: the error names it.

@@ -83,7 +83,7 @@ TEST(SpoolWorker, AsksOffTheGuiThreadAndEndsAtOnce) {
         return std::string(monitors::Spool.reading.text) == "Spl: 2/0";
     })) << monitors::Spool.reading.text;
     std::vector<QueueMenuEntry> hold;
-    ASSERT_EQ(FillQueueMenu(IDM_HOLDQUEUE, IDM_HOLDQUEUE_FIRST, hold), 0u);
+    ASSERT_EQ(FillQueueMenu(IDM_HOLDQUEUE, IDM_HOLDQUEUEFIRST, hold), 0u);
     ASSERT_EQ(hold.size(), 2u);
     EXPECT_EQ(hold[0].label, "/dev/null: Laser \\e[31m"); // the server's text, made visible
     EXPECT_EQ(hold[0].queueName, "AQueue");
@@ -111,7 +111,7 @@ TEST(SpoolWorker, AsksOffTheGuiThreadAndEndsAtOnce) {
     auto start = Clock::now();
     RunMonitor(monitors::Spool);
     EXPECT_STREQ(monitors::Spool.reading.text, "Spl: ?"); // no pass has answered for it yet
-    EXPECT_EQ(FillQueueMenu(IDM_HOLDQUEUE, IDM_HOLDQUEUE_FIRST, hold), 0u);
+    EXPECT_EQ(FillQueueMenu(IDM_HOLDQUEUE, IDM_HOLDQUEUEFIRST, hold), 0u);
     EXPECT_LT(Seconds(start), 0.1);
     std::this_thread::sleep_for(std::chrono::milliseconds(500)); // well inside the drip
     start = Clock::now();

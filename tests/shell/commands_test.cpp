@@ -166,8 +166,8 @@ TEST_F(CommandsTest, ProgramWithAnEmptyPathIsMissingAndTheNextKeepsItsId) {
             items.emplace_back(a->data().toUInt(), a->text());
     EXPECT_EQ(items,
               (std::vector<std::pair<uint32_t, QString>>{{IDM_PROGRAMMAINT, "Program &Maint..."},
-                                                         {IDM_PROGRAM_FIRST, "Third"},
-                                                         {IDM_PROGRAM_FIRST + 2, "First"}}));
+                                                         {IDM_PROGRAMFIRST, "Third"},
+                                                         {IDM_PROGRAMFIRST + 2, "First"}}));
 }
 
 TEST_F(CommandsTest, DriveTwoPickedAsFBecomesTheSecondLetterAndRefreshes) {

@@ -407,8 +407,8 @@ TEST_F(StatusWindowTest, PopupMenuIsBuiltFromItsTable) {
     ASSERT_NE(programs, nullptr);
     ASSERT_EQ(programs->actions().size(), 12);
     EXPECT_EQ(programs->actions()[2]->text(), "OS/2 Command");
-    EXPECT_EQ(programs->actions()[2]->data().toUInt(), IDM_PROGRAM_FIRST);
-    EXPECT_EQ(programs->actions()[11]->data().toUInt(), IDM_PROGRAM_FIRST + 9);
+    EXPECT_EQ(programs->actions()[2]->data().toUInt(), IDM_PROGRAMFIRST);
+    EXPECT_EQ(programs->actions()[11]->data().toUInt(), IDM_PROGRAMFIRST + 9);
     // No battery device: Sleep is disabled; no log file: view and delete are disabled.
     EXPECT_FALSE(MenuItemById(menu, IDM_SLEEP)->isEnabled());
     EXPECT_EQ(MenuItemById(menu, IDM_STARTLOG)->text(), "&Start Log");

@@ -500,7 +500,7 @@ TEST_F(PmaintTest, ProgramsSubmenuIdsFollowTheListIndex) {
     ASSERT_NE(programs, nullptr);
     std::vector<uint32_t> ids;
     for (QAction* a : programs->actions())
-        if (!a->isSeparator() && a->data().toUInt() >= IDM_PROGRAM_FIRST)
+        if (!a->isSeparator() && a->data().toUInt() >= IDM_PROGRAMFIRST)
             ids.push_back(a->data().toUInt());
     ASSERT_EQ(ids.size(), 28u);
     EXPECT_EQ(ids[2], 5354u);
