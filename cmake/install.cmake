@@ -67,6 +67,13 @@ if(TARGET korvane)
           DESTINATION ${KORVANE_LIBEXEC_DIR})
   install(FILES ${CMAKE_BINARY_DIR}/share/applications/korvane.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  # KWin offers its window list and lock keys only to a program whose desktop entry names
+  # them, matched by the path of the process that connects: korvane-status, not korvane.
+  set(KORVANE_STATUS ${CMAKE_INSTALL_FULL_LIBEXECDIR}/korvane/korvane-status)
+  configure_file(${CMAKE_SOURCE_DIR}/data/korvane-status.desktop.in
+                 ${CMAKE_BINARY_DIR}/share/applications/korvane-status.desktop @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/share/applications/korvane-status.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   # The autostart directory belongs to the system configuration: /etc/xdg for /usr. Only with
   # KORVANE_AUTOSTART (CMakeLists.txt) is it part of the default install; it is always the
   # component "autostart" (cmake --install BUILD --component autostart).

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/linux/wayland_keystate.h"
 #include "platform/linux/wayland_toplevels.h"
 #include "pm/desktopactions.h"
 #include "pm/pmdef.h"
@@ -83,5 +84,40 @@ int WaylandSetTopWindowPos(uint64_t id, uint32_t flags) {
 }
 
 int WaylandActivatePid(bool (*owns)(uint32_t pid, void* data), void* data) {
-    return host::SwayFocusPid(owns, data);
+    if (int done = host::SwayFocusPid(owns, data); done >= 0)
+        return done;
+    // KDE's list carries each window's process; wlroots' carries none (0).
+    host::WaylandToplevels* list = List();
+    if (!list || !list->Sync())
+        return -1;
+    bool pids = false;
+    for (const host::WaylandToplevel& t : list->List()) {
+        pids = pids || t.pid != 0;
+        if (t.pid != 0 && owns(t.pid, data))
+            return list->Activate(t.id) ? 1 : -1;
+    }
+    return pids ? 0 : -1;
+}
+
+bool WatchWaylandLockKeys(void (*onChange)(uint16_t shiftState)) {
+    static std::unique_ptr<host::WaylandKeyState> keys;
+    if (keys || !qApp)
+        return bool(keys);
+    keys = host::WaylandKeyState::Connect();
+    if (!keys)
+        return false;
+    onChange(keys->ShiftState());
+    auto* notifier = new QSocketNotifier(keys->Fd(), QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [notifier, onChange] {
+        uint16_t before = keys->ShiftState();
+        if (!keys->Dispatch()) {
+            // KWin went: the keys are no longer known (the LEDs answer, where readable).
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+            keys.reset();
+            onChange(0xffff);
+        } else if (keys->ShiftState() != before)
+            onChange(keys->ShiftState());
+    });
+    return true;
 }

@@ -25,3 +25,6 @@ int WaylandSetTopWindowPos(uint64_t, uint32_t) {
 int WaylandActivatePid(bool (*)(uint32_t, void*), void*) {
     return -1;
 }
+bool WatchWaylandLockKeys(void (*)(uint16_t)) {
+    return false;
+}

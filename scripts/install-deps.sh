@@ -14,7 +14,8 @@ PKGS=(
   desktop-file-utils man-db groff-base bsdextrautils mandoc binutils
   python3 locales mount dpkg-dev debhelper lintian bash-completion
   prometheus-node-exporter prometheus
-  libwayland-dev wayland-protocols libxkbcommon-dev qt6-wayland sway grim foot weston
+  libwayland-dev wayland-protocols plasma-wayland-protocols libxkbcommon-dev qt6-wayland
+  sway grim foot weston kwin-wayland
 )
 missing=()
 for p in "${PKGS[@]}"; do

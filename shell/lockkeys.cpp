@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/keyboard.h"
+#include "pm/waylanddesktop.h"
 #include "pm/x11desktop.h"
 
 namespace {
@@ -16,6 +17,8 @@ namespace {
 host::X11Indicators gIndicators; // where the lock keys sit, set once before the watch starts
 std::atomic<bool> gWatching{false};
 std::atomic<uint16_t> gShiftState{0};
+constexpr uint16_t Unknown = 0xffff;
+std::atomic<uint16_t> gWaylandState{Unknown}; // as the compositor told it, where it does
 void (*gOnChange)() = nullptr;
 
 uint16_t ShiftStateOf(uint32_t indicators) {
@@ -30,10 +33,20 @@ uint16_t ShiftStateOf(uint32_t indicators) {
 }
 
 bool Provider(uint16_t* shiftState) {
-    if (!gWatching.load())
+    if (gWatching.load()) {
+        *shiftState = gShiftState.load();
+        return true;
+    }
+    uint16_t w = gWaylandState.load();
+    if (w == Unknown)
         return false;
-    *shiftState = gShiftState.load();
+    *shiftState = w;
     return true;
+}
+
+void WaylandChanged(uint16_t state) {
+    if (gWaylandState.exchange(state) != state && gOnChange)
+        gOnChange();
 }
 
 class IndicatorFilter : public QAbstractNativeEventFilter {
@@ -58,8 +71,13 @@ bool WatchLockKeys(void (*onChange)()) {
         return true;
     // A few round trips, once: where each lock key sits and how it stands now.
     host::X11Indicators found;
-    if (!host::X11QueryIndicators(QtXDisplay(), found))
-        return false;
+    if (!host::X11QueryIndicators(QtXDisplay(), found)) {
+        // Natively on Wayland: KWin tells them; other compositors do not (the LEDs, then).
+        if (QtXDisplay() || !WatchWaylandLockKeys(WaylandChanged))
+            return false;
+        SetLockKeyProvider(Provider);
+        return true;
+    }
     gIndicators = found;
     gShiftState.store(ShiftStateOf(found.state));
     if (!host::X11SelectIndicatorEvents(QtXDisplay()))

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include "plasma-window-management-client-protocol.h"
 #include "platform/linux/wayland_roundtrip.h"
 #include "platform/linux/wayland_wlr.h"
 
@@ -26,8 +27,10 @@ constexpr uint32_t StateMinimized = 1, StateActivated = 2;
 
 struct Handle {
     wl_proxy* proxy = nullptr;
-    WaylandToplevel shown;   // as of its last "done"
-    WaylandToplevel pending; // what has come since
+    bool plasma = false;      // an org_kde_plasma_window, else a wlr handle
+    bool skipTaskbar = false; // KDE's: kept out of task lists (panels, the desktop)
+    WaylandToplevel shown;    // as of its last "done"
+    WaylandToplevel pending;  // what has come since
     bool done = false, closed = false;
 };
 
@@ -35,7 +38,8 @@ struct Handle {
 
 struct WaylandToplevels::State {
     wl_display* display = nullptr;
-    wl_proxy* manager = nullptr;
+    wl_proxy* manager = nullptr;                        // wlr's list
+    org_kde_plasma_window_management* plasma = nullptr; // else KDE's
     wl_seat* seat = nullptr;
     std::vector<std::unique_ptr<Handle>> handles;
     uint64_t next = 1;
@@ -47,6 +51,8 @@ struct WaylandToplevels::State {
                 wl_proxy_destroy(h->proxy);
         if (manager)
             wl_proxy_destroy(manager);
+        if (plasma)
+            wl_proxy_destroy(reinterpret_cast<wl_proxy*>(plasma));
         if (seat)
             wl_seat_destroy(seat);
         if (display)
@@ -126,6 +132,86 @@ struct ManagerListener {
 };
 const ManagerListener TheManagerListener = {NewToplevel, Finished};
 
+// KDE's window list (org_kde_plasma_window_management): each window an org_kde_plasma_window,
+// complete at its initial_state and changed by each event after it (there is no "done").
+constexpr uint32_t PlasmaActive = ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE,
+                   PlasmaMinimized = ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_MINIMIZED,
+                   PlasmaSkipTaskbar = ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_SKIPTASKBAR;
+
+void PlasmaChanged(Handle* h) {
+    if (h->done)
+        h->shown = h->pending;
+}
+void PlasmaTitle(void* data, org_kde_plasma_window*, const char* title) {
+    auto* h = static_cast<Handle*>(data);
+    h->pending.title = title ? title : "";
+    PlasmaChanged(h);
+}
+void PlasmaAppId(void* data, org_kde_plasma_window*, const char* id) {
+    auto* h = static_cast<Handle*>(data);
+    h->pending.appId = id ? id : "";
+    PlasmaChanged(h);
+}
+void PlasmaState(void* data, org_kde_plasma_window*, uint32_t flags) {
+    auto* h = static_cast<Handle*>(data);
+    h->pending.minimized = flags & PlasmaMinimized;
+    h->pending.activated = flags & PlasmaActive;
+    h->skipTaskbar = flags & PlasmaSkipTaskbar;
+    PlasmaChanged(h);
+}
+void PlasmaPid(void* data, org_kde_plasma_window*, uint32_t pid) {
+    auto* h = static_cast<Handle*>(data);
+    h->pending.pid = pid;
+    PlasmaChanged(h);
+}
+void PlasmaUnmapped(void* data, org_kde_plasma_window*) {
+    auto* h = static_cast<Handle*>(data);
+    h->done = false;
+    h->closed = true;
+}
+void PlasmaInitial(void* data, org_kde_plasma_window*) {
+    auto* h = static_cast<Handle*>(data);
+    if (!h->closed) {
+        h->done = true;
+        h->shown = h->pending;
+    }
+}
+void PlasmaInt(void*, org_kde_plasma_window*, int32_t) {}
+void PlasmaString(void*, org_kde_plasma_window*, const char*) {}
+void PlasmaNothing(void*, org_kde_plasma_window*) {}
+void PlasmaParent(void*, org_kde_plasma_window*, org_kde_plasma_window*) {}
+void PlasmaGeometry(void*, org_kde_plasma_window*, int32_t, int32_t, uint32_t, uint32_t) {}
+void PlasmaMenu(void*, org_kde_plasma_window*, const char*, const char*) {}
+const org_kde_plasma_window_listener ThePlasmaWindowListener = {
+    PlasmaTitle,   PlasmaAppId,  PlasmaState,    PlasmaInt,     PlasmaString, PlasmaUnmapped,
+    PlasmaInitial, PlasmaParent, PlasmaGeometry, PlasmaNothing, PlasmaPid,    PlasmaString,
+    PlasmaString,  PlasmaMenu,   PlasmaString,   PlasmaString,  PlasmaString};
+
+void AddPlasmaWindow(State* s, org_kde_plasma_window* w) {
+    auto h = std::make_unique<Handle>();
+    h->proxy = reinterpret_cast<wl_proxy*>(w);
+    h->plasma = true;
+    h->pending.id = s->next++;
+    org_kde_plasma_window_add_listener(w, &ThePlasmaWindowListener, h.get());
+    s->handles.push_back(std::move(h));
+}
+void PlasmaShowDesktop(void*, org_kde_plasma_window_management*, uint32_t) {}
+// Before version 13 windows come by number alone; from it, by number and uuid (the number
+// deprecated): each window is asked for once.
+void PlasmaWindow(void* data, org_kde_plasma_window_management* m, uint32_t id) {
+    if (org_kde_plasma_window_management_get_version(m) < 13)
+        AddPlasmaWindow(static_cast<State*>(data),
+                        org_kde_plasma_window_management_get_window(m, id));
+}
+void PlasmaWindowUuid(void* data, org_kde_plasma_window_management* m, uint32_t, const char* uuid) {
+    AddPlasmaWindow(static_cast<State*>(data),
+                    org_kde_plasma_window_management_get_window_by_uuid(m, uuid));
+}
+void PlasmaStacking(void*, org_kde_plasma_window_management*, wl_array*) {}
+void PlasmaStackingUuid(void*, org_kde_plasma_window_management*, const char*) {}
+const org_kde_plasma_window_management_listener ThePlasmaListener = {
+    PlasmaShowDesktop, PlasmaWindow, PlasmaStacking, PlasmaStackingUuid, PlasmaWindowUuid};
+
 void Global(void* data, wl_registry* r, uint32_t name, const char* iface, uint32_t version) {
     auto* s = static_cast<State*>(data);
     if (strcmp(iface, zwlr_foreign_toplevel_manager_v1_interface.name) == 0 && !s->manager) {
@@ -135,6 +221,10 @@ void Global(void* data, wl_registry* r, uint32_t name, const char* iface, uint32
             s->manager,
             reinterpret_cast<void (**)(void)>(const_cast<ManagerListener*>(&TheManagerListener)),
             s);
+    } else if (strcmp(iface, org_kde_plasma_window_management_interface.name) == 0 && !s->plasma) {
+        s->plasma = static_cast<org_kde_plasma_window_management*>(wl_registry_bind(
+            r, name, &org_kde_plasma_window_management_interface, std::min(version, 16u)));
+        org_kde_plasma_window_management_add_listener(s->plasma, &ThePlasmaListener, s);
     } else if (strcmp(iface, wl_seat_interface.name) == 0 && !s->seat)
         s->seat = static_cast<wl_seat*>(wl_registry_bind(r, name, &wl_seat_interface, 1));
 }
@@ -144,10 +234,15 @@ const wl_registry_listener RegistryListener = {Global, GlobalRemove};
 // Drops the windows that were closed, as the protocol asks: their handles destroyed.
 void Prune(State& s) {
     for (size_t i = 0; i < s.handles.size();) {
-        if (s.handles[i]->closed) {
-            wl_proxy_marshal_flags(s.handles[i]->proxy, 7, nullptr,
-                                   wl_proxy_get_version(s.handles[i]->proxy),
-                                   WL_MARSHAL_FLAG_DESTROY);
+        Handle& h = *s.handles[i];
+        if (h.closed) {
+            if (!h.plasma)
+                wl_proxy_marshal_flags(h.proxy, 7, nullptr, wl_proxy_get_version(h.proxy),
+                                       WL_MARSHAL_FLAG_DESTROY);
+            else if (wl_proxy_get_version(h.proxy) >= 4)
+                org_kde_plasma_window_destroy(reinterpret_cast<org_kde_plasma_window*>(h.proxy));
+            else
+                wl_proxy_destroy(h.proxy);
             s.handles.erase(s.handles.begin() + long(i));
         } else
             ++i;
@@ -169,8 +264,14 @@ std::unique_ptr<WaylandToplevels> WaylandToplevels::Connect() {
         return nullptr;
     wl_registry* r = wl_display_get_registry(s->display);
     wl_registry_add_listener(r, &RegistryListener, s.get());
-    bool ok = WaylandRoundtrip(s->display, AnswerMs) && s->manager && s->seat &&
-              WaylandRoundtrip(s->display, AnswerMs);
+    // wlr's list where there is one; KDE's only where it is absent (Plasma has no other).
+    bool ok = WaylandRoundtrip(s->display, AnswerMs) && (s->manager || s->plasma) && s->seat;
+    if (ok && s->manager && s->plasma) {
+        wl_proxy_destroy(reinterpret_cast<wl_proxy*>(s->plasma));
+        s->plasma = nullptr;
+    }
+    // The windows, then what each of them is (KDE's come in a second exchange).
+    ok = ok && WaylandRoundtrip(s->display, AnswerMs) && WaylandRoundtrip(s->display, AnswerMs);
     wl_registry_destroy(r);
     if (!ok)
         return nullptr;
@@ -196,7 +297,7 @@ bool WaylandToplevels::Sync() {
 std::vector<WaylandToplevel> WaylandToplevels::List() const {
     std::vector<WaylandToplevel> out;
     for (const auto& h : s_->handles)
-        if (h->done)
+        if (h->done && !h->skipTaskbar)
             out.push_back(h->shown);
     return out;
 }
@@ -205,9 +306,14 @@ bool WaylandToplevels::Activate(uint64_t id) {
     Handle* h = s_->Find(id);
     if (!h)
         return false;
-    if (h->shown.minimized)
-        wl_proxy_marshal_flags(h->proxy, 3, nullptr, wl_proxy_get_version(h->proxy), 0);
-    wl_proxy_marshal_flags(h->proxy, 4, nullptr, wl_proxy_get_version(h->proxy), 0, s_->seat);
+    if (h->plasma)
+        org_kde_plasma_window_set_state(reinterpret_cast<org_kde_plasma_window*>(h->proxy),
+                                        PlasmaActive | PlasmaMinimized, PlasmaActive);
+    else {
+        if (h->shown.minimized)
+            wl_proxy_marshal_flags(h->proxy, 3, nullptr, wl_proxy_get_version(h->proxy), 0);
+        wl_proxy_marshal_flags(h->proxy, 4, nullptr, wl_proxy_get_version(h->proxy), 0, s_->seat);
+    }
     return wl_display_flush(s_->display) >= 0;
 }
 
@@ -215,7 +321,12 @@ bool WaylandToplevels::SetMinimized(uint64_t id, bool minimized) {
     Handle* h = s_->Find(id);
     if (!h)
         return false;
-    wl_proxy_marshal_flags(h->proxy, minimized ? 2 : 3, nullptr, wl_proxy_get_version(h->proxy), 0);
+    if (h->plasma)
+        org_kde_plasma_window_set_state(reinterpret_cast<org_kde_plasma_window*>(h->proxy),
+                                        PlasmaMinimized, minimized ? PlasmaMinimized : 0);
+    else
+        wl_proxy_marshal_flags(h->proxy, minimized ? 2 : 3, nullptr, wl_proxy_get_version(h->proxy),
+                               0);
     return wl_display_flush(s_->display) >= 0;
 }
 

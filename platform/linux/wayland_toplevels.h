@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The compositor's list of top-level windows (zwlr_foreign_toplevel_manager_v1), on a
-// connection of its own: titles, app ids, minimised or not; activating and minimising one.
-// The protocol carries no process id; sway's IPC does (SwayFocusPid).
+// The compositor's list of top-level windows, on a connection of its own: titles, app ids,
+// minimised or not; activating and minimising one. wlroots' list
+// (zwlr_foreign_toplevel_manager_v1) carries no process id, sway's IPC does (SwayFocusPid);
+// KDE's (org_kde_plasma_window_management, asked where wlroots' is absent) carries it, and
+// KWin offers it only to programs whose desktop entry names it (X-KDE-Wayland-Interfaces).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -13,6 +15,7 @@ namespace host {
 struct WaylandToplevel {
     uint64_t id = 0; // ours, unique for the connection's life
     std::string title, appId;
+    uint32_t pid = 0; // 0: not known (wlroots' list)
     bool minimized = false, activated = false;
 };
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// wlclick: a virtual pointer and keyboard (zwlr_virtual_pointer_v1, zwp_virtual_keyboard_v1),
-// the tests' hands on a headless compositor, which has no input devices. It reads commands,
+// wlclick: a virtual pointer and keyboard (zwlr_virtual_pointer_v1, zwp_virtual_keyboard_v1;
+// on KWin its fake input, org_kde_kwin_fake_input, which it offers only to programs whose
+// desktop entry names it), the tests' hands on a headless compositor, which has no input
+// devices. It reads commands,
 // one a line, from standard input:
 //   X Y BUTTON...   moves to X,Y of the first output and clicks each button in turn (left,
 //                   right, both: pressed together), as a user would
@@ -20,6 +22,7 @@
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include "fake-input-client-protocol.h"
 #include "platform/linux/wayland_wlr.h"
 
 namespace {
@@ -27,6 +30,7 @@ namespace {
 struct Globals {
     wl_proxy* manager = nullptr;
     wl_proxy* keyboards = nullptr;
+    org_kde_kwin_fake_input* fake = nullptr;
     wl_seat* seat = nullptr;
     wl_output* output = nullptr;
     int width = 0, height = 0;
@@ -51,6 +55,9 @@ void Global(void* data, wl_registry* r, uint32_t name, const char* iface, uint32
     else if (strcmp(iface, zwp_virtual_keyboard_manager_v1_interface.name) == 0)
         g->keyboards = static_cast<wl_proxy*>(
             wl_registry_bind(r, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
+    else if (strcmp(iface, org_kde_kwin_fake_input_interface.name) == 0 && version >= 4)
+        g->fake = static_cast<org_kde_kwin_fake_input*>(
+            wl_registry_bind(r, name, &org_kde_kwin_fake_input_interface, 4));
     else if (strcmp(iface, wl_seat_interface.name) == 0 && !g->seat)
         g->seat = static_cast<wl_seat*>(wl_registry_bind(r, name, &wl_seat_interface, 1));
     else if (strcmp(iface, wl_output_interface.name) == 0 && !g->output) {
@@ -83,6 +90,46 @@ wl_proxy* MakeKeyboard(const Globals& g) {
     return k;
 }
 
+// The same commands through KWin's fake input: positions in the compositor's space (the
+// first output at 0,0), keys as evdev codes.
+int FakeInput(wl_display* d, org_kde_kwin_fake_input* f) {
+    org_kde_kwin_fake_input_authenticate(f, "wlclick", "the tests' pointer and keyboard");
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::istringstream in(line);
+        int x = 0, y = 0;
+        if (line.rfind("key ", 0) == 0) {
+            in.ignore(4);
+            for (uint32_t code; in >> code;) {
+                org_kde_kwin_fake_input_keyboard_key(f, code, WL_KEYBOARD_KEY_STATE_PRESSED);
+                org_kde_kwin_fake_input_keyboard_key(f, code, WL_KEYBOARD_KEY_STATE_RELEASED);
+            }
+        } else if (!(in >> x >> y)) {
+            fprintf(stderr, "wlclick: not X Y BUTTON...: %s\n", line.c_str());
+            return 2;
+        } else {
+            org_kde_kwin_fake_input_pointer_motion_absolute(f, wl_fixed_from_int(x),
+                                                            wl_fixed_from_int(y));
+            for (std::string what; in >> what;) {
+                bool left = what == "left" || what == "both";
+                bool right = what == "right" || what == "both";
+                for (uint32_t state : {1u, 0u}) {
+                    if (left)
+                        org_kde_kwin_fake_input_button(f, BTN_LEFT, state);
+                    if (right)
+                        org_kde_kwin_fake_input_button(f, BTN_RIGHT, state);
+                }
+            }
+        }
+        if (wl_display_roundtrip(d) < 0)
+            return 1;
+        printf("ok\n");
+        fflush(stdout);
+    }
+    wl_display_disconnect(d);
+    return 0;
+}
+
 } // namespace
 
 int main() {
@@ -96,8 +143,10 @@ int main() {
     wl_registry_add_listener(reg, &RegistryListener, &g);
     wl_display_roundtrip(d);
     wl_display_roundtrip(d);
+    if (g.fake && !g.manager)
+        return FakeInput(d, g.fake);
     if (!g.manager || !g.keyboards || !g.seat || g.width <= 0) {
-        fprintf(stderr, "wlclick: no virtual pointer, keyboard, seat or output\n");
+        fprintf(stderr, "wlclick: no virtual pointer, keyboard, seat or output, nor fake input\n");
         return 1;
     }
     // On the first output, whose size the coordinates are given in, however many there are.

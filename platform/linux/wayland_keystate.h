@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+// The lock keys as KWin tells them (org_kde_kwin_keystate), on a connection of its own: the
+// one Wayland source of them for a program without the keyboard focus. KWin offers it only
+// to programs whose desktop entry names it (X-KDE-Wayland-Interfaces).
+#pragma once
+#include <cstdint>
+#include <memory>
+
+namespace host {
+
+class WaylandKeyState {
+  public:
+    // nullptr when there is no Wayland display, it offers no key states, or it sent none.
+    static std::unique_ptr<WaylandKeyState> Connect();
+    ~WaylandKeyState();
+    WaylandKeyState(const WaylandKeyState&) = delete;
+    WaylandKeyState& operator=(const WaylandKeyState&) = delete;
+
+    int Fd() const;
+    // Reads what the compositor sent (when Fd is readable); false when the connection is lost.
+    bool Dispatch();
+    // KBDSTF_CAPSLOCK_ON, KBDSTF_NUMLOCK_ON, KBDSTF_SCROLLLOCK_ON (platform/keyboard.h) as of
+    // the last change; a latched key counts as on.
+    uint16_t ShiftState() const;
+
+    struct State;
+
+  private:
+    explicit WaylandKeyState(std::unique_ptr<State> s);
+    std::unique_ptr<State> s_;
+};
+
+} // namespace host
