@@ -25,6 +25,7 @@
 #include "pm/frame.h"
 #include "pm/help.h"
 #include "services/spool_worker.h"
+#include "shell/displaylost.h"
 #include "shell/endsignals.h"
 #include "shell/linesurface.h"
 #include "shell/metrics.h"
@@ -72,8 +73,8 @@ class QuitFilter : public QObject {
     }
 };
 
-// The display can go away under the program (the X server ends): the toolkit then exits at
-// once, and the settings are saved here as the shutdown would have.
+// The display can go away under the program (the X server or the compositor ends): the
+// toolkit then exits at once, and the settings are saved here as the shutdown would have.
 void SaveAtExit() {
     if (!ShutDownDone && SettingsLoaded && AppState.Settings.AutoSave)
         SaveSettings();
@@ -124,6 +125,7 @@ int StartUp(QApplication& app) {
     PmFrame* frame = CreateStatusWindow(Surface.get());
     SettingsLoaded = true;
     atexit(SaveAtExit);
+    SaveWhenWaylandConnectionBreaks(SaveAtExit);
     AddSwitchEntry(frame->Client()->Handle(), StatusTitle);
     return 0;
 }

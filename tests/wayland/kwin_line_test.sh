@@ -172,7 +172,11 @@ rc=0
 [ "$rc" -eq 1 ] || fail "a second copy ended with $rc, not 1: $(cat "$work/second.log")"
 kill -0 "$first" || fail "the first copy died"
 
-# The compositor ends: korvane ends too.
+# The compositor ends: korvane ends too, its settings saved as at a normal end.
+ini="$work/start/korvane.ini"
+before=$(stat -c "%i %y" "$ini") || fail "no settings stored at the start"
 kill "$kwin"
 timeout 20 tail --pid="$first" -f /dev/null || fail "korvane still runs without its compositor"
+[ "$(stat -c "%i %y" "$ini")" != "$before" ] ||
+    fail "the settings were not saved when the compositor ended: $(tail -3 "$work/first.log")"
 echo "PASS"

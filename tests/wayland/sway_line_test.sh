@@ -170,8 +170,15 @@ wait_for 10 on_second || fail "the line did not move to the other screen: $(as_u
 sharp() { as_user grim -o HEADLESS-2 -t ppm "$work/second.ppm" && check sharp "$work/second.ppm" $((2 * height)); }
 wait_for 10 sharp || fail "the line is not drawn at the second screen's scale: $(check sharp "$work/second.ppm" $((2 * height)))"
 
-# The compositor ends: korvane ends too, rather than run on without its display. (Qt's
-# Wayland platform ends the process at once, before korvane can save its settings.)
+# The compositor ends: korvane ends too, rather than run on without its display, and saves
+# its settings as at a normal end (Qt's Wayland platform ends the process itself, running no
+# exit handler): the stored settings are written anew (a file of another time in their place;
+# the inode alone may come back, as a save replaces the file more than once).
+ini="$work/start/korvane.ini"
+[ -s "$ini" ] || fail "no settings stored at the start"
+before=$(stat -c "%i %y" "$ini")
 kill "${pids[0]}"
 timeout 20 tail --pid="$first" -f /dev/null || fail "korvane still runs without its compositor"
+[ -s "$ini" ] && [ "$(stat -c "%i %y" "$ini")" != "$before" ] ||
+    fail "the settings were not saved when the compositor ended: $(tail -3 "$work/first.log")"
 echo "PASS"
