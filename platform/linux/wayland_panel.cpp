@@ -29,6 +29,10 @@ struct Buffer {
     size_t size = 0;
     int width = 0, height = 0, stride = 0;
     bool busy = false;
+    // Where it differs from the frame last shown (device pixels): what was damaged since it
+    // was shown itself. Unknown (whole) until it has been shown once.
+    std::vector<PanelRect> stale;
+    bool whole = true;
 };
 
 void ReleaseBuffer(void* data, wl_buffer*) {
@@ -42,6 +46,7 @@ struct Buffers {
     Buffer* shown = nullptr;
     Buffer* painting = nullptr;
     int scale = 1;
+    int presentedScale = 0; // the surface's, as last set (0: set it at the next frame)
 
     void Clear() {
         for (auto& b : all) {
@@ -52,6 +57,7 @@ struct Buffers {
         }
         all.clear();
         shown = painting = nullptr;
+        presentedScale = 0;
     }
     ~Buffers() { Clear(); }
 
@@ -83,6 +89,26 @@ struct Buffers {
         return all.back().get();
     }
 
+    // Brings `b` to the frame last shown: only the parts painted since it was shown itself
+    // (a few cells a second), the whole frame where that is not known or they are many.
+    static void CatchUp(Buffer& b, const Buffer& from) {
+        if (b.whole || b.stale.size() > 32) {
+            memcpy(b.data, from.data, b.size);
+        } else {
+            for (const PanelRect& r : b.stale) {
+                const int x0 = std::clamp(r.x, 0, b.width), x1 = std::clamp(r.x + r.w, 0, b.width);
+                const int y0 = std::clamp(r.y, 0, b.height),
+                          y1 = std::clamp(r.y + r.h, 0, b.height);
+                for (int y = y0; y < y1 && x1 > x0; ++y)
+                    memcpy(b.data + size_t(y) * size_t(b.stride) + size_t(x0) * 4,
+                           from.data + size_t(y) * size_t(from.stride) + size_t(x0) * 4,
+                           size_t(x1 - x0) * 4);
+            }
+        }
+        b.stale.clear();
+        b.whole = false;
+    }
+
     // A free buffer of the size holding the frame last shown (a few are enough: the
     // compositor gives each back once it has the pixels).
     // w and h in surface pixels; the buffer has scale times as many each way.
@@ -103,21 +129,31 @@ struct Buffers {
         painting = free;
         if (!free)
             return {};
-        if (shown && shown != free)
-            memcpy(free->data, shown->data, free->size);
-        else if (!shown)
+        if (!shown)
             memset(free->data, 0, free->size);
+        else if (shown != free)
+            CatchUp(*free, *shown);
         return {free->data, w, h, free->stride, scale};
     }
 
     void Present(wl_surface* surface, const std::vector<PanelRect>& damage) {
         if (!painting)
             return;
-        wl_surface_set_buffer_scale(surface, scale);
+        if (scale != presentedScale) {
+            wl_surface_set_buffer_scale(surface, scale);
+            presentedScale = scale;
+        }
         wl_surface_attach(surface, painting->buffer, 0, 0);
-        for (const PanelRect& r : damage)
-            wl_surface_damage_buffer(surface, r.x * scale, r.y * scale, r.w * scale, r.h * scale);
+        for (const PanelRect& r : damage) {
+            const PanelRect d{r.x * scale, r.y * scale, r.w * scale, r.h * scale};
+            wl_surface_damage_buffer(surface, d.x, d.y, d.w, d.h);
+            for (auto& b : all)
+                if (b.get() != painting && !b->whole)
+                    b->stale.push_back(d);
+        }
         wl_surface_commit(surface);
+        painting->stale.clear();
+        painting->whole = false;
         painting->busy = true;
         shown = painting;
         painting = nullptr;
