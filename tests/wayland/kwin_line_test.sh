@@ -39,8 +39,12 @@ entry windows_probe "$probe" org_kde_plasma_window_management,org_kde_kwin_keyst
 cp "$(command -v kwin_wayland)" "$work/kwin_wayland"
 [ ${#as[@]} -eq 0 ] || chown -R 65534:65534 "$work"
 
+# A bare environment (none of the caller's displays or buses), but the sanitizers' settings.
 user_env=(env -i PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$work/run" HOME="$work/home" LANG=C.UTF-8
           DBUS_SESSION_BUS_ADDRESS="unix:path=$work/run/bus")
+for v in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
+    [ -z "${!v+set}" ] || user_env+=("$v=${!v}")
+done
 "${as[@]}" "${user_env[@]}" dbus-daemon --session --address="unix:path=$work/run/bus" --nofork \
     --nopidfile >"$work/dbus.log" 2>&1 &
 pids+=($!)
