@@ -15,7 +15,7 @@ PKGS=(
   python3 locales mount dpkg-dev debhelper lintian bash-completion
   prometheus-node-exporter prometheus
   libwayland-dev wayland-protocols plasma-wayland-protocols libxkbcommon-dev qt6-wayland
-  sway grim foot weston kwin-wayland
+  sway grim foot weston kwin-wayland dbus-daemon dbus-bin
 )
 missing=()
 for p in "${PKGS[@]}"; do
