@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/keyboard.h"
 #include "platform/linux/wayland_keystate.h"
 #include "platform/linux/wayland_toplevels.h"
 #include "pm/desktopactions.h"
@@ -99,6 +100,15 @@ int WaylandActivatePid(bool (*owns)(uint32_t pid, void* data), void* data) {
     return pids ? 0 : -1;
 }
 
+namespace {
+
+uint16_t ShiftStateOf(const host::WaylandLockKeys& k) {
+    return uint16_t((k.caps ? KBDSTF_CAPSLOCK_ON : 0) | (k.num ? KBDSTF_NUMLOCK_ON : 0) |
+                    (k.scroll ? KBDSTF_SCROLLLOCK_ON : 0));
+}
+
+} // namespace
+
 bool WatchWaylandLockKeys(void (*onChange)(uint16_t shiftState)) {
     static std::unique_ptr<host::WaylandKeyState> keys;
     if (keys || !qApp)
@@ -106,18 +116,18 @@ bool WatchWaylandLockKeys(void (*onChange)(uint16_t shiftState)) {
     keys = host::WaylandKeyState::Connect();
     if (!keys)
         return false;
-    onChange(keys->ShiftState());
+    onChange(ShiftStateOf(keys->Keys()));
     auto* notifier = new QSocketNotifier(keys->Fd(), QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [notifier, onChange] {
-        uint16_t before = keys->ShiftState();
+        const host::WaylandLockKeys before = keys->Keys();
         if (!keys->Dispatch()) {
             // KWin went: the keys are no longer known (the LEDs answer, where readable).
             notifier->setEnabled(false);
             notifier->deleteLater();
             keys.reset();
             onChange(0xffff);
-        } else if (keys->ShiftState() != before)
-            onChange(keys->ShiftState());
+        } else if (!(keys->Keys() == before))
+            onChange(ShiftStateOf(keys->Keys()));
     });
     return true;
 }

@@ -6,7 +6,6 @@
 #include <wayland-client.h>
 
 #include "keystate-client-protocol.h"
-#include "platform/keyboard.h"
 #include "platform/linux/wayland_roundtrip.h"
 
 namespace host {
@@ -18,7 +17,7 @@ constexpr int AnswerMs = 2000;
 struct WaylandKeyState::State {
     wl_display* display = nullptr;
     org_kde_kwin_keystate* keystate = nullptr;
-    uint16_t shift = 0;
+    WaylandLockKeys keys;
     bool heard = false;
 
     ~State() {
@@ -37,14 +36,13 @@ using State = WaylandKeyState::State;
 
 void Changed(void* data, org_kde_kwin_keystate*, uint32_t key, uint32_t state) {
     auto* s = static_cast<State*>(data);
-    uint16_t bit = key == ORG_KDE_KWIN_KEYSTATE_KEY_CAPSLOCK     ? KBDSTF_CAPSLOCK_ON
-                   : key == ORG_KDE_KWIN_KEYSTATE_KEY_NUMLOCK    ? KBDSTF_NUMLOCK_ON
-                   : key == ORG_KDE_KWIN_KEYSTATE_KEY_SCROLLLOCK ? KBDSTF_SCROLLLOCK_ON
-                                                                 : 0;
-    if (state == ORG_KDE_KWIN_KEYSTATE_STATE_UNLOCKED)
-        s->shift &= uint16_t(~bit);
-    else
-        s->shift |= bit;
+    const bool on = state != ORG_KDE_KWIN_KEYSTATE_STATE_UNLOCKED;
+    if (key == ORG_KDE_KWIN_KEYSTATE_KEY_CAPSLOCK)
+        s->keys.caps = on;
+    else if (key == ORG_KDE_KWIN_KEYSTATE_KEY_NUMLOCK)
+        s->keys.num = on;
+    else if (key == ORG_KDE_KWIN_KEYSTATE_KEY_SCROLLLOCK)
+        s->keys.scroll = on;
     s->heard = true;
 }
 const org_kde_kwin_keystate_listener KeyStateListener = {Changed};
@@ -95,8 +93,8 @@ bool WaylandKeyState::Dispatch() {
     return wl_display_dispatch(s_->display) >= 0 && wl_display_flush(s_->display) >= 0;
 }
 
-uint16_t WaylandKeyState::ShiftState() const {
-    return s_->shift;
+WaylandLockKeys WaylandKeyState::Keys() const {
+    return s_->keys;
 }
 
 } // namespace host

@@ -3,10 +3,14 @@
 // one Wayland source of them for a program without the keyboard focus. KWin offers it only
 // to programs whose desktop entry names it (X-KDE-Wayland-Interfaces).
 #pragma once
-#include <cstdint>
 #include <memory>
 
 namespace host {
+
+struct WaylandLockKeys {
+    bool caps = false, num = false, scroll = false;
+    bool operator==(const WaylandLockKeys&) const = default;
+};
 
 class WaylandKeyState {
   public:
@@ -19,9 +23,8 @@ class WaylandKeyState {
     int Fd() const;
     // Reads what the compositor sent (when Fd is readable); false when the connection is lost.
     bool Dispatch();
-    // KBDSTF_CAPSLOCK_ON, KBDSTF_NUMLOCK_ON, KBDSTF_SCROLLLOCK_ON (platform/keyboard.h) as of
-    // the last change; a latched key counts as on.
-    uint16_t ShiftState() const;
+    // As of the last change; a latched key counts as on.
+    WaylandLockKeys Keys() const;
 
     struct State;
 

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/keyboard.h"
 #include "platform/linux/wayland_keystate.h"
 #include "platform/linux/wayland_toplevels.h"
 #include "pm/desktopactions.h"
@@ -54,7 +55,9 @@ int main(int argc, char** argv) {
         auto keys = host::WaylandKeyState::Connect();
         if (!keys)
             return 3;
-        printf("%x\n", keys->ShiftState());
+        const host::WaylandLockKeys k = keys->Keys();
+        printf("%x\n", (k.caps ? KBDSTF_CAPSLOCK_ON : 0) | (k.num ? KBDSTF_NUMLOCK_ON : 0) |
+                           (k.scroll ? KBDSTF_SCROLLLOCK_ON : 0));
         return 0;
     }
     if (what == "show" && argc == 3) {
