@@ -128,7 +128,7 @@ for _ in $(seq "$ROUNDS"); do
     run_korvane korvane "$KORVANE"
     run_i3status
     if [ -n "$KORVANE_OTHER" ]; then run_korvane korvane-other "$KORVANE_OTHER"; fi
-    run_conky
+    if [ "${CONKY:-1}" != 0 ]; then run_conky; fi
 done
 if ((ROUNDS > 1)); then
     echo

@@ -2,6 +2,7 @@
 #include "shell/statuswindow.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -165,42 +167,7 @@ MRESULT StatusWindow::WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) {
     }
     case WM_PAINT: {
         QPainter p(this);
-        const SettingsRecord& s = AppState.Settings;
-        bool logging = AppState.LogHandle != 0;
-        const auto lookFg = logging ? s.LogFg : s.StatusFg;
-        const auto lookBg = logging ? s.LogBg : s.StatusBg;
-        // An expose of part of the line after its colours or font changed paints only that
-        // part: the rest still shows the old look, so the whole line comes next.
-        if ((lookFg != paintedFg_ || lookBg != paintedBg_ || lineFont_ != paintedFont_) &&
-            !(QRegion(rect()) - paintRegion_).isEmpty())
-            Repaint(QRegion(), false);
-        paintedFg_ = lookFg;
-        paintedBg_ = lookBg;
-        paintedLine_ = QByteArray(AppState.StatusLine, int(strnlen(AppState.StatusLine, 256)));
-        paintedFont_ = lineFont_;
-        ++paints_;
-        if (!cells_.learnt || cells_.font != lineFont_)
-            LearnCells();
-        const QColor bg = ColorFromRgb(paintedBg_);
-        p.setPen(ColorFromRgb(paintedFg_));
-        p.setFont(lineFont_);
-        if (!(fixedPitch_ && paintedLine_.size() == 256)) {
-            p.fillRect(paintRect_, bg);
-            const QRectF box = contentsRect();
-            const QString drawn = LineText(paintedLine_);
-            p.drawText(box, TextFlags, drawn);
-            FillBlockRuns(p, cells_, box, drawn);
-            return 0;
-        }
-        // A fixed-pitch face and a composed line: each rectangle asked for gets its cells
-        // only (one more on each side for a glyph's overhang; the painter keeps to the
-        // region). The blanks that pad the line draw nothing and are never laid out. The
-        // rectangles lie cells apart, so no glyph is drawn twice over the same pixels.
-        for (const QRect& r : paintRegion_)
-            p.fillRect(r, bg);
-        for (const QRect& r : paintRegion_)
-            PaintLineCells(p, cells_, contentsRect(), paintedLine_.constData(),
-                           int(paintedLine_.size()), r);
+        PaintLine(p);
         return 0;
     }
     case WM_TIMER: {
@@ -650,6 +617,76 @@ void StatusWindow::LineComposed() {
     Repaint(region, true);
 }
 
+void StatusWindow::PaintLine(QPainter& p) {
+    const SettingsRecord& s = AppState.Settings;
+    bool logging = AppState.LogHandle != 0;
+    const auto lookFg = logging ? s.LogFg : s.StatusFg;
+    const auto lookBg = logging ? s.LogBg : s.StatusBg;
+    // An expose of part of the line after its colours or font changed paints only that
+    // part: the rest still shows the old look, so the whole line comes next.
+    if ((lookFg != paintedFg_ || lookBg != paintedBg_ || lineFont_ != paintedFont_) &&
+        !(QRegion(rect()) - paintRegion_).isEmpty())
+        Repaint(QRegion(), false);
+    paintedFg_ = lookFg;
+    paintedBg_ = lookBg;
+    paintedLine_ = QByteArray(AppState.StatusLine, int(strnlen(AppState.StatusLine, 256)));
+    paintedFont_ = lineFont_;
+    ++paints_;
+    if (!cells_.learnt || cells_.font != lineFont_)
+        LearnCells();
+    const QColor bg = ColorFromRgb(paintedBg_);
+    p.setPen(ColorFromRgb(paintedFg_));
+    p.setFont(lineFont_);
+    if (!(fixedPitch_ && paintedLine_.size() == 256)) {
+        p.fillRect(paintRect_, bg);
+        const QRectF box = contentsRect();
+        const QString drawn = LineText(paintedLine_);
+        p.drawText(box, TextFlags, drawn);
+        FillBlockRuns(p, cells_, box, drawn);
+        return;
+    }
+    // A fixed-pitch face and a composed line: each rectangle asked for gets its cells
+    // only (one more on each side for a glyph's overhang; the painter keeps to the
+    // region). The blanks that pad the line draw nothing and are never laid out. The
+    // rectangles lie cells apart, so no glyph is drawn twice over the same pixels.
+    for (const QRect& r : paintRegion_)
+        p.fillRect(r, bg);
+    for (const QRect& r : paintRegion_)
+        PaintLineCells(p, cells_, contentsRect(), paintedLine_.constData(),
+                       int(paintedLine_.size()), r);
+}
+
+bool StatusWindow::PaintAtOnce(const QRegion& region) {
+    // Qt's own repaint of a widget (its repaint manager, the paint event's dispatch, a
+    // painter set up for the widget) cost more than the cells' drawing and their upload
+    // together. The same paint, into the same backing store, and the same flush of those
+    // rectangles, done directly: what an expose later sends again is what was drawn.
+    QWidget* top = window();
+    QWindow* shown = top->windowHandle();
+    QBackingStore* store = top->backingStore();
+    if (!shown || !store || !shown->isExposed() || !isVisible() || !updatesEnabled() ||
+        testAttribute(Qt::WA_WState_InPaintEvent))
+        return false;
+    const QRegion mine = region & rect();
+    if (mine.isEmpty())
+        return true;
+    const QPoint at = mapTo(top, QPoint());
+    const QRegion there = mine.translated(at);
+    paintRegion_ = mine;
+    paintRect_ = mine.boundingRect();
+    store->beginPaint(there);
+    {
+        QPainter p(store->paintDevice());
+        p.setLayoutDirection(layoutDirection());
+        p.translate(at);
+        p.setClipRegion(mine);
+        PaintLine(p);
+    }
+    store->endPaint();
+    store->flush(there, shown);
+    return true;
+}
+
 void StatusWindow::SetSurface(LineSurface* surface) {
     surface_ = surface;
     if (surface)
@@ -661,6 +698,8 @@ void StatusWindow::Repaint(const QRegion& region, bool now) {
         surface_->Paint(region);
     else if (region.isEmpty())
         now ? repaint() : update();
+    else if (now && PaintAtOnce(region))
+        return;
     else
         now ? repaint(region) : update(region);
 }

@@ -63,6 +63,11 @@ class StatusWindow : public PmWindow {
     // Paints parts of the line again (empty: all of it), now or at the next turn of the loop;
     // in the surface when the line has one.
     void Repaint(const QRegion& region, bool now);
+    // The line's paint (the region asked for is paintRegion_), through whichever painter.
+    void PaintLine(QPainter& p);
+    // Paints region into the window's backing store and sends it at once, without Qt's
+    // repaint of the widget; false where the window is not shown (Qt's paint then).
+    bool PaintAtOnce(const QRegion& region);
     LineSurface* surface_ = nullptr;
     QPointer<QMenu> popup_;
     // What the last paint showed: a composition that changes nothing paints nothing.
