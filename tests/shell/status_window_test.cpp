@@ -4,6 +4,7 @@
 // the program's messages as events.
 #include <QAction>
 #include <QApplication>
+#include <QBackingStore>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -539,6 +540,55 @@ TEST_F(StatusWindowTest, ChangedCellsRepaintOnlyTheirRectangles) {
         EXPECT_LE(width, int(c.changed.size() * (cell + 6))) << width;
         ExpectRegionPaintsAsWhole(client_, region);
     }
+}
+
+// The window's backing store as shown: what an expose sends again.
+static QImage ShownImage(QWidget* top) {
+    QPaintDevice* device = top->backingStore()->paintDevice();
+    if (device->devType() != QInternal::Image)
+        return QImage();
+    return static_cast<QImage*>(device)->copy();
+}
+
+// The changed cells, painted into the backing store at once (not by Qt's repaint of the
+// widget), leave there what Qt's paint of the whole line leaves, pixel for pixel: at each
+// size of the text-mode face, with and without the frame's controls above the line (another
+// place in the window), and at the test's scale (status_window_scale2 runs it at 2).
+TEST_F(StatusWindowTest, CellsPaintedAtOnceShowAsQtsPaintOfTheLine) {
+    StopTicks();
+    const std::string text = "Fri Dec 25 15:29\xB3_N_\xB3Ram: 512.0m \xDB\xDB\xDB\xB1\xB1 31%"
+                             "\xB3""CPU:  7%\xB3gjpq_y@W";
+    for (const char* param : {"9.System VIO", "12.System VIO", "14.System VIO", "18.System VIO"})
+        for (bool controls : {false, true}) {
+            SCOPED_TRACE(std::string(param) + (controls ? " with controls" : ""));
+            QMimeData font;
+            font.setText(param);
+            ASSERT_TRUE(client_->TakeDropped(&font, Qt::NoModifier));
+            if (controls != (AppState.ControlsHidden == 0))
+                Chord();
+            ASSERT_EQ(controls, AppState.ControlsHidden == 0);
+            QTest::qWait(30); // Qt's paint of the new size and font
+            std::string line = text;
+            line.resize(256, ' ');
+            CopyText(AppState.StatusLine, sizeof AppState.StatusLine, line.c_str());
+            client_->repaint();
+            const int painted = client_->Paints();
+            for (int cell : {14, 15, 33, 35, 36, 50, 57, 60})
+                AppState.StatusLine[cell] = line[cell] == '\xDB' ? '\xB1' : '9';
+            PaintStatusLine(client_->Handle());
+            ASSERT_EQ(client_->Paints(), painted + 1) << "painted at once, inside the call";
+            ASSERT_GT(client_->LastPaintRegion().rectCount(), 1) << "the changed cells only";
+            const QImage atOnce = ShownImage(frame_);
+            ASSERT_FALSE(atOnce.isNull());
+            client_->repaint();
+            const QImage whole = ShownImage(frame_);
+            ASSERT_EQ(atOnce.size(), whole.size());
+            const double dpr = whole.devicePixelRatio();
+            const QRect line_(client_->mapTo(frame_, QPoint()) * dpr, client_->size() * dpr);
+            for (int y = line_.top(); y <= line_.bottom(); ++y)
+                for (int x = line_.left(); x <= line_.right(); ++x)
+                    ASSERT_EQ(atOnce.pixel(x, y), whole.pixel(x, y)) << x << "," << y;
+        }
 }
 
 // The line's characters drawn as looked-up glyphs land where and as drawText draws them, at
