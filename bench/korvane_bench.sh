@@ -6,7 +6,10 @@
 # to CPU (default 0; XCPU pins the X server and openbox apart from them); conky, i3status and
 # strace are installed from Debian here and nowhere else. A second korvane (an earlier build)
 # may be given to compare in the same run. ROUNDS (1) repeats the whole sequence, so that the
-# programs take turns over a longer run and share the machine's changing load alike. Prints a
+# programs take turns over a longer run and share the machine's changing load alike. CONKY=0
+# leaves conky out; FLOOR=1 adds the least a once-a-second line can cost here
+# (bench/korvane_floor.cpp: a program that only wakes each second, and one that also puts a
+# few cells' pixels into an X window), as two more programs taking their turns. Prints a
 # table for docs/bench.md (a row per program and round, then each program's mean).
 # Usage: bench/korvane_bench.sh [build/bin/korvane [other-korvane]]
 set -euo pipefail
@@ -114,6 +117,17 @@ memory { format = "%available" }
 battery all { format = "%percentage" }
 cpu_usage { format = "%usage" }
 CONF
+if [ "${FLOOR:-0}" = 1 ]; then
+    c++ -O2 -std=c++20 -o "$work/floor" bench/korvane_floor.cpp -lX11
+fi
+run_floor() {
+    $pin "$work/floor" "$1" >/dev/null 2>&1 &
+    local pid=$!
+    pids+=("$pid")
+    measure "floor-$1" "$pid"
+    kill "$pid"; wait "$pid" 2>/dev/null || true
+}
+
 run_i3status() {
     $pin i3status -c "$work/i3status.conf" >/dev/null 2>&1 &
     local pid=$!
@@ -129,6 +143,7 @@ for _ in $(seq "$ROUNDS"); do
     run_i3status
     if [ -n "$KORVANE_OTHER" ]; then run_korvane korvane-other "$KORVANE_OTHER"; fi
     if [ "${CONKY:-1}" != 0 ]; then run_conky; fi
+    if [ "${FLOOR:-0}" = 1 ]; then run_floor sleep; run_floor x11; fi
 done
 if ((ROUNDS > 1)); then
     echo
