@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const int screen = DefaultScreen(d);
-    Window w = XCreateSimpleWindow(d, RootWindow(d, screen), 0, 0, 1280, 21, 0, 0,
-                                   WhitePixel(d, screen));
+    Window w =
+        XCreateSimpleWindow(d, RootWindow(d, screen), 0, 0, 1280, 21, 0, 0, WhitePixel(d, screen));
     XStoreName(d, w, "Floor Line");
     XMapWindow(d, w);
     GC gc = XCreateGC(d, w, 0, nullptr);

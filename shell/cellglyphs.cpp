@@ -7,6 +7,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/codepage.h"
 
@@ -148,4 +149,159 @@ void DrawCellGlyphs(QPainter& p, const CellGlyphs& cells, const QRectF& box, con
     run.setGlyphIndexes(glyphs);
     run.setPositions(at);
     p.drawGlyphRun(QPointF(0, 0), run);
+}
+
+namespace {
+
+// A bound on the images kept (about 0.7 kB each at 12 pixels): the line's changing figures
+// need a few hundred; past it they are made again.
+constexpr size_t MostCellImages = 4096;
+
+bool PixelsOf32Bits(QImage::Format f) {
+    return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32_Premultiplied ||
+           f == QImage::Format_ARGB32;
+}
+
+} // namespace
+
+const CellImages::Cell& CellImages::CellAt(uint8_t c, double x, double left, QPoint at,
+                                           const CellGlyphs& cells, const QRectF& box) {
+    const double phase = x - std::floor(x);
+    uint64_t bits;
+    static_assert(sizeof bits == sizeof phase);
+    memcpy(&bits, &phase, sizeof bits);
+    const uint64_t key = (bits & ~uint64_t(0xFF)) | c; // a double's lowest bits: none here
+    auto found = made_.find(key);
+    if (found != made_.end())
+        return found->second;
+    Cell& cell = made_[key];
+    const int dpr = int(dpr_);
+    const double right = x + cells.advance[c] * dpr;
+    const int from = int(std::floor(x)), to = int(std::ceil(right));
+    const uint32_t bg = bg_.rgba();
+    {
+        QPainter p(&scratch_);
+        p.translate(at);
+        p.setPen(fg_);
+        QRectF one = box;
+        one.setLeft(box.left() + left);
+        const char ch = char(c);
+        DrawCellGlyphs(p, cells, one, &ch, 1);
+    }
+    // Where the glyph inked: inside [from, to) it is the cell's (the edge columns, shared
+    // with a neighbour where the edge falls inside a pixel, noted); anywhere else it would
+    // reach past a neighbour, and the cell is drawn by the painter.
+    cell.own = to > from;
+    cell.width = std::max(0, to - from);
+    cell.rows.assign(size_t(cell.width) * size_t(scratch_.height()), bg);
+    for (int y = 0; y < scratch_.height(); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(scratch_.scanLine(y));
+        for (int px = 0; px < scratch_.width(); ++px) {
+            if (row[px] == bg)
+                continue;
+            if (px >= from && px < to)
+                cell.rows[size_t(y) * size_t(cell.width) + size_t(px - from)] = row[px];
+            else
+                cell.own = false;
+            cell.leftInk |= px == from && x != from;
+            cell.rightInk |= px == to - 1 && right != to;
+            row[px] = bg;
+        }
+    }
+    return cell;
+}
+
+bool CellImages::Paint(QImage& image, QPoint at, const CellGlyphs& cells, const QRectF& box,
+                       const char* line, int length, const QRegion& region, QColor fg, QColor bg) {
+    const double dpr = image.devicePixelRatio();
+    if (!cells.usable || !PixelsOf32Bits(image.format()) || dpr != std::floor(dpr) || dpr < 1 ||
+        fg.alpha() != 255 || bg.alpha() != 255)
+        return false;
+    if (font_ != cells.font || fg_ != fg || bg_ != bg || size_ != image.size() ||
+        format_ != image.format() || dpr_ != dpr || at_ != at || boxTop_ != box.top() ||
+        boxHeight_ != box.height()) {
+        made_.clear();
+        font_ = cells.font;
+        fg_ = fg;
+        bg_ = bg;
+        size_ = image.size();
+        format_ = image.format();
+        dpr_ = dpr;
+        at_ = at;
+        boxTop_ = box.top();
+        boxHeight_ = box.height();
+        scratch_ = QImage(image.size(), image.format());
+        scratch_.setDevicePixelRatio(dpr);
+        scratch_.fill(bg);
+    }
+    // Emptied only here: the cells a paint looks up stay where they are until it ends.
+    if (made_.size() >= MostCellImages)
+        made_.clear();
+    const int k = int(dpr);
+    // Every cell each rectangle touches (as PaintLineCells draws them), each one copied.
+    struct Copy {
+        const Cell* cell;
+        int x;    // device column of its first pixel
+        int skip; // its first columns left as its neighbour made them
+        QRect r;  // the device rectangle it is clipped to
+    };
+    std::vector<Copy> copies;
+    std::vector<QRect> fills;
+    for (const QRect& r : region) {
+        const QRect d(QPoint((at.x() + r.left()) * k, (at.y() + r.top()) * k),
+                      QSize(r.width() * k, r.height() * k));
+        if (!QRect(QPoint(), image.size()).contains(d))
+            return false;
+        fills.push_back(d);
+        double x = box.left();
+        int i = 0;
+        while (i < length && x + cells.advance[uint8_t(line[i])] < r.left())
+            x += cells.advance[uint8_t(line[i++])];
+        if (i > 0)
+            x -= cells.advance[uint8_t(line[--i])];
+        int to = i;
+        for (double e = x; to < length && e <= r.right(); ++to)
+            e += cells.advance[uint8_t(line[to])];
+        to = std::min(length, to + 1);
+        const Cell* before = nullptr;
+        int beforeX = 0;
+        for (; i < to; ++i) {
+            const uint8_t c = uint8_t(line[i]);
+            if (!cells.drawn[c] || c == 0xDB)
+                return false;
+            const double dx = (at.x() + x) * k;
+            const Cell& cell = CellAt(c, dx, x - box.left(), at, cells, box);
+            if (!cell.own)
+                return false;
+            int x0 = int(std::floor(dx)), skip = 0;
+            // A pixel column two cells share shows the one glyph that inks it (the other's
+            // leaves it as it is); where both do, the painter blends them.
+            if (before && beforeX + before->width - 1 == x0) {
+                if (before->rightInk && cell.leftInk)
+                    return false;
+                skip = cell.leftInk ? 0 : 1;
+            }
+            copies.push_back({&cell, x0, skip, d});
+            before = &cell;
+            beforeX = x0;
+            x += cells.advance[c];
+        }
+    }
+    const uint32_t fill = bg.rgba();
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    for (const QRect& d : fills)
+        for (int y = d.top(); y <= d.bottom(); ++y)
+            std::fill_n(reinterpret_cast<uint32_t*>(bits + y * stride) + d.left(), d.width(), fill);
+    for (const Copy& c : copies) {
+        const int x0 = std::max(c.x + c.skip, c.r.left()),
+                  x1 = std::min(c.x + c.cell->width, c.r.right() + 1);
+        if (x1 <= x0)
+            continue;
+        for (int y = c.r.top(); y <= c.r.bottom(); ++y)
+            memcpy(reinterpret_cast<uint32_t*>(bits + y * stride) + x0,
+                   c.cell->rows.data() + size_t(y) * size_t(c.cell->width) + size_t(x0 - c.x),
+                   size_t(x1 - x0) * sizeof(uint32_t));
+    }
+    return true;
 }

@@ -3,9 +3,14 @@
 // that a paint of a few changed cells draws them without laying text out (itemizing,
 // shaping, font matching) every second.
 #pragma once
+#include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QRawFont>
+#include <QRegion>
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 class QPainter;
 
@@ -47,3 +52,41 @@ void PaintLineCells(QPainter& p, const CellGlyphs& cells, const QRectF& box, con
 // would: from box's left edge, on the line's baseline above box's bottom.
 void DrawCellGlyphs(QPainter& p, const CellGlyphs& cells, const QRectF& box, const char* text,
                     int length);
+
+// The line's cells as images of themselves, each rendered once (by DrawCellGlyphs) for its
+// character and where its left edge falls inside a device pixel, for a repaint of changed
+// cells that copies pixels instead of drawing: a painter's set-up and the glyphs' drawing
+// cost more than the few cells themselves. Only for cells whose ink keeps inside the device
+// pixels they cover and never meets a neighbour's in a pixel column they share (the bar
+// graphs' blocks, drawn as runs, never count), in a 32-bit image at a whole device pixel
+// ratio; else Paint declines and the painter is used. Its copies are then the painter's
+// pixels exactly.
+class CellImages {
+  public:
+    // Paints region (line coordinates) of the line (length characters of the code page, box
+    // as in PaintLineCells) into image, where the line's origin is at `at` (image's
+    // device-independent pixels): the background over region, then the cells it touches.
+    // false (nothing painted) where a cell cannot be copied.
+    bool Paint(QImage& image, QPoint at, const CellGlyphs& cells, const QRectF& box,
+               const char* line, int length, const QRegion& region, QColor fg, QColor bg);
+
+  private:
+    struct Cell {
+        bool own = false;           // its ink keeps to its own device pixels
+        bool leftInk = false;       // inks its first column, where that is shared
+        bool rightInk = false;      // its last
+        int width = 0;              // of those pixels
+        std::vector<uint32_t> rows; // width x the image's height
+    };
+    // The cell for c with its left edge at device x (rendered into scratch_ when new).
+    const Cell& CellAt(uint8_t c, double x, double left, QPoint at, const CellGlyphs& cells,
+                       const QRectF& box);
+    QFont font_;
+    QColor fg_, bg_;
+    QSize size_;
+    QImage::Format format_ = QImage::Format_Invalid;
+    double dpr_ = 0, boxTop_ = 0, boxHeight_ = 0;
+    QPoint at_;
+    QImage scratch_; // the background only, between renders
+    std::unordered_map<uint64_t, Cell> made_;
+};

@@ -617,6 +617,18 @@ void StatusWindow::LineComposed() {
     Repaint(region, true);
 }
 
+void StatusWindow::TakeLook() {
+    const SettingsRecord& s = AppState.Settings;
+    bool logging = AppState.LogHandle != 0;
+    paintedFg_ = logging ? s.LogFg : s.StatusFg;
+    paintedBg_ = logging ? s.LogBg : s.StatusBg;
+    paintedLine_ = QByteArray(AppState.StatusLine, int(strnlen(AppState.StatusLine, 256)));
+    paintedFont_ = lineFont_;
+    ++paints_;
+    if (!cells_.learnt || cells_.font != lineFont_)
+        LearnCells();
+}
+
 void StatusWindow::PaintLine(QPainter& p) {
     const SettingsRecord& s = AppState.Settings;
     bool logging = AppState.LogHandle != 0;
@@ -627,13 +639,7 @@ void StatusWindow::PaintLine(QPainter& p) {
     if ((lookFg != paintedFg_ || lookBg != paintedBg_ || lineFont_ != paintedFont_) &&
         !(QRegion(rect()) - paintRegion_).isEmpty())
         Repaint(QRegion(), false);
-    paintedFg_ = lookFg;
-    paintedBg_ = lookBg;
-    paintedLine_ = QByteArray(AppState.StatusLine, int(strnlen(AppState.StatusLine, 256)));
-    paintedFont_ = lineFont_;
-    ++paints_;
-    if (!cells_.learnt || cells_.font != lineFont_)
-        LearnCells();
+    TakeLook();
     const QColor bg = ColorFromRgb(paintedBg_);
     p.setPen(ColorFromRgb(paintedFg_));
     p.setFont(lineFont_);
@@ -659,7 +665,7 @@ void StatusWindow::PaintLine(QPainter& p) {
 bool StatusWindow::PaintAtOnce(const QRegion& region) {
     // Qt's own repaint of a widget (its repaint manager, the paint event's dispatch, a
     // painter set up for the widget) cost more than the cells' drawing and their upload
-    // together. The same paint, into the same backing store, and the same flush of those
+    // together. The same pixels, into the same backing store, and the same flush of those
     // rectangles, done directly: what an expose later sends again is what was drawn.
     QWidget* top = window();
     QWindow* shown = top->windowHandle();
@@ -675,8 +681,18 @@ bool StatusWindow::PaintAtOnce(const QRegion& region) {
     paintRegion_ = mine;
     paintRect_ = mine.boundingRect();
     store->beginPaint(there);
-    {
-        QPainter p(store->paintDevice());
+    // The look is the one painted (LineComposed saw to it): the changed cells as copies of
+    // their images where they can be, else drawn.
+    QPaintDevice* device = store->paintDevice();
+    if (fixedPitch_ && cells_.learnt && cells_.font == lineFont_ &&
+        strnlen(AppState.StatusLine, 256) == 256 && device->devType() == QInternal::Image &&
+        cellImages_.Paint(*static_cast<QImage*>(device), at, cells_, contentsRect(),
+                          AppState.StatusLine, 256, mine, ColorFromRgb(paintedFg_),
+                          ColorFromRgb(paintedBg_))) {
+        TakeLook();
+        ++copies_;
+    } else {
+        QPainter p(device);
         p.setLayoutDirection(layoutDirection());
         p.translate(at);
         p.setClipRegion(mine);

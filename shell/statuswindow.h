@@ -24,6 +24,8 @@ class StatusWindow : public PmWindow {
     // of the changed cells only, when only text changed.
     void LineComposed();
     int Paints() const { return paints_; }
+    // Of them, the paints of changed cells copied from their images (CellImages).
+    int CopiedPaints() const { return copies_; }
     // The font the line is drawn in: the status font, or where the line is wider than its
     // monitor in it, the largest smaller size of its family at which it fits, down to a
     // legible size (LegibleLinePixels, or the status font's own size where that is smaller).
@@ -65,6 +67,8 @@ class StatusWindow : public PmWindow {
     void Repaint(const QRegion& region, bool now);
     // The line's paint (the region asked for is paintRegion_), through whichever painter.
     void PaintLine(QPainter& p);
+    // Notes the line, its look and its font as painted.
+    void TakeLook();
     // Paints region into the window's backing store and sends it at once, without Qt's
     // repaint of the widget; false where the window is not shown (Qt's paint then).
     bool PaintAtOnce(const QRegion& region);
@@ -80,6 +84,8 @@ class StatusWindow : public PmWindow {
     QRegion paintRegion_;
     // The advance (and glyph) of each character of the code page in cells_.font.
     CellGlyphs cells_;
+    CellImages cellImages_;
+    int copies_ = 0;
     bool fixedPitch_ = false;
 };
 

@@ -557,7 +557,8 @@ static QImage ShownImage(QWidget* top) {
 TEST_F(StatusWindowTest, CellsPaintedAtOnceShowAsQtsPaintOfTheLine) {
     StopTicks();
     const std::string text = "Fri Dec 25 15:29\xB3_N_\xB3Ram: 512.0m \xDB\xDB\xDB\xB1\xB1 31%"
-                             "\xB3""CPU:  7%\xB3gjpq_y@W";
+                             "\xB3"
+                             "CPU:  7%\xB3gjpq_y@W";
     for (const char* param : {"9.System VIO", "12.System VIO", "14.System VIO", "18.System VIO"})
         for (bool controls : {false, true}) {
             SCOPED_TRACE(std::string(param) + (controls ? " with controls" : ""));
@@ -568,26 +569,36 @@ TEST_F(StatusWindowTest, CellsPaintedAtOnceShowAsQtsPaintOfTheLine) {
                 Chord();
             ASSERT_EQ(controls, AppState.ControlsHidden == 0);
             QTest::qWait(30); // Qt's paint of the new size and font
-            std::string line = text;
-            line.resize(256, ' ');
-            CopyText(AppState.StatusLine, sizeof AppState.StatusLine, line.c_str());
-            client_->repaint();
-            const int painted = client_->Paints();
-            for (int cell : {14, 15, 33, 35, 36, 50, 57, 60})
-                AppState.StatusLine[cell] = line[cell] == '\xDB' ? '\xB1' : '9';
-            PaintStatusLine(client_->Handle());
-            ASSERT_EQ(client_->Paints(), painted + 1) << "painted at once, inside the call";
-            ASSERT_GT(client_->LastPaintRegion().rectCount(), 1) << "the changed cells only";
-            const QImage atOnce = ShownImage(frame_);
-            ASSERT_FALSE(atOnce.isNull());
-            client_->repaint();
-            const QImage whole = ShownImage(frame_);
-            ASSERT_EQ(atOnce.size(), whole.size());
-            const double dpr = whole.devicePixelRatio();
-            const QRect line_(client_->mapTo(frame_, QPoint()) * dpr, client_->size() * dpr);
-            for (int y = line_.top(); y <= line_.bottom(); ++y)
-                for (int x = line_.left(); x <= line_.right(); ++x)
-                    ASSERT_EQ(atOnce.pixel(x, y), whole.pixel(x, y)) << x << "," << y;
+            // Figures (copied from the cells' images), wide glyphs whose ink may meet a
+            // neighbour's (copied or drawn), and the bar graph's blocks (drawn).
+            for (const std::vector<int>& changed :
+                 {std::vector<int>{14, 15, 50}, std::vector<int>{57, 60},
+                  std::vector<int>{33, 35, 36}}) {
+                std::string line = text;
+                line.resize(256, ' ');
+                CopyText(AppState.StatusLine, sizeof AppState.StatusLine, line.c_str());
+                client_->repaint();
+                const int painted = client_->Paints(), copied = client_->CopiedPaints();
+                for (int cell : changed)
+                    AppState.StatusLine[cell] = line[cell] == '\xDB' ? '\xB1' : '9';
+                PaintStatusLine(client_->Handle());
+                ASSERT_EQ(client_->Paints(), painted + 1) << "painted at once, inside the call";
+                ASSERT_NE(client_->LastPaintRegion(), QRegion(client_->rect())) << "not the line";
+                if (changed[0] == 14)
+                    EXPECT_EQ(client_->CopiedPaints(), copied + 1) << "figures are copied";
+                if (changed[0] == 33)
+                    EXPECT_EQ(client_->CopiedPaints(), copied) << "blocks are drawn";
+                const QImage atOnce = ShownImage(frame_);
+                ASSERT_FALSE(atOnce.isNull());
+                client_->repaint();
+                const QImage whole = ShownImage(frame_);
+                ASSERT_EQ(atOnce.size(), whole.size());
+                const double dpr = whole.devicePixelRatio();
+                const QRect shown(client_->mapTo(frame_, QPoint()) * dpr, client_->size() * dpr);
+                for (int y = shown.top(); y <= shown.bottom(); ++y)
+                    for (int x = shown.left(); x <= shown.right(); ++x)
+                        ASSERT_EQ(atOnce.pixel(x, y), whole.pixel(x, y)) << x << "," << y;
+            }
         }
 }
 
