@@ -584,10 +584,11 @@ TEST_F(StatusWindowTest, CellsPaintedAtOnceShowAsQtsPaintOfTheLine) {
                 PaintStatusLine(client_->Handle());
                 ASSERT_EQ(client_->Paints(), painted + 1) << "painted at once, inside the call";
                 ASSERT_NE(client_->LastPaintRegion(), QRegion(client_->rect())) << "not the line";
-                if (changed[0] == 14)
+                if (changed[0] == 14) {
                     EXPECT_EQ(client_->CopiedPaints(), copied + 1) << "figures are copied";
-                if (changed[0] == 33)
+                } else if (changed[0] == 33) {
                     EXPECT_EQ(client_->CopiedPaints(), copied) << "blocks are drawn";
+                }
                 const QImage atOnce = ShownImage(frame_);
                 ASSERT_FALSE(atOnce.isNull());
                 client_->repaint();
