@@ -153,9 +153,11 @@ void DrawCellGlyphs(QPainter& p, const CellGlyphs& cells, const QRectF& box, con
 
 namespace {
 
-// A bound on the images kept (about 0.7 kB each at 12 pixels): the line's changing figures
-// need a few hundred; past it they are made again.
-constexpr size_t MostCellImages = 4096;
+// A bound on the images kept (the ink's box, about 0.2 kB at 12 pixels): the line's
+// changing figures need a few hundred; past it they are made again.
+constexpr size_t MostCellImages = 2048;
+// The most cells one paint copies.
+constexpr size_t MostCellsCopied = 48;
 
 bool PixelsOf32Bits(QImage::Format f) {
     return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32_Premultiplied ||
@@ -179,35 +181,61 @@ const CellImages::Cell& CellImages::CellAt(uint8_t c, double x, double left, QPo
     const double right = x + cells.advance[c] * dpr;
     const int from = int(std::floor(x)), to = int(std::ceil(right));
     const uint32_t bg = bg_.rgba();
-    {
-        QPainter p(&scratch_);
-        p.translate(at);
-        p.setPen(fg_);
-        QRectF one = box;
-        one.setLeft(box.left() + left);
-        const char ch = char(c);
-        DrawCellGlyphs(p, cells, one, &ch, 1);
+    // The glyph's ink as the face gives it, a few pixels wider for its smoothing: what the
+    // scratch image is searched over. A glyph reaching more than its cell's width beyond
+    // the cell is never copied (nor searched for).
+    const QRectF ink = cells.raw.boundingRect(cells.glyph[c]);
+    const double reach = std::max(-ink.left(), ink.right() - cells.advance[c]);
+    cell.own = to > from && reach < cells.advance[c];
+    cell.width = std::max(0, to - from);
+    if (!cell.own)
+        return cell;
+    if (!painter_) {
+        painter_ = std::make_unique<QPainter>(&scratch_);
+        painter_->translate(at);
+        painter_->setPen(fg_);
     }
+    QRectF one = box;
+    one.setLeft(box.left() + left);
+    const char ch = char(c);
+    DrawCellGlyphs(*painter_, cells, one, &ch, 1);
     // Where the glyph inked: inside [from, to) it is the cell's (the edge columns, shared
     // with a neighbour where the edge falls inside a pixel, noted); anywhere else it would
-    // reach past a neighbour, and the cell is drawn by the painter.
-    cell.own = to > from;
-    cell.width = std::max(0, to - from);
-    cell.rows.assign(size_t(cell.width) * size_t(scratch_.height()), bg);
+    // reach past a neighbour, and the cell is drawn by the painter. The painter stays
+    // active on the scratch image: its pixels are read as the raster engine left them.
+    const int margin = int(std::ceil(cells.advance[c] * dpr)) + 2;
+    const int scanFrom = std::max(0, from - margin);
+    const int scanTo = std::min(scratch_.width(), to + margin);
+    int left0 = to, right0 = from, top0 = scratch_.height(), bottom0 = 0; // the ink's box
     for (int y = 0; y < scratch_.height(); ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(scratch_.scanLine(y));
-        for (int px = 0; px < scratch_.width(); ++px) {
+        const auto* row = reinterpret_cast<const uint32_t*>(scratch_.constScanLine(y));
+        for (int px = scanFrom; px < scanTo; ++px) {
             if (row[px] == bg)
                 continue;
-            if (px >= from && px < to)
-                cell.rows[size_t(y) * size_t(cell.width) + size_t(px - from)] = row[px];
-            else
+            if (px < from || px >= to) {
                 cell.own = false;
+                continue;
+            }
+            left0 = std::min(left0, px);
+            right0 = std::max(right0, px + 1);
+            top0 = std::min(top0, y);
+            bottom0 = std::max(bottom0, y + 1);
             cell.leftInk |= px == from && x != from;
             cell.rightInk |= px == to - 1 && right != to;
-            row[px] = bg;
         }
     }
+    // Only the ink's box is kept: the paint fills the background first.
+    if (cell.own && right0 > left0) {
+        cell.ink = QRect(left0 - from, top0, right0 - left0, bottom0 - top0);
+        cell.rows.resize(size_t(cell.ink.width()) * size_t(cell.ink.height()));
+        for (int y = 0; y < cell.ink.height(); ++y)
+            memcpy(cell.rows.data() + size_t(y) * size_t(cell.ink.width()),
+                   reinterpret_cast<const uint32_t*>(scratch_.constScanLine(top0 + y)) + left0,
+                   size_t(cell.ink.width()) * sizeof(uint32_t));
+    }
+    for (int y = 0; y < scratch_.height(); ++y)
+        std::fill_n(reinterpret_cast<uint32_t*>(scratch_.scanLine(y)) + scanFrom, scanTo - scanFrom,
+                    bg);
     return cell;
 }
 
@@ -230,6 +258,7 @@ bool CellImages::Paint(QImage& image, QPoint at, const CellGlyphs& cells, const 
         at_ = at;
         boxTop_ = box.top();
         boxHeight_ = box.height();
+        painter_.reset();
         scratch_ = QImage(image.size(), image.format());
         scratch_.setDevicePixelRatio(dpr);
         scratch_.fill(bg);
@@ -246,6 +275,7 @@ bool CellImages::Paint(QImage& image, QPoint at, const CellGlyphs& cells, const 
         QRect r;  // the device rectangle it is clipped to
     };
     std::vector<Copy> copies;
+    copies.reserve(MostCellsCopied);
     std::vector<QRect> fills;
     for (const QRect& r : region) {
         const QRect d(QPoint((at.x() + r.left()) * k, (at.y() + r.top()) * k),
@@ -268,6 +298,10 @@ bool CellImages::Paint(QImage& image, QPoint at, const CellGlyphs& cells, const 
         for (; i < to; ++i) {
             const uint8_t c = uint8_t(line[i]);
             if (!cells.drawn[c] || c == 0xDB)
+                return false;
+            // A paint of many cells (the text moved behind a change) is rare, and would
+            // fill the images with places seen once: the painter draws it.
+            if (copies.size() >= MostCellsCopied)
                 return false;
             const double dx = (at.x() + x) * k;
             const Cell& cell = CellAt(c, dx, x - box.left(), at, cells, box);
@@ -294,13 +328,16 @@ bool CellImages::Paint(QImage& image, QPoint at, const CellGlyphs& cells, const 
         for (int y = d.top(); y <= d.bottom(); ++y)
             std::fill_n(reinterpret_cast<uint32_t*>(bits + y * stride) + d.left(), d.width(), fill);
     for (const Copy& c : copies) {
-        const int x0 = std::max(c.x + c.skip, c.r.left()),
-                  x1 = std::min(c.x + c.cell->width, c.r.right() + 1);
+        const QRect ink = c.cell->ink.translated(c.x, 0);
+        const int x0 = std::max({c.x + c.skip, c.r.left(), ink.left()});
+        const int x1 = std::min({c.x + c.cell->width, c.r.right() + 1, ink.right() + 1});
+        const int y0 = std::max(c.r.top(), ink.top()), y1 = std::min(c.r.bottom(), ink.bottom());
         if (x1 <= x0)
             continue;
-        for (int y = c.r.top(); y <= c.r.bottom(); ++y)
+        for (int y = y0; y <= y1; ++y)
             memcpy(reinterpret_cast<uint32_t*>(bits + y * stride) + x0,
-                   c.cell->rows.data() + size_t(y) * size_t(c.cell->width) + size_t(x0 - c.x),
+                   c.cell->rows.data() + size_t(y - ink.top()) * size_t(ink.width()) +
+                       size_t(x0 - ink.left()),
                    size_t(x1 - x0) * sizeof(uint32_t));
     }
     return true;

@@ -6,9 +6,11 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <QRawFont>
 #include <QRegion>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -76,7 +78,8 @@ class CellImages {
         bool leftInk = false;       // inks its first column, where that is shared
         bool rightInk = false;      // its last
         int width = 0;              // of those pixels
-        std::vector<uint32_t> rows; // width x the image's height
+        QRect ink;                  // the box of its ink, from its first column
+        std::vector<uint32_t> rows; // the pixels of that box
     };
     // The cell for c with its left edge at device x (rendered into scratch_ when new).
     const Cell& CellAt(uint8_t c, double x, double left, QPoint at, const CellGlyphs& cells,
@@ -87,6 +90,7 @@ class CellImages {
     QImage::Format format_ = QImage::Format_Invalid;
     double dpr_ = 0, boxTop_ = 0, boxHeight_ = 0;
     QPoint at_;
-    QImage scratch_; // the background only, between renders
+    QImage scratch_;                    // the background only, between renders
+    std::unique_ptr<QPainter> painter_; // on scratch_, kept active: a painter's set-up costs
     std::unordered_map<uint64_t, Cell> made_;
 };
