@@ -194,8 +194,16 @@ void ListWindow::FillPrintMenu() {
 }
 
 GuiPoster ListWindow::Poster() {
+    // An answer queued before the end (a close handled ahead of its event) finds the window
+    // gone too, as a posted message does: its owner has let its worker go by then.
     return [this](std::function<void()> fn) {
-        QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, fn = std::move(fn)] {
+                if (!ending_)
+                    fn();
+            },
+            Qt::QueuedConnection);
     };
 }
 

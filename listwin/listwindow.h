@@ -58,7 +58,7 @@ class ListWindow : public PmWindow {
     void EndListWindow();
     bool Ending() const { return ending_; }
     // Hands a worker's answers to this window's thread (services/worker.h); an answer still
-    // queued when the window goes is dropped with it.
+    // queued when the window ends is dropped.
     GuiPoster Poster();
 
     // The common commands (Save As, Copy, Append, Print, Change List Font, Help, Cancel),

@@ -11,6 +11,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStringListModel>
 #include <QTest>
@@ -615,6 +616,21 @@ TEST_F(ListWindowTest, PlacesAreKeptInTheirOwnApplicationNotInTheRecord) {
               zero);
     PrfCloseProfile(HINI(AppState.ProfileHandle));
     AppState.ProfileHandle = 0;
+}
+
+// A worker's answer queued before the window ends (a close from a key, handled before the
+// answer's event) must not run on the ended window: its owner has let its worker go by then.
+TEST_F(ListWindowTest, AnAnswerQueuedBeforeTheEndIsDropped) {
+    auto* w = new ListWindow(Def);
+    w->show();
+    const QPointer<ListWindow> alive(w);
+    bool ran = false;
+    w->Poster()([&ran] { ran = true; });
+    w->EndListWindow();
+    QCoreApplication::sendPostedEvents(w);
+    EXPECT_FALSE(ran);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
 }
 
 // A queue whose device is a FIFO nobody reads holds the scheduler in its open, before it
