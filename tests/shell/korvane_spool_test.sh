@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # KORVANE with a print server that drips its replies (one byte every 50 ms) as its default
 # spooler: the status log still gets a line every second, and SIGTERM ends the program within
-# one second, whatever the server does.
+# one second, whatever the server does, saving its settings.
 # korvane_spool_test.sh KORVANE_BINARY HOSTILE_SERVER_SCRIPT
 set -u
 korvane=$1
@@ -52,6 +52,7 @@ began=$(date +%s%N)
 wait_for 5 logged $((before + 3)) || fail "the status log stalled: $before then $(lines) lines in 5 s"
 waited=$((($(date +%s%N) - began) / 1000000))
 
+cp -p "$work/korvane.ini" "$work/before.ini"
 start=$(date +%s%N)
 kill -TERM "$pid"
 rc=0
@@ -59,4 +60,7 @@ wait "$pid" || rc=$?
 took=$((($(date +%s%N) - start) / 1000000))
 [ "$rc" -eq 0 ] || fail "SIGTERM: exit code $rc: $(cat "$work/second.log")"
 [ "$took" -lt 1000 ] || fail "SIGTERM took $took ms"
+# Ended in the middle of a pass, it still saves its settings, whole.
+[ "$work/korvane.ini" -nt "$work/before.ini" ] || fail "SIGTERM: the settings were not saved"
+grep -q '^MainProf=' "$work/korvane.ini" || fail "SIGTERM: the saved settings are not whole"
 echo "ok: 3 log lines in $waited ms, SIGTERM ended korvane in $took ms"
