@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/linux/wayland_keystate.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <wayland-client.h>
 
@@ -64,15 +63,11 @@ WaylandKeyState::WaylandKeyState(std::unique_ptr<State> s) : s_(std::move(s)) {}
 WaylandKeyState::~WaylandKeyState() = default;
 
 std::unique_ptr<WaylandKeyState> WaylandKeyState::Connect() {
-    const char* name = getenv("WAYLAND_DISPLAY");
-    if (!name || !*name)
-        return nullptr;
     auto s = std::make_unique<State>();
-    s->display = wl_display_connect(nullptr);
+    wl_registry* r = nullptr;
+    s->display = WaylandConnect(&RegistryListener, s.get(), &r);
     if (!s->display)
         return nullptr;
-    wl_registry* r = wl_display_get_registry(s->display);
-    wl_registry_add_listener(r, &RegistryListener, s.get());
     bool ok = WaylandRoundtrip(s->display, AnswerMs) && s->keystate;
     if (ok) {
         // The answer is every key's state, so that the first reading is whole.

@@ -574,19 +574,14 @@ WaylandPanel::WaylandPanel(std::unique_ptr<State> s) : s_(std::move(s)) {
 WaylandPanel::~WaylandPanel() = default;
 
 std::unique_ptr<WaylandPanel> WaylandPanel::Connect(std::string* why) {
-    const char* name = getenv("WAYLAND_DISPLAY");
-    if (!name || !*name) {
-        *why = "no Wayland display";
-        return nullptr;
-    }
     auto s = std::make_unique<State>();
-    s->display = wl_display_connect(nullptr);
+    s->display = WaylandConnect(&RegistryListener, s.get(), &s->registry);
     if (!s->display) {
-        *why = std::string("cannot connect to the Wayland display: ") + strerror(errno);
+        *why = errno == ENOENT
+                   ? std::string("no Wayland display")
+                   : std::string("cannot connect to the Wayland display: ") + strerror(errno);
         return nullptr;
     }
-    s->registry = wl_display_get_registry(s->display);
-    wl_registry_add_listener(s->registry, &RegistryListener, s.get());
     // The globals, then what binding the seat sends (its pointer and keyboard).
     if (!WaylandRoundtrip(s->display, AnswerMs) || !WaylandRoundtrip(s->display, AnswerMs)) {
         *why = "the Wayland display did not answer";

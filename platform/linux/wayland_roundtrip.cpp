@@ -2,6 +2,7 @@
 #include "platform/linux/wayland_roundtrip.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <poll.h>
 #include <wayland-client.h>
@@ -58,6 +59,23 @@ bool WaylandRoundtrip(wl_display* display, int ms) {
             return false;
     }
     return true;
+}
+
+wl_display* WaylandConnect(const wl_registry_listener* listener, void* data,
+                           wl_registry** registry) {
+    const char* name = getenv("WAYLAND_DISPLAY");
+    if (!name || !*name) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display)
+        return nullptr;
+    wl_registry* r = wl_display_get_registry(display);
+    wl_registry_add_listener(r, listener, data);
+    if (registry)
+        *registry = r;
+    return display;
 }
 
 } // namespace host

@@ -255,15 +255,11 @@ WaylandToplevels::WaylandToplevels(std::unique_ptr<State> s) : s_(std::move(s)) 
 WaylandToplevels::~WaylandToplevels() = default;
 
 std::unique_ptr<WaylandToplevels> WaylandToplevels::Connect() {
-    const char* name = getenv("WAYLAND_DISPLAY");
-    if (!name || !*name)
-        return nullptr;
     auto s = std::make_unique<State>();
-    s->display = wl_display_connect(nullptr);
+    wl_registry* r = nullptr;
+    s->display = WaylandConnect(&RegistryListener, s.get(), &r);
     if (!s->display)
         return nullptr;
-    wl_registry* r = wl_display_get_registry(s->display);
-    wl_registry_add_listener(r, &RegistryListener, s.get());
     // wlr's list where there is one; KDE's only where it is absent (Plasma has no other).
     bool ok = WaylandRoundtrip(s->display, AnswerMs) && (s->manager || s->plasma) && s->seat;
     if (ok && s->manager && s->plasma) {
