@@ -102,16 +102,15 @@ size_t JoinRows(bool withLog) {
     return lineLen;
 }
 
-void PadAndPaint(HWND window, size_t lineLen) {
+void PadAndPaint(HWND window, size_t lineLen, bool paint = true) {
     char* line = AppState.StatusLine;
     memset(line + lineLen, ' ', LineCells - lineLen);
     line[LineCells] = 0;
-    SeamPaint(window);
+    if (paint)
+        SeamPaint(window);
 }
 
-} // namespace
-
-void ComposeStatusLine(HWND window) {
+void Compose(HWND window, bool paint) {
     if (AppState.Suspended)
         return;
     DeferredBoxes deferred; // a box must not hold the timer that drives the line
@@ -143,7 +142,24 @@ void ComposeStatusLine(HWND window) {
         }
     }
     MetricsComposed(logTick);
-    PadAndPaint(window, lineLen);
+    PadAndPaint(window, lineLen, paint);
+}
+
+} // namespace
+
+void ComposeStatusLine(HWND window) {
+    Compose(window, true);
+}
+
+void TickStatusLine(HWND window, bool minute) {
+    RefreshMonitors(1);
+    // The minute's composition follows the second's, as when each had its timer (the log
+    // counts both), and only the last is painted: the other would show for no time at all.
+    Compose(window, !minute);
+    if (minute) {
+        RefreshMonitors(2);
+        Compose(window, true);
+    }
 }
 
 void RecomposeStatusLine(HWND window) {

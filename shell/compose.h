@@ -11,6 +11,9 @@
 void RefreshMonitors(uint32_t mode);
 // One composition of StatusLine (and of a log line when one is due), then the paint.
 void ComposeStatusLine(HWND window);
+// The one-second tick: mode 1 and a composition; with minute (the first tick of a minute,
+// see shell/ticks.h) then mode 2 and another composition. Painted once, at the end.
+void TickStatusLine(HWND window, bool minute);
 // The line again from the slots as they are, for a text that changed between ticks (a lock
 // key): no log line and no count of compositions; nothing while suspended.
 void RecomposeStatusLine(HWND window);

@@ -18,7 +18,6 @@ constexpr uint32_t ID_OPTIONSDLG = 1100;
 constexpr uint32_t TID_SECOND = 1;
 constexpr uint32_t TID_MINUTE = 2;
 constexpr uint32_t SecondTimerMs = 1000;
-constexpr uint32_t MinuteTimerMs = 60000;
 
 // Commands. IDM_REFRESH, which another window sends too, is in core/messageids.h.
 constexpr uint32_t IDM_HIDECONTROLS = 5000;

@@ -13,7 +13,6 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -39,19 +38,11 @@
 #include "shell/pictures.h"
 #include "shell/resource.h"
 #include "shell/settings.h"
+#include "shell/ticks.h"
 
 namespace {
 
 bool Ending = false;
-bool MinuteFirstShot = false;
-
-// Milliseconds from now to a little after the next full minute of the wall clock.
-uint32_t MsToNextMinute() {
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                  std::chrono::system_clock::now().time_since_epoch())
-                  .count();
-    return uint32_t(60000 - ms % 60000) + 20;
-}
 
 // A lock key changed (an X event between ticks): the keyboard field shows it at once.
 void LockKeysChanged() {
@@ -133,7 +124,6 @@ MRESULT StatusWindow::WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) {
     case WM_DESTROY:
         AppState.HwndStatus = 0;
         StopTimer(TID_SECOND);
-        StopTimer(TID_MINUTE);
         return 0;
     case WM_MOVE: {
         PmFrame* frame = FrameOf(this);
@@ -172,13 +162,13 @@ MRESULT StatusWindow::WindowProc(uint32_t msg, MPARAM mp1, MPARAM mp2) {
     }
     case WM_TIMER: {
         uint32_t id = uint32_t(mp1);
-        if (id == TID_SECOND)
+        if (id == TID_SECOND) {
+            const bool minute = minuteWork_.Due(WallClockNow());
             StartSecondTimer();
-        if (id == TID_MINUTE && MinuteFirstShot) {
-            MinuteFirstShot = false;
-            StartTimer(TID_MINUTE, MinuteTimerMs, Qt::PreciseTimer);
+            TickStatusLine(self, minute);
+            return 0;
         }
-        RefreshMonitors(id == TID_SECOND ? 1 : id == TID_MINUTE ? 2 : id == 0 ? 0 : 3);
+        RefreshMonitors(id == TID_MINUTE ? 2 : id == 0 ? 0 : 3);
         ComposeStatusLine(self);
         // A refresh of all (the options confirmed, Refresh Monitors) is where a line that
         // became shorter gets a larger font back.
@@ -328,11 +318,9 @@ void StatusWindow::Create() {
     // The line composed before the window maps, so that its first paint shows it.
     RecomposeStatusLine(self);
     WatchMonitors();
+    // The clock just read is this minute's: the minute's work comes with the next one.
+    minuteWork_ = MinuteWork(WallClockNow());
     StartSecondTimer();
-    // The minute timer's first tick comes just after the next full minute, so the clock
-    // turns with the wall clock; its first tick restarts it at the full minute's pace.
-    MinuteFirstShot = true;
-    StartTimer(TID_MINUTE, MsToNextMinute(), Qt::PreciseTimer);
     if (AppState.Settings.StartPStat)
         WinPostMsg(self, WM_COMMAND, IDM_PSTAT, 0);
     if (AppState.Settings.StartLogging)
@@ -346,15 +334,16 @@ void StatusWindow::Create() {
 }
 
 void StatusWindow::StartSecondTimer() {
-    // Set again at every tick for the next whole second of the clock, so that the tick and
-    // the minute's work share one wake-up and a changed clock is followed at once. A tick
-    // that came a little early skips the boundary just ahead rather than tick twice.
+    // A tick on the whole second leaves the timer repeating every second from there (Qt keeps
+    // a precise timer's pace); any other is followed by a shot at the next whole second, so
+    // that a changed clock is followed at once.
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    uint32_t delay = SecondTimerMs - uint32_t(now.tv_nsec / 1000000);
-    if (delay < SecondTimerMs / 10)
-        delay += SecondTimerMs;
-    StartTimer(TID_SECOND, delay, Qt::PreciseTimer);
+    const bool onTheSecond = TickOnTheSecond(now);
+    if (onTheSecond && secondRepeats_ && TimerRunning(TID_SECOND))
+        return;
+    StartTimer(TID_SECOND, onTheSecond ? SecondTimerMs : MsToNextSecond(now), Qt::PreciseTimer);
+    secondRepeats_ = onTheSecond;
 }
 
 void StatusWindow::ShowPopupMenu(QPoint at) {

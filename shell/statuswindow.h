@@ -8,6 +8,7 @@
 #include "pm/window.h"
 #include "shell/cellglyphs.h"
 #include "shell/linesurface.h"
+#include "shell/ticks.h"
 
 #include <QMenu>
 #include <QRegion>
@@ -58,8 +59,10 @@ class StatusWindow : public PmWindow {
     // Monitors added, removed or resized fit the line again, once Qt has settled them.
     void WatchMonitors();
     void Create();
-    // The one-second timer, due at the next whole second.
+    // The one-second timer, on the wall clock's whole seconds (shell/ticks.h).
     void StartSecondTimer();
+    bool secondRepeats_ = false; // it runs every second from a tick on the second
+    MinuteWork minuteWork_{0};
     void ShowPopupMenu(QPoint at);
     void PresParamChanged(uint32_t attribute);
     // Paints parts of the line again (empty: all of it), now or at the next turn of the loop;

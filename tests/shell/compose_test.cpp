@@ -24,6 +24,7 @@
 #include "shell/compose.h"
 #include "shell/resource.h"
 #include "shell/settings.h"
+#include "shell/ticks.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -371,6 +372,70 @@ TEST_F(ComposeTest, TickCountersFireAtTheirSettings) {
     EXPECT_EQ(monitors::Queues.ticks, 1);
     RefreshMonitors(7); // an unknown mode does nothing
     EXPECT_EQ(monitors::Queues.ticks, 1);
+}
+
+time_t WallNow = 0;
+
+// The one timer's ticks, given the wall clock: the minute's work (the clock) comes with the
+// first tick of each new minute, and is then a second composition, as the minute timer's was
+// (the log counts it), though the line is painted once.
+TEST_F(ComposeTest, TheMinutesWorkComesWithTheFirstTickOfAMinute) {
+    Turn({MonCurrentTime});
+    SetWallClock([] { return WallNow; });
+    WallNow = 1700000000 - 1700000000 % 60 + 58; // a minute's 58th second
+    MinuteWork minute(WallNow);
+    AppState.Settings.LogFrequency = 100000;
+    AppState.Settings.LogDuration = 1440;
+    StartStatusLog();
+    struct Step {
+        int seconds; // the wall clock moved on (or back)
+        bool due;
+    };
+    const Step steps[] = {{1, false}, {1, true},  {1, false},    {58, false},
+                          {1, true},  {1, false}, {-3600, true}, {3, false}};
+    for (const Step& step : steps) {
+        WallNow += step.seconds;
+        SCOPED_TRACE(WallNow % 60);
+        const std::string clock = monitors::Time.reading.text;
+        const int32_t remaining = AppState.LogRemaining;
+        const int painted = paints;
+        const bool due = minute.Due(WallNow);
+        EXPECT_EQ(due, step.due);
+        TickStatusLine(StatusHwnd, due);
+        EXPECT_EQ(remaining - AppState.LogRemaining, due ? 2 : 1);
+        EXPECT_EQ(paints - painted, 1);
+        if (!due) {
+            EXPECT_EQ(monitors::Time.reading.text, clock);
+            continue;
+        }
+        struct tm t {};
+        localtime_r(&WallNow, &t);
+        char mm[8];
+        strftime(mm, sizeof mm, "%M", &t);
+        EXPECT_NE(std::string(monitors::Time.reading.text).find(mm), std::string::npos)
+            << monitors::Time.reading.text;
+        EXPECT_NE(Line().find(monitors::Time.reading.text), std::string::npos);
+    }
+    SetWallClock(nullptr);
+}
+
+// The timer aims at the next whole second, skipping one less than a tenth away; a tick just
+// after its second keeps a repeating timer.
+TEST(SecondTicksTest, AimAtTheWholeSecond) {
+    struct Case {
+        long ms;
+        uint32_t delay;
+        bool onTheSecond;
+    };
+    const Case cases[] = {{0, 1000, true},   {19, 981, true},   {20, 980, false},
+                          {345, 655, false}, {900, 100, false}, {901, 1099, false},
+                          {999, 1001, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ms);
+        const timespec now{1700000000, c.ms * 1000000 + 400000};
+        EXPECT_EQ(MsToNextSecond(now), c.delay);
+        EXPECT_EQ(TickOnTheSecond(now), c.onTheSecond);
+    }
 }
 
 } // namespace

@@ -95,10 +95,7 @@ class StatusWindowTest : public ::testing::Test {
     QWidget* Control(const char* name) { return frame_->findChild<QWidget*>(name); }
     // The clock's ticks compose the live line over a test's own (a loaded machine gives them
     // time to come): the paint tests do without them.
-    void StopTicks() {
-        client_->StopTimer(TID_SECOND);
-        client_->StopTimer(TID_MINUTE);
-    }
+    void StopTicks() { client_->StopTimer(TID_SECOND); }
     void Chord() {
         QPoint at(20, 5);
         QMouseEvent leftDown(QEvent::MouseButtonPress, at, client_->mapToGlobal(at), Qt::LeftButton,
@@ -145,8 +142,8 @@ TEST_F(StatusWindowTest, SpansTheScreenOneLineOfTheStatusFontHigh) {
     EXPECT_TRUE(client_->font().fixedPitch() || QFontInfo(client_->font()).fixedPitch());
     EXPECT_EQ(AppState.ControlsHidden, 1);
     EXPECT_TRUE(client_->TimerRunning(TID_SECOND));
-    EXPECT_TRUE(client_->TimerRunning(TID_MINUTE));
-    EXPECT_TRUE(Shown.empty()) << Shown.front(); // help was found
+    EXPECT_FALSE(client_->TimerRunning(TID_MINUTE)); // its work comes with a second's tick
+    EXPECT_TRUE(Shown.empty()) << Shown.front();     // help was found
 }
 
 // The rows of ink of an image: the first and last row with a dark pixel, -1 when none.
