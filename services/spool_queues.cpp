@@ -116,6 +116,11 @@ void PublishSpoolSnapshot(SpoolSnapshot snapshot) {
     g_latest = std::move(next);
 }
 
+bool SameSpoolField(const SpoolSnapshot& a, const SpoolSnapshot& b) {
+    return a.taken == b.taken && a.watched == b.watched && a.watchedRc == b.watchedRc &&
+           a.jobs == b.jobs && a.jobQueues == b.jobQueues;
+}
+
 std::string WatchedSpoolComputer() {
     const std::string configured = SettingText(AppState.Settings.SpoolComputer);
     if (configured.empty() || strcasecmp(configured.c_str(), "Local") == 0)

@@ -51,6 +51,9 @@ SpoolSnapshot TakeSpoolSnapshot(const std::string& watched);
 // The latest pass, for the field and the menus; a new pass replaces it.
 std::shared_ptr<const SpoolSnapshot> LatestSpoolSnapshot();
 void PublishSpoolSnapshot(SpoolSnapshot snapshot);
+// Whether two passes give the spool field the same text and figures (what it reads of them:
+// taken, the computer, its answer, the counts and their queues).
+bool SameSpoolField(const SpoolSnapshot& a, const SpoolSnapshot& b);
 
 // The spool field's computer by the settings: "" for the local one.
 std::string WatchedSpoolComputer();

@@ -47,13 +47,16 @@ WorkRequest PassRequest(WorkClock::time_point start) {
         }
         SpoolSnapshot s = TakeSpoolSnapshot(watched);
         const bool down = NoServer(s.localRc) && (watched.empty() || NoServer(s.watchedRc));
+        // A pass that found what the field already shows (an idle server, none at all) does
+        // not wake the GUI thread; the menus read the latest pass when they open.
+        const bool news = !SameSpoolField(*LatestSpoolSnapshot(), s);
         PublishSpoolSnapshot(std::move(s));
         std::lock_guard<std::mutex> lock(g_spool.mutex);
         g_spool.failed = down ? g_spool.failed + 1 : 0;
         // A watch changed during the pass has asked for the next one at once already.
         SchedulePass(WorkClock::now() +
                      std::chrono::seconds(SpoolBackoffSeconds(g_spool.refresh, g_spool.failed)));
-        return g_spool.shown;
+        return news ? g_spool.shown : GuiContinuation();
     };
     return r;
 }

@@ -15,6 +15,7 @@
 #include "cupsd_harness.h"
 #include "fixture.h"
 #include "monitors/spool.h"
+#include "services/spool_queues.h"
 #include "services/spool_worker.h"
 
 namespace {
@@ -61,6 +62,45 @@ TEST(SpoolBackoff, DoublesUpToAMinute) {
                  {4, 40, 60}, {60, 0, 60}, {3, 5, 60}, {0, 0, 1}};
     for (const Case& c : cases)
         EXPECT_EQ(SpoolBackoffSeconds(c.refresh, c.failed), c.wait) << c.refresh << " " << c.failed;
+}
+
+// A pass wakes the GUI thread only when the field would change: each thing the field reads
+// of a pass tells two passes apart; the menus' queues do not.
+TEST(SpoolWorker, APassThatChangesNothingShownPostsNothing) {
+    SpoolSnapshot base;
+    base.taken = true;
+    base.watchedRc = 0;
+    base.jobs = {2, 0};
+    base.jobQueues = {"AQueue", "BQueue"};
+    base.localRc = 0;
+    base.local = {{"AQueue", "Laser", "/dev/null"}};
+    struct Case {
+        const char* name;
+        std::function<void(SpoolSnapshot&)> change;
+        bool same;
+    } cases[] = {
+        {"nothing", [](SpoolSnapshot&) {}, true},
+        {"the menus' queues", [](SpoolSnapshot& s) { s.local.clear(); }, true},
+        {"the local answer", [](SpoolSnapshot& s) { s.localRc = NERR_SpoolerNotLoaded; }, true},
+        {"not taken", [](SpoolSnapshot& s) { s.taken = false; }, false},
+        {"another computer", [](SpoolSnapshot& s) { s.watched = "\\\\other"; }, false},
+        {"its answer", [](SpoolSnapshot& s) { s.watchedRc = NERR_SpoolerNotLoaded; }, false},
+        {"a count", [](SpoolSnapshot& s) { s.jobs[1] = 1; }, false},
+        {"a queue gone",
+         [](SpoolSnapshot& s) {
+             s.jobs.pop_back();
+             s.jobQueues.pop_back();
+         },
+         false},
+        {"a queue's name", [](SpoolSnapshot& s) { s.jobQueues[0] = "CQueue"; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpoolSnapshot other = base;
+        c.change(other);
+        EXPECT_EQ(SameSpoolField(base, other), c.same);
+        EXPECT_EQ(SameSpoolField(other, base), c.same);
+    }
 }
 
 TEST(SpoolWorker, AsksOffTheGuiThreadAndEndsAtOnce) {
