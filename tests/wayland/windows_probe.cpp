@@ -34,7 +34,18 @@ class Shown : public QWidget {
     void resizeEvent(QResizeEvent* e) override {
         printf("%dx%d\n", e->size().width(), e->size().height());
         fflush(stdout);
+        // A compositor that configured the window before it read the request leaves it
+        // unmaximised: ask again, until it has been maximised once (the tests minimise and
+        // raise it afterwards, which must stay as they leave it).
+        if (windowState() & Qt::WindowMaximized)
+            maximised_ = true;
+        else if (!maximised_ && !(windowState() & Qt::WindowMinimized))
+            QMetaObject::invokeMethod(
+                this, [this] { showMaximized(); }, Qt::QueuedConnection);
     }
+
+  private:
+    bool maximised_ = false;
 };
 
 int ByTitle(const char* title, uint32_t flags) {
