@@ -147,10 +147,34 @@ void StoreRgb(RgbRef ref, int32_t rgb);
 // The status line's cells: its text is padded with blanks to this many characters.
 constexpr size_t LineCells = 256;
 
+// Where the bar graphs' full cells stand in the status line, [first, end) each, in line order,
+// as the composition placed them: the painter fills these as solid runs, so that a block
+// character elsewhere in the line (a byte of a stored setting) is drawn as a character.
+struct LineBars {
+    static constexpr int Max = 4; // the CPU graph and the RAM bar, with room
+    struct Run {
+        uint16_t first = 0, end = 0;
+        bool operator==(const Run&) const = default;
+    } run[Max]{};
+    int count = 0;
+    void Add(size_t first, size_t end) {
+        if (first < end && count < Max)
+            run[count++] = {uint16_t(first), uint16_t(end)};
+    }
+    bool Holds(size_t cell) const {
+        for (int k = 0; k < count; ++k)
+            if (cell >= run[k].first && cell < run[k].end)
+                return true;
+        return false;
+    }
+    bool operator==(const LineBars&) const = default;
+};
+
 struct AppStateFields {
     SettingsRecord Settings{};
 
     char StatusLine[LineCells + 1]{};
+    LineBars StatusBars{}; // the bars of StatusLine
     char LogLine[260]{};
 
     char StartDir[184]{};

@@ -73,7 +73,7 @@ void FillBlockRun(QPainter& p, const CellGlyphs& cells, double x0, double x1, do
 }
 
 void PaintLineCells(QPainter& p, const CellGlyphs& cells, const QRectF& box, const char* line,
-                    int length, const QRect& r) {
+                    int length, const LineBars& bars, const QRect& r) {
     int from = 0, to = length;
     double left = 0;
     if (!r.isEmpty()) {
@@ -105,14 +105,17 @@ void PaintLineCells(QPainter& p, const CellGlyphs& cells, const QRectF& box, con
     // The blocks' edges from the same advances the cells were placed by.
     const double baseline = box.top() + box.height() - QFontMetricsF(cells.font).descent();
     double x = at.left();
-    for (int i = from; i < to;) {
-        if (line[i] != '\xDB') {
-            x += cells.advance[uint8_t(line[i++])];
+    int i = from;
+    for (int k = 0; k < bars.count; ++k) {
+        const int first = std::max(int(bars.run[k].first), from);
+        const int end = std::min(int(bars.run[k].end), to);
+        if (first >= end)
             continue;
-        }
+        for (; i < first; ++i)
+            x += cells.advance[uint8_t(line[i])];
         const double x0 = x;
-        for (; i < to && line[i] == '\xDB'; ++i)
-            x += cells.advance[0xDB];
+        for (; i < end; ++i)
+            x += cells.advance[uint8_t(line[i])];
         FillBlockRun(p, cells, x0, x, baseline);
     }
 }

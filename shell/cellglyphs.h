@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/appstate.h"
+
 class QPainter;
 
 struct CellGlyphs {
@@ -45,10 +47,11 @@ void FillBlockRun(QPainter& p, const CellGlyphs& cells, double x0, double x1, do
 // Paints the status line's characters (code page 437, length of them) that rectangle r
 // touches (all for an empty r) from box's left edge on the line's baseline above box's
 // bottom, in the painter's pen: the cells' glyphs where the face has them all, else the
-// laid-out text, and the bar graphs' blocks as solid runs. The background is the caller's.
-// One routine for every surface the line is shown on.
+// laid-out text, and the bar graphs' blocks (bars: where the composition put them, in line
+// order) as solid runs. The background is the caller's. One routine for every surface the
+// line is shown on.
 void PaintLineCells(QPainter& p, const CellGlyphs& cells, const QRectF& box, const char* line,
-                    int length, const QRect& r);
+                    int length, const LineBars& bars, const QRect& r);
 
 // Draws text's characters as the painter's drawText(box, left | bottom | single line, text)
 // would: from box's left edge, on the line's baseline above box's bottom.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shell/compose.h"
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 
@@ -84,6 +85,7 @@ size_t JoinRows(bool withLog) {
     char* log = AppState.LogLine;
     const size_t lineMax = sizeof AppState.StatusLine; // LineCells and the terminator
     line[0] = 0;
+    AppState.StatusBars = {};
     if (withLog)
         log[0] = 0;
     size_t lineLen = 0;
@@ -94,8 +96,12 @@ size_t JoinRows(bool withLog) {
             continue;
         if (m.reading.text[0] == 0 && !m.answeredEmpty)
             RunMonitor(m);
+        const size_t at = lineLen;
         lineLen =
             AppendText(line, lineMax, "%s%s", m.reading.text, r + 1 < rows.size() ? Separator : "");
+        // The reading says where its bar is: the text is never searched for block characters.
+        if (m.reading.barCells > 0)
+            AppState.StatusBars.Add(at, std::min(at + size_t(m.reading.barCells), lineLen));
         if (withLog && AppState.LogHandle != 0)
             AppendLogColumn(log, LogColumnsMax + 1, m);
     }
@@ -169,7 +175,7 @@ void RecomposeStatusLine(HWND window) {
     PadAndPaint(window, JoinRows(false));
 }
 
-bool CutStatusLine(char* line, const double advance[256], double width) {
+bool CutStatusLine(char* line, LineBars& bars, const double advance[256], double width) {
     size_t n = strnlen(line, LineCells);
     while (n > 0 && line[n - 1] == ' ')
         --n;
@@ -192,6 +198,10 @@ bool CutStatusLine(char* line, const double advance[256], double width) {
     line[cut] = LineCutMark;
     memset(line + cut + 1, ' ', LineCells - cut - 1);
     line[LineCells] = 0;
+    LineBars kept;
+    for (int k = 0; k < bars.count; ++k)
+        kept.Add(bars.run[k].first, std::min(size_t(bars.run[k].end), cut));
+    bars = kept;
     return true;
 }
 

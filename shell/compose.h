@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/appstate.h"
 #include "pm/pmdef.h"
 
 // Mode 0: every monitor; 1: the one-second tick; 2: the one-minute tick; others nothing.
@@ -24,8 +25,9 @@ constexpr char LineCutMark = '\xAF';
 // Cuts a composed line (LineCells characters and the terminator) that is wider than `width` in
 // the font whose character advances are given: after the last whole field that fits with
 // the mark behind it, within a first field that does not fit alone, and pads it with blanks
-// again. false (the line untouched) when it fits whole.
-bool CutStatusLine(char* line, const double advance[256], double width);
+// again; bars (the line's) keep what is left of them before the cut. false (both untouched)
+// when it fits whole.
+bool CutStatusLine(char* line, LineBars& bars, const double advance[256], double width);
 
 // The bodies of UM_STARTLOG and UM_STOPLOG.
 void StartStatusLog();

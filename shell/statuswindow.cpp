@@ -55,23 +55,19 @@ void LockKeysChanged() {
 
 constexpr int TextFlags = Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine | Qt::TextDontClip;
 
-// The bar graphs' full blocks of a laid-out line, a run at a time, as one solid rectangle
-// over their cells (FillBlockRun).
-void FillBlockRuns(QPainter& p, const CellGlyphs& cells, const QRectF& box, const QString& text) {
-    const QChar block(0x2588);
+// The bar graphs' full blocks of a laid-out line (a character a cell), a run at a time, as one
+// solid rectangle over their cells (FillBlockRun).
+void FillBlockRuns(QPainter& p, const CellGlyphs& cells, const QRectF& box, const QString& text,
+                   const LineBars& bars) {
     QFontMetricsF fm(p.font());
     const qreal baseline = box.bottom() - fm.descent();
-    for (qsizetype i = 0; i < text.size();) {
-        if (text[i] != block) {
-            ++i;
+    for (int k = 0; k < bars.count; ++k) {
+        const qsizetype i = std::min(qsizetype(bars.run[k].first), text.size());
+        const qsizetype j = std::min(qsizetype(bars.run[k].end), text.size());
+        if (i >= j)
             continue;
-        }
-        qsizetype j = i;
-        while (j < text.size() && text[j] == block)
-            ++j;
         qreal x0 = fm.horizontalAdvance(text.left(i)), x1 = fm.horizontalAdvance(text.left(j));
         FillBlockRun(p, cells, box.left() + x0, box.left() + x1, baseline);
-        i = j;
     }
 }
 
@@ -490,7 +486,7 @@ void StatusWindow::FitComposedLine() {
         LearnCells();
     }
     // Past the smallest size the line ends with the mark that fields are left out.
-    CutStatusLine(AppState.StatusLine, cells_.advance, width);
+    CutStatusLine(AppState.StatusLine, AppState.StatusBars, cells_.advance, width);
 }
 
 void StatusWindow::WatchMonitors() {
@@ -548,8 +544,15 @@ void StatusWindow::LineComposed() {
             Repaint(QRegion(), false);
         return;
     }
+    // A cell changed where its character did or whether a bar holds it.
+    const LineBars& bars = AppState.StatusBars;
+    const bool barsMoved = !(bars == paintedBars_);
+    auto same = [&](int i) {
+        return line[i] == paintedLine_[i] &&
+               (!barsMoved || bars.Holds(size_t(i)) == paintedBars_.Holds(size_t(i)));
+    };
     int first = 0;
-    while (first < 256 && line[first] == paintedLine_[first])
+    while (first < 256 && same(first))
         ++first;
     if (first == 256)
         return; // nothing changed: no paint at all
@@ -579,16 +582,16 @@ void StatusWindow::LineComposed() {
     double now = 0, was = 0; // the left edge of cell i in the new line and in the painted one
     int i = 0;
     while (i < 256) {
-        if (line[i] == paintedLine_[i]) {
+        if (same(i)) {
             now += cells_.advance[uint8_t(line[i])];
             was += cells_.advance[uint8_t(paintedLine_[i])];
             ++i;
             continue;
         }
         const double left = now;
-        int same = 0; // unchanged cells since the run's last change
-        for (; i < 256 && same < Apart; ++i) {
-            same = line[i] == paintedLine_[i] ? same + 1 : 0;
+        int unchanged = 0; // unchanged cells since the run's last change
+        for (; i < 256 && unchanged < Apart; ++i) {
+            unchanged = same(i) ? unchanged + 1 : 0;
             now += cells_.advance[uint8_t(line[i])];
             was += cells_.advance[uint8_t(paintedLine_[i])];
         }
@@ -597,7 +600,7 @@ void StatusWindow::LineComposed() {
             break;
         }
         double right = now;
-        for (int k = i - same; k < i; ++k)
+        for (int k = i - unchanged; k < i; ++k)
             right -= cells_.advance[uint8_t(line[k])];
         region += cells(left, right);
     }
@@ -612,6 +615,7 @@ void StatusWindow::TakeLook() {
     paintedFg_ = logging ? s.LogFg : s.StatusFg;
     paintedBg_ = logging ? s.LogBg : s.StatusBg;
     paintedLine_ = QByteArray(AppState.StatusLine, int(strnlen(AppState.StatusLine, 256)));
+    paintedBars_ = AppState.StatusBars;
     paintedFont_ = lineFont_;
     ++paints_;
     if (!cells_.learnt || cells_.font != lineFont_)
@@ -637,7 +641,7 @@ void StatusWindow::PaintLine(QPainter& p) {
         const QRectF box = contentsRect();
         const QString drawn = LineText(paintedLine_);
         p.drawText(box, TextFlags, drawn);
-        FillBlockRuns(p, cells_, box, drawn);
+        FillBlockRuns(p, cells_, box, drawn, paintedBars_);
         return;
     }
     // A fixed-pitch face and a composed line: each rectangle asked for gets its cells
@@ -648,7 +652,7 @@ void StatusWindow::PaintLine(QPainter& p) {
         p.fillRect(r, bg);
     for (const QRect& r : paintRegion_)
         PaintLineCells(p, cells_, contentsRect(), paintedLine_.constData(),
-                       int(paintedLine_.size()), r);
+                       int(paintedLine_.size()), paintedBars_, r);
 }
 
 bool StatusWindow::PaintAtOnce(const QRegion& region) {

@@ -79,6 +79,7 @@ class StatusWindow : public PmWindow {
     QPointer<QMenu> popup_;
     // What the last paint showed: a composition that changes nothing paints nothing.
     QByteArray paintedLine_;
+    LineBars paintedBars_; // where paintedLine_'s bar graphs stand
     int32_t paintedFg_ = -1, paintedBg_ = -1;
     QFont paintedFont_;
     QFont lineFont_, lineBase_; // drawn, and the status font it was fitted from

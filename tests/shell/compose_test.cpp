@@ -438,6 +438,83 @@ TEST(SecondTicksTest, AimAtTheWholeSecond) {
     }
 }
 
+// The bars' cells as the composition records them for the painter: from each reading's own
+// count and its field's place in the line, never from the text.
+using Runs = std::vector<std::pair<int, int>>;
+Runs BarRuns() {
+    Runs runs;
+    for (int k = 0; k < AppState.StatusBars.count; ++k)
+        runs.push_back({AppState.StatusBars.run[k].first, AppState.StatusBars.run[k].end});
+    return runs;
+}
+
+void SetCpuGraph(double percent) {
+    Reading& r = monitors::Cpu.reading;
+    r.barCells = BuildBarGraph(r.text, percent);
+    AppendText(r.text, SlotSize, "%d%% %d%%", int(percent), int(percent));
+}
+
+void SetRamBar(double percent) {
+    constexpr uint64_t physical = uint64_t(1) << 30;
+    Reading& r = monitors::Ram.reading;
+    r.barCells =
+        FormatRamText(r.text, SlotSize, int64_t(physical * percent / 100), physical, true, false);
+}
+
+TEST_F(ComposeTest, BarsAreRecordedWhereTheirCellsStandAndCutWithTheLine) {
+    Turn({MonFreeRam, MonCpu}); // "RAM" + separator + "CPU"
+    struct Case {
+        double ram, cpu;
+        int ramCells, cpuCells; // full cells of each bar
+    } cases[] = {{0, 0, 0, 0}, {36, 0, 4, 0}, {0, 36, 0, 4}, {41, 100, 5, 11}, {100, 7, 11, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.ram) + "% free, " + std::to_string(c.cpu) + "% busy");
+        SetRamBar(c.ram);
+        SetCpuGraph(c.cpu);
+        Compose();
+        const int cpuAt = int(strlen(monitors::Ram.reading.text)) + 1;
+        ASSERT_EQ(Line().substr(size_t(cpuAt), strlen(monitors::Cpu.reading.text)),
+                  monitors::Cpu.reading.text);
+        Runs expected;
+        if (c.ramCells > 0)
+            expected.push_back({0, c.ramCells});
+        if (c.cpuCells > 0)
+            expected.push_back({cpuAt, cpuAt + c.cpuCells});
+        EXPECT_EQ(BarRuns(), expected);
+        for (const auto& [first, end] : expected) // the cells drawn are the cells recorded
+            EXPECT_EQ(Line().substr(size_t(first), size_t(end - first)),
+                      std::string(size_t(end - first), '\xDB'));
+
+        // Cut after the RAM field: the CPU graph goes with its field.
+        double advance[256];
+        std::fill(std::begin(advance), std::end(advance), 8.0);
+        Compose();
+        ASSERT_TRUE(
+            CutStatusLine(AppState.StatusLine, AppState.StatusBars, advance, 8.0 * (cpuAt + 3)));
+        EXPECT_EQ(AppState.StatusLine[cpuAt], LineCutMark);
+        EXPECT_EQ(BarRuns(), (c.ramCells > 0 ? Runs{{0, c.ramCells}} : Runs{}));
+        // Cut inside the RAM bar (no whole field fits): what is left of it before the mark.
+        Compose();
+        ASSERT_TRUE(CutStatusLine(AppState.StatusLine, AppState.StatusBars, advance, 8.0 * 4));
+        EXPECT_EQ(AppState.StatusLine[3], LineCutMark);
+        EXPECT_EQ(BarRuns(), (c.ramCells > 0 ? Runs{{0, std::min(c.ramCells, 3)}} : Runs{}));
+    }
+}
+
+// No host string reaches the line as the block byte (queue and printer names are not shown,
+// the clock's separator is one ASCII byte), but a drive letter is a byte of the stored
+// settings: one that is the block is that field's character, not a bar, even beside one.
+TEST_F(ComposeTest, ABlockByteInAFieldsOwnTextIsNoBar) {
+    Turn({MonDrive1, MonCpu});
+    AppState.Settings.MonitorDrives[0] = '\xDB';
+    monitors::Drives.reading.text[0] = 0; // read by the composition
+    SetCpuGraph(36);
+    Compose();
+    ASSERT_EQ(Line().substr(0, 4), "\xDB: ?");
+    const int cpuAt = int(strlen(monitors::Drives.reading.text)) + 1;
+    EXPECT_EQ(BarRuns(), (Runs{{cpuAt, cpuAt + 4}}));
+}
+
 } // namespace
 
 // A line wider than its room is cut after its last whole field that fits with the mark, and
@@ -467,7 +544,8 @@ TEST(CutStatusLineTest, CutsAfterTheLastWholeFieldWithTheMark) {
         memset(buf, ' ', 256);
         memcpy(buf, line.data(), line.size());
         buf[256] = 0;
-        EXPECT_EQ(CutStatusLine(buf, advance, c.width), c.shown != line) << c.width;
+        LineBars bars;
+        EXPECT_EQ(CutStatusLine(buf, bars, advance, c.width), c.shown != line) << c.width;
         std::string got(buf, 256);
         EXPECT_EQ(got.substr(0, got.find_last_not_of(' ') + 1), c.shown) << c.width;
         EXPECT_EQ(strlen(buf), 256u);

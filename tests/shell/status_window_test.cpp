@@ -284,6 +284,7 @@ TEST_F(StatusWindowTest, LineHeightHoldsTheWholeGlyphs) {
         memset(AppState.StatusLine, ' ', 256);
         memcpy(AppState.StatusLine, sample.data(), sample.size());
         AppState.StatusLine[256] = 0;
+        AppState.StatusBars = {}; // no bar: the composed line's went with it
         auto [top, bottom] = InkRows(client_->grab().toImage());
         QImage page(client_->width(), client_->height() * 3, QImage::Format_RGB32);
         page.fill(Qt::white);
@@ -312,6 +313,8 @@ TEST_F(StatusWindowTest, BarGraphCellsJoinWithoutSeams) {
         const std::string line = "CPU \xDB\xDB\xDB\xDB\xDB\xDB\xDB\xB1\xB1 ";
         memset(AppState.StatusLine, ' ', 256);
         memcpy(AppState.StatusLine, line.data(), line.size());
+        AppState.StatusBars = {};
+        AppState.StatusBars.Add(4, 11);
         QImage image = client_->grab().toImage();
         QFontMetricsF fm(client_->font());
         int x0 = int(std::ceil(fm.horizontalAdvance("CPU "))) + 1;
@@ -518,6 +521,8 @@ TEST_F(StatusWindowTest, ChangedCellsRepaintOnlyTheirRectangles) {
         std::string line = text;
         line.resize(256, ' ');
         CopyText(AppState.StatusLine, sizeof AppState.StatusLine, line.c_str());
+        AppState.StatusBars = {};
+        AppState.StatusBars.Add(29, 32); // the three blocks
         PaintStatusLine(client_->Handle());
         QTest::qWait(30);
         const int painted = client_->Paints();
@@ -574,10 +579,16 @@ TEST_F(StatusWindowTest, CellsPaintedAtOnceShowAsQtsPaintOfTheLine) {
                 std::string line = text;
                 line.resize(256, ' ');
                 CopyText(AppState.StatusLine, sizeof AppState.StatusLine, line.c_str());
+                AppState.StatusBars = {};
+                AppState.StatusBars.Add(33, 36); // the three blocks
                 client_->repaint();
                 const int painted = client_->Paints(), copied = client_->CopiedPaints();
                 for (int cell : changed)
                     AppState.StatusLine[cell] = line[cell] == '\xDB' ? '\xB1' : '9';
+                if (changed[0] == 33) { // the bar down to its middle block
+                    AppState.StatusBars = {};
+                    AppState.StatusBars.Add(34, 35);
+                }
                 PaintStatusLine(client_->Handle());
                 ASSERT_EQ(client_->Paints(), painted + 1) << "painted at once, inside the call";
                 ASSERT_NE(client_->LastPaintRegion(), QRegion(client_->rect())) << "not the line";
@@ -634,6 +645,48 @@ TEST(CellGlyphsTest, DrawLikeTheTextLayout) {
     }
 }
 
+// A block character the line holds outside its bars (a drive letter of the stored settings)
+// is drawn as its glyph, as the text around it is; a bar over the same cell is filled.
+TEST(CellGlyphsTest, ABlockOutsideTheBarsIsItsGlyph) {
+    const std::string line = "\xDB: ? \xDB\xDB\xB1 36%";
+    for (int px : {12, 16, 19}) {
+        QFont font = FontFromPresParam("12.System VIO");
+        font.setPixelSize(px);
+        CellGlyphs cells;
+        LearnCellGlyphs(cells, font);
+        ASSERT_TRUE(cells.usable) << px;
+        const QRectF box(3.3, 2, 390, 26);
+        auto paint = [&](const LineBars& bars, bool glyphsOnly) {
+            QImage image(400, 30, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            p.setPen(Qt::black);
+            p.setFont(font);
+            if (glyphsOnly)
+                DrawCellGlyphs(p, cells, box, line.data(), int(line.size()));
+            else
+                PaintLineCells(p, cells, box, line.data(), int(line.size()), bars, QRect());
+            return image;
+        };
+        LineBars graph, both;
+        graph.Add(5, 7);
+        both.Add(0, 1);
+        both.Add(5, 7);
+        const QImage asGlyphs = paint(graph, true), asBar = paint(both, false);
+        QImage glyphsAndGraph = asGlyphs;
+        {
+            QPainter p(&glyphsAndGraph);
+            p.setPen(Qt::black);
+            const double baseline = box.bottom() - QFontMetricsF(font).descent();
+            FillBlockRun(p, cells, box.left() + 5 * cells.advance[0xDB],
+                         box.left() + 7 * cells.advance[0xDB], baseline);
+        }
+        const QImage painted = paint(graph, false);
+        EXPECT_EQ(painted, glyphsAndGraph) << px << " px: the drive's block is its glyph";
+        EXPECT_NE(painted, asBar) << px << " px: a filled cell would look otherwise";
+    }
+}
+
 // A run of the bar graphs' full blocks is solid on every row of its ink, at every size of
 // the text-mode face and every device pixel ratio: no lighter dot where two cells meet.
 TEST(CellGlyphsTest, BlockRunsHaveNoSeamsOnAnyRow) {
@@ -651,7 +704,9 @@ TEST(CellGlyphsTest, BlockRunsHaveNoSeamsOnAnyRow) {
             {
                 QPainter p(&image);
                 p.setPen(Qt::black);
-                PaintLineCells(p, cells, box, line.data(), int(line.size()), QRect());
+                LineBars bars;
+                bars.Add(4, 11);
+                PaintLineCells(p, cells, box, line.data(), int(line.size()), bars, QRect());
             }
             double x0 = box.left();
             for (int i = 0; i < 4; ++i)
