@@ -53,6 +53,9 @@ void LockKeysChanged() {
         RecomposeStatusLine(AppState.HwndStatus);
 }
 
+// The composed line's cells, as the counts and offsets here are ints.
+constexpr int Cells = int(LineCells);
+
 constexpr int TextFlags = Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine | Qt::TextDontClip;
 
 // The bar graphs' full blocks of a laid-out line (a character a cell), a run at a time, as one
@@ -439,7 +442,7 @@ void StatusWindow::LearnCells() {
 
 double StatusWindow::LineWidth(const char* line) const {
     if (cells_.learnt && cells_.font == lineFont_) {
-        int n = int(strnlen(line, 256));
+        int n = int(strnlen(line, Cells));
         while (n > 0 && line[n - 1] == ' ')
             --n;
         double x = 0;
@@ -448,7 +451,7 @@ double StatusWindow::LineWidth(const char* line) const {
         return x;
     }
     return QFontMetricsF(lineFont_).horizontalAdvance(
-        LineText(QByteArray(line, int(strnlen(line, 256)))));
+        LineText(QByteArray(line, int(strnlen(line, Cells)))));
 }
 
 bool StatusWindow::FitLineFont(int width, bool mayGrow) {
@@ -460,7 +463,7 @@ bool StatusWindow::FitLineFont(int width, bool mayGrow) {
     }
     const QFont was = lineFont_;
     const QString text =
-        LineText(QByteArray(AppState.StatusLine, int(strnlen(AppState.StatusLine, 256))));
+        LineText(QByteArray(AppState.StatusLine, int(strnlen(AppState.StatusLine, Cells))));
     // A font the user chose that fits is kept exactly; else its family's sizes, a pixel at
     // a time (the text-mode face's sizes are its pixel sizes), down to a legible one.
     const int own = QFontInfo(chosen).pixelSize();
@@ -529,7 +532,7 @@ void StatusWindow::paintEvent(QPaintEvent* e) {
 void StatusWindow::LineComposed() {
     const SettingsRecord& s = AppState.Settings;
     bool logging = AppState.LogHandle != 0;
-    if (strnlen(AppState.StatusLine, 256) == 256)
+    if (strnlen(AppState.StatusLine, Cells) == Cells)
         FitComposedLine();
     if ((logging ? s.LogFg : s.StatusFg) != paintedFg_ ||
         (logging ? s.LogBg : s.StatusBg) != paintedBg_ || lineFont_ != paintedFont_) {
@@ -537,8 +540,8 @@ void StatusWindow::LineComposed() {
         return;
     }
     const char* line = AppState.StatusLine;
-    const int length = int(strnlen(line, 256));
-    if (length != 256 || paintedLine_.size() != 256) {
+    const int length = int(strnlen(line, Cells));
+    if (length != Cells || paintedLine_.size() != Cells) {
         // Not a composed line (the first paint, a test's text): the whole window.
         if (paintedLine_ != QByteArray(line, length))
             Repaint(QRegion(), false);
@@ -552,9 +555,9 @@ void StatusWindow::LineComposed() {
                (!barsMoved || bars.Holds(size_t(i)) == paintedBars_.Holds(size_t(i)));
     };
     int first = 0;
-    while (first < 256 && same(first))
+    while (first < Cells && same(first))
         ++first;
-    if (first == 256)
+    if (first == Cells)
         return; // nothing changed: no paint at all
     if (!cells_.learnt || cells_.font != lineFont_)
         LearnCells();
@@ -581,7 +584,7 @@ void StatusWindow::LineComposed() {
     QRegion region;
     double now = 0, was = 0; // the left edge of cell i in the new line and in the painted one
     int i = 0;
-    while (i < 256) {
+    while (i < Cells) {
         if (same(i)) {
             now += cells_.advance[uint8_t(line[i])];
             was += cells_.advance[uint8_t(paintedLine_[i])];
@@ -590,7 +593,7 @@ void StatusWindow::LineComposed() {
         }
         const double left = now;
         int unchanged = 0; // unchanged cells since the run's last change
-        for (; i < 256 && unchanged < Apart; ++i) {
+        for (; i < Cells && unchanged < Apart; ++i) {
             unchanged = same(i) ? unchanged + 1 : 0;
             now += cells_.advance[uint8_t(line[i])];
             was += cells_.advance[uint8_t(paintedLine_[i])];
@@ -614,7 +617,7 @@ void StatusWindow::TakeLook() {
     bool logging = AppState.LogHandle != 0;
     paintedFg_ = logging ? s.LogFg : s.StatusFg;
     paintedBg_ = logging ? s.LogBg : s.StatusBg;
-    paintedLine_ = QByteArray(AppState.StatusLine, int(strnlen(AppState.StatusLine, 256)));
+    paintedLine_ = QByteArray(AppState.StatusLine, int(strnlen(AppState.StatusLine, Cells)));
     paintedBars_ = AppState.StatusBars;
     paintedFont_ = lineFont_;
     ++paints_;
@@ -636,7 +639,7 @@ void StatusWindow::PaintLine(QPainter& p) {
     const QColor bg = ColorFromRgb(paintedBg_);
     p.setPen(ColorFromRgb(paintedFg_));
     p.setFont(lineFont_);
-    if (!(fixedPitch_ && paintedLine_.size() == 256)) {
+    if (!(fixedPitch_ && paintedLine_.size() == Cells)) {
         p.fillRect(paintRect_, bg);
         const QRectF box = contentsRect();
         const QString drawn = LineText(paintedLine_);
@@ -678,9 +681,9 @@ bool StatusWindow::PaintAtOnce(const QRegion& region) {
     // their images where they can be, else drawn.
     QPaintDevice* device = store->paintDevice();
     if (fixedPitch_ && cells_.learnt && cells_.font == lineFont_ &&
-        strnlen(AppState.StatusLine, 256) == 256 && device->devType() == QInternal::Image &&
+        strnlen(AppState.StatusLine, Cells) == Cells && device->devType() == QInternal::Image &&
         cellImages_.Paint(*static_cast<QImage*>(device), at, cells_, contentsRect(),
-                          AppState.StatusLine, 256, mine, ColorFromRgb(paintedFg_),
+                          AppState.StatusLine, Cells, mine, ColorFromRgb(paintedFg_),
                           ColorFromRgb(paintedBg_))) {
         TakeLook();
         ++copies_;
