@@ -206,16 +206,21 @@ TEST(SysInfo, MemoryFiguresInOnePassAreTheKeyByKeyFigures) {
         }
     }
     // The kept descriptor answers the file as it is now at each call, not its first reading:
-    // 64 MB written in between show in MemFree.
+    // 64 MB written in between show in MemFree. Other programs on a busy machine may give
+    // back as much meanwhile, so it is tried a few times; a stale reading never moves.
     MemoryFigures a, b;
-    ASSERT_EQ(QueryMemoryFigures(a), NO_ERROR);
-    const size_t size = 64u << 20;
-    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(p, MAP_FAILED);
-    std::memset(p, 1, size);
-    ASSERT_EQ(QueryMemoryFigures(b), NO_ERROR);
-    munmap(p, size);
+    bool moved = false;
+    for (int attempt = 0; attempt < 5 && !moved; ++attempt) {
+        ASSERT_EQ(QueryMemoryFigures(a), NO_ERROR);
+        const size_t size = 64u << 20;
+        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(p, MAP_FAILED);
+        std::memset(p, 1, size);
+        ASSERT_EQ(QueryMemoryFigures(b), NO_ERROR);
+        munmap(p, size);
+        moved = b.free != a.free;
+    }
     EXPECT_EQ(a.total, MeminfoKb("MemTotal") * 1024);
     EXPECT_EQ(b.total, a.total);
-    EXPECT_NE(b.free, a.free);
+    EXPECT_TRUE(moved) << "MemFree stayed at " << a.free << " through five writes of 64 MB";
 }
